@@ -1,0 +1,202 @@
+#include "format/fixed_write.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "format/decimal.h"
+
+namespace dv98 {
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// At most this many significant digits are produced by Fw.d; further positions print as 0.
+constexpr int kMaxSignificant = 16;
+
+char* fill(char* dst, char c, int w) {
+  std::memset(dst, c, static_cast<std::size_t>(w));
+  return dst + w;
+}
+
+int digit_count(std::uint64_t v) {
+  int n = 1;
+  while (n < 20 && v >= kPow10[n]) ++n;
+  return n;
+}
+
+// Writes the digits of v right-aligned, ending just before `end`; returns the first digit.
+char* write_digits_backward(char* end, std::uint64_t v) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// The rounded magnitude as an integer count of 10^-d units, computed exactly from the double's
+// mantissa and exponent. Returns false when the exact path does not apply (huge values,
+// d too large, or more digits than the significance limit allows).
+bool scaled_magnitude(double ax, int d, std::uint64_t& out) {
+  if (d < 0 || d > 22) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(ax);
+  const int biased = static_cast<int>((bits >> 52U) & 0x7FFU);
+  std::uint64_t mant = bits & ((1ULL << 52U) - 1U);
+  int e2 = 0;
+  if (biased == 0) {
+    e2 = -1074;
+  } else {
+    mant |= 1ULL << 52U;
+    e2 = biased - 1075;
+  }
+  // |x| * 10^d = mant * 5^d * 2^(e2 + d)
+  unsigned __int128 n = mant;
+  for (int i = 0; i < d; ++i) n *= 5U;
+  const int shift = -(e2 + d);
+  if (shift <= 0) {
+    if (-shift >= 64) return false;
+    if (n >> (64 + shift) != 0) return false;
+    const unsigned __int128 v = n << static_cast<unsigned>(-shift);
+    if (v >= kPow10[kMaxSignificant]) return false;
+    out = static_cast<std::uint64_t>(v);
+    return true;
+  }
+  if (shift >= 127) {
+    out = 0;  // far below half a unit
+    return true;
+  }
+  const unsigned __int128 q = n >> static_cast<unsigned>(shift);
+  const unsigned __int128 rem = n - (q << static_cast<unsigned>(shift));
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << static_cast<unsigned>(shift - 1);
+  unsigned __int128 r = q;
+  if (rem >= half) r += 1;  // halfway rounds away from zero
+  if (r >= kPow10[kMaxSignificant]) return false;
+  out = static_cast<std::uint64_t>(r);
+  return true;
+}
+
+// Lays out sign, integer digits, point and fraction digits from a decimal digit string whose
+// last digit has weight 10^-d.
+char* layout_fixed(char* dst, bool negative, const std::string& digits, int w, int d) {
+  const bool is_zero = digits.find_first_not_of('0') == std::string::npos;
+  const int nd = static_cast<int>(digits.size());
+  const int int_digits = nd > d ? nd - d : 0;  // 0 when the magnitude is below 1
+  const bool sign = negative && !is_zero;
+  const int core = (sign ? 1 : 0) + int_digits + 1 + d;
+  if (core > w) return fill(dst, '*', w);
+  const bool lead_zero = int_digits == 0 && core < w;
+  const int len = core + (lead_zero ? 1 : 0);
+  char* p = fill(dst, ' ', w - len);
+  if (sign) *p++ = '-';
+  if (lead_zero) *p++ = '0';
+  for (int i = 0; i < int_digits; ++i) *p++ = digits[static_cast<std::size_t>(i)];
+  *p++ = '.';
+  for (int i = 0; i < d; ++i) {
+    const int idx = nd - d + i;
+    *p++ = idx >= 0 ? digits[static_cast<std::size_t>(idx)] : '0';
+  }
+  return dst + w;
+}
+
+// The general path: exact decimal rounding with the significance limit applied.
+char* put_fixed_slow(char* dst, double x, int w, int d) {
+  const bool negative = std::signbit(x);
+  if (x == 0.0) return layout_fixed(dst, false, "0", w, d);
+  Decimal r = round_at(x, -d);
+  std::string digits = r.digits;
+  if (digits != "0" && static_cast<int>(digits.size()) > kMaxSignificant) {
+    // Too many significant digits: round to the limit and write the rest as zeros.
+    Decimal s = round_significant(x, kMaxSignificant);
+    digits = s.digits + std::string(static_cast<std::size_t>(s.exponent + d), '0');
+  }
+  return layout_fixed(dst, negative, digits, w, d);
+}
+
+}  // namespace
+
+char* put_blanks(char* dst, int w) { return fill(dst, ' ', w); }
+
+char* put_text(char* dst, std::string_view text) {
+  std::memcpy(dst, text.data(), text.size());
+  return dst + text.size();
+}
+
+char* put_alpha(char* dst, std::string_view text, int w) {
+  const int len = static_cast<int>(text.size());
+  if (w <= len) {
+    std::memcpy(dst, text.data(), static_cast<std::size_t>(w));
+    return dst + w;
+  }
+  char* p = fill(dst, ' ', w - len);
+  std::memcpy(p, text.data(), text.size());
+  return dst + w;
+}
+
+char* put_int(char* dst, std::int64_t value, int w) {
+  const bool negative = value < 0;
+  const std::uint64_t mag =
+      negative ? ~static_cast<std::uint64_t>(value) + 1U : static_cast<std::uint64_t>(value);
+  const int len = digit_count(mag) + (negative ? 1 : 0);
+  if (len > w) return fill(dst, '*', w);
+  fill(dst, ' ', w - len);
+  char* first = write_digits_backward(dst + w, mag);
+  if (negative) first[-1] = '-';
+  return dst + w;
+}
+
+char* put_fixed(char* dst, double x, int w, int d) {
+  if (!std::isfinite(x)) {
+    const bool neg = std::signbit(x);
+    const std::string_view word = std::isnan(x) ? "NaN" : "Inf";
+    const int len = 3 + (neg ? 1 : 0);
+    if (len > w) return fill(dst, '*', w);
+    char* p = dst;
+    if (neg) *p++ = '-';
+    p = put_text(p, word);
+    fill(p, ' ', w - len);
+    return dst + w;
+  }
+  std::uint64_t q = 0;
+  if (!scaled_magnitude(std::fabs(x), d, q)) return put_fixed_slow(dst, x, w, d);
+  const bool sign = std::signbit(x) && q != 0;
+  const std::uint64_t int_part = q / kPow10[d];
+  const int int_digits = int_part != 0 ? digit_count(int_part) : 0;
+  const int core = (sign ? 1 : 0) + int_digits + 1 + d;
+  if (core > w) return fill(dst, '*', w);
+  const bool lead_zero = int_digits == 0 && core < w;
+  const int len = core + (lead_zero ? 1 : 0);
+  fill(dst, ' ', w - len);
+  char* end = dst + w;
+  // Fraction digits, then the point, then the integer digits, written from the right.
+  std::uint64_t frac = q - int_part * kPow10[d];
+  for (int i = 0; i < d; ++i) {
+    *--end = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  *--end = '.';
+  if (int_digits != 0) end = write_digits_backward(end, int_part);
+  if (lead_zero) *--end = '0';
+  if (sign) *--end = '-';
+  return dst + w;
+}
+
+}  // namespace dv98

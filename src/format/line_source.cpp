@@ -1,0 +1,120 @@
+#include "format/line_source.h"
+
+#include <cstring>
+
+namespace dv98 {
+
+LineSource::LineSource(ReadFn read, std::size_t cap, std::size_t chunk)
+    : read_(std::move(read)), cap_(cap), buf_(chunk) {}
+
+void LineSource::drain_after_mark(const char* p, std::size_t n) {
+  after_mark_bytes_ += n;
+  for (std::size_t i = 0; i < n && !after_mark_content_; ++i) {
+    const char c = p[i];
+    if (c != ' ' && c != '\r' && c != '\n') after_mark_content_ = true;
+  }
+}
+
+bool LineSource::refill() {
+  if (eof_) return false;
+  pos_ = 0;
+  end_ = read_(buf_.data(), buf_.size());
+  if (end_ == 0) {
+    eof_ = true;
+    return false;
+  }
+  if (const void* mark = std::memchr(buf_.data(), 0x1A, end_)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - buf_.data());
+    saw_mark_ = true;
+    drain_after_mark(buf_.data() + at + 1, end_ - at - 1);
+    // Everything after the mark is ignored; read it only to report it.
+    std::vector<char> rest(std::size_t{1} << 16U);
+    for (;;) {
+      const std::size_t n = read_(rest.data(), rest.size());
+      if (n == 0) break;
+      drain_after_mark(rest.data(), n);
+    }
+    end_ = at;
+    eof_ = true;
+    return end_ != 0;
+  }
+  return true;
+}
+
+void LineSource::append_carry(const char* p, std::size_t n) {
+  carry_active_ = true;
+  for (std::size_t i = 0; i < n && carry_.size() < cap_; ++i) {
+    if (p[i] != '\r') carry_.push_back(p[i]);
+  }
+}
+
+std::string_view LineSource::finish_carry() {
+  scratch_.swap(carry_);
+  carry_.clear();
+  carry_active_ = false;
+  ++line_number_;
+  return scratch_;
+}
+
+bool LineSource::next(std::string_view& line) {
+  for (;;) {
+    if (pos_ >= end_ && !refill()) {
+      if (carry_active_) {
+        line = finish_carry();
+        return true;
+      }
+      return false;
+    }
+    const char* start = buf_.data() + pos_;
+    const std::size_t avail = end_ - pos_;
+    const void* nl = std::memchr(start, '\n', avail);
+    if (nl == nullptr) {
+      append_carry(start, avail);
+      pos_ = end_;
+      continue;
+    }
+    const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+    pos_ += len + 1;
+    if (carry_active_) {
+      append_carry(start, len);
+      line = finish_carry();
+      return true;
+    }
+    std::size_t n = len;
+    while (n > 0 && start[n - 1] == '\r') --n;
+    const std::size_t window = n < cap_ ? n : cap_;
+    if (std::memchr(start, '\r', window) != nullptr) {
+      scratch_.clear();
+      for (std::size_t i = 0; i < n && scratch_.size() < cap_; ++i) {
+        if (start[i] != '\r') scratch_.push_back(start[i]);
+      }
+      line = scratch_;
+    } else {
+      line = std::string_view(start, window);
+    }
+    ++line_number_;
+    return true;
+  }
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  const auto mark = text.find('\x1A');
+  if (mark != std::string_view::npos) text = text.substr(0, mark);
+  std::string cur;
+  bool active = false;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.push_back(std::move(cur));
+      cur.clear();
+      active = false;
+    } else {
+      active = true;
+      if (c != '\r') cur.push_back(c);
+    }
+  }
+  if (active) lines.push_back(std::move(cur));
+  return lines;
+}
+
+}  // namespace dv98

@@ -1,0 +1,56 @@
+// Input lines of a text file.
+//
+// A line ends at LF. CR bytes are dropped wherever they stand, so CR LF and LF files read the
+// same. A byte 0x1A ends the file. Only the first `cap` characters of a line are kept: nothing
+// of this program's input is read beyond that, and lines of any length cost no memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dv98 {
+
+class LineSource {
+ public:
+  // `read` fills the buffer and returns the bytes read, 0 at end of file; it throws on failure.
+  using ReadFn = std::function<std::size_t(char*, std::size_t)>;
+  LineSource(ReadFn read, std::size_t cap, std::size_t chunk = std::size_t{1} << 22U);
+
+  // The next line, valid until the next call; false at the end of the file.
+  bool next(std::string_view& line);
+  // Number of lines returned so far.
+  std::int64_t line_number() const { return line_number_; }
+  // After the end: bytes that followed an end-of-file byte 0x1A, and whether any of them is
+  // something other than a blank, CR or LF.
+  std::uint64_t bytes_after_eof_mark() const { return after_mark_bytes_; }
+  bool content_after_eof_mark() const { return after_mark_content_; }
+  bool saw_eof_mark() const { return saw_mark_; }
+
+ private:
+  bool refill();
+  void append_carry(const char* p, std::size_t n);
+  std::string_view finish_carry();
+  void drain_after_mark(const char* p, std::size_t n);
+
+  ReadFn read_;
+  std::size_t cap_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  std::string carry_;          // the kept part of a line that spans a chunk boundary
+  bool carry_active_ = false;  // some bytes of the current line were seen
+  std::string scratch_;        // a line with inner CR bytes, compacted
+  std::int64_t line_number_ = 0;
+  bool saw_mark_ = false;
+  bool after_mark_content_ = false;
+  std::uint64_t after_mark_bytes_ = 0;
+};
+
+// All lines of a text held in memory, by the same rules (uncapped).
+std::vector<std::string> split_lines(std::string_view text);
+
+}  // namespace dv98

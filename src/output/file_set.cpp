@@ -1,0 +1,59 @@
+#include "output/file_set.h"
+
+namespace dv98 {
+
+int name_length(const std::string& text) {
+  int n = 50;
+  while (n > 1 && (static_cast<std::size_t>(n) > text.size() ||
+                   text[static_cast<std::size_t>(n) - 1] == ' ')) {
+    --n;
+  }
+  return n;
+}
+
+std::string name_prefix(const std::string& hdrname) {
+  const int nprefix = name_length(hdrname) - 4;
+  std::string prefix;
+  if (nprefix >= 1) prefix = hdrname.substr(0, static_cast<std::size_t>(nprefix));
+  const auto lead = prefix.find_first_not_of(' ');
+  prefix = lead == std::string::npos ? std::string() : prefix.substr(lead);
+  if (prefix.empty()) prefix = "CALPOST";
+  for (char& c : prefix) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  return prefix;
+}
+
+std::string species_part(const std::string& species) {
+  if (species == "EC " || species == "OC " || species == "ec " || species == "oc ") {
+    return species.substr(0, 2);
+  }
+  return species;
+}
+
+void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species,
+                   bool qa) {
+  const std::string prefix = name_prefix(hdrname);
+  const std::string sp = species_part(species);
+  auto name = [&](const char* suffix) { return prefix + suffix + sp + ".txt"; };
+  if (qa) {
+    files.unranked.open(name("_dv_unranked_"));
+    files.ranked.open(name("_dv_ranked_"));
+    files.top37.open(name("_dv_top37_"));
+    files.nth_high.open(name("_Method2a_nth-High_"));
+    files.p98.open(name("_dv_98th_"));
+  }
+  files.report.open(name("_dv_report_"));
+  files.method1.open(name("_Method1_1st-High_"));
+  if (qa) files.first_high.open(name("_Method2a_1st-High_"));
+}
+
+void close_file_set(FileSet& files) {
+  for (OutFile* f : {&files.unranked, &files.ranked, &files.top37, &files.nth_high, &files.p98,
+                     &files.first_high, &files.report, &files.method1}) {
+    f->close();
+  }
+}
+
+}  // namespace dv98

@@ -1,0 +1,40 @@
+// The output file set: names built from the input's name line and the species code, and the
+// files opened in their fixed order.
+#pragma once
+
+#include <string>
+
+#include "output/out_file.h"
+
+namespace dv98 {
+
+// Position of the last non-blank among the first 50 characters (position 1 always counts).
+int name_length(const std::string& text);
+
+// The name prefix: the name line without its last four characters (counted back from its last
+// non-blank within 50 columns), leading blanks dropped, "CALPOST" when nothing is left, and
+// every character that could lead out of the working directory written as '_'.
+std::string name_prefix(const std::string& hdrname);
+
+// The species part of the names: two characters for the two-letter codes, else three.
+std::string species_part(const std::string& species);
+
+struct FileSet {
+  OutFile unranked;    // "_dv_unranked_"        QA
+  OutFile ranked;      // "_dv_ranked_"          QA
+  OutFile top37;       // "_dv_top37_"           QA
+  OutFile nth_high;    // "_Method2a_nth-High_"  QA
+  OutFile p98;         // "_dv_98th_"            QA
+  OutFile first_high;  // "_Method2a_1st-High_"  QA
+  OutFile report;      // "_dv_report_"
+  OutFile method1;     // "_Method1_1st-High_"
+};
+
+// Opens the files of the run in their order; throws FileLayerError when one cannot be created.
+void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species,
+                   bool qa);
+
+// Writes out and closes every open file.
+void close_file_set(FileSet& files);
+
+}  // namespace dv98

@@ -1,0 +1,58 @@
+// An output text file written through a large buffer. Every failure to create, write or close
+// the file is a FileLayerError naming the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dv98 {
+
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  // Creates the file, or truncates the one of that name.
+  void open(const std::string& name);
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Room for at least n more bytes; write into it, then commit the end.
+  char* room(std::size_t n) {
+    if (buf_.size() - used_ < n) make_room(n);
+    return buf_.data() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.data()); }
+
+  // Writes out what is buffered, then closes the file.
+  void close();
+
+ private:
+  void make_room(std::size_t n);
+  void write_out();
+
+  int fd_ = -1;
+  std::string name_;
+  std::vector<char> buf_;
+  std::size_t used_ = 0;
+};
+
+// Ends a record: CR LF.
+inline char* end_record(char* p) {
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
+}
+
+// Writes one record: `fill(p)` writes its fields at p (at most 512 bytes) and returns the end.
+template <class Fill>
+void write_record(OutFile& f, Fill&& fill) {
+  char* p = f.room(512);
+  p = fill(p);
+  f.commit(end_record(p));
+}
+
+}  // namespace dv98

@@ -1,0 +1,218 @@
+// The QA tables: unranked values, ranked values, top ranks, the two Method 2a files and the
+// 98th percentile by receptor.
+#include <algorithm>
+
+#include "format/fixed_write.h"
+#include "output/writers.h"
+
+namespace dv98 {
+namespace {
+
+// "CALPOST species: ", A3 and the column heading shared by the top-ranks and Method 2a files.
+void rank_table_heading(OutFile& f, const std::string& species) {
+  write_record(f, [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), species, 3); });
+  write_record(f, [](char* p) {
+    p = put_blanks(p, 6);
+    p = put_text(p, "n");
+    p = put_blanks(p, 4);
+    p = put_text(p, "recpt");
+    p = put_blanks(p, 4);
+    p = put_text(p, "x-coord");
+    p = put_blanks(p, 4);
+    p = put_text(p, "y_coord");
+    p = put_blanks(p, 1);
+    p = put_text(p, "year");
+    p = put_blanks(p, 2);
+    p = put_text(p, "day");
+    p = put_blanks(p, 5);
+    return put_text(p, "dv_hnh");
+  });
+}
+
+// 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3 for receptor position p and
+// rank k (0-based); number and coordinates come from day position k of the receptor's cells.
+void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>& sel,
+                    const Ranking& ranking, std::int32_t p, std::int32_t k) {
+  const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+  write_record(f, [&](char* o) {
+    o = put_blanks(o, 5);
+    o = put_int(o, k + 1, 2);
+    o = put_blanks(o, 1);
+    o = put_int(o, cells.recpt(p), 8);
+    o = put_blanks(o, 1);
+    o = put_fixed(o, cells.x(p, k), 10, 3);
+    o = put_blanks(o, 1);
+    o = put_fixed(o, cells.y(p, k), 10, 3);
+    o = put_blanks(o, 1);
+    o = put_int(o, cells.year(p, d), 4);
+    o = put_blanks(o, 1);
+    o = put_int(o, cells.day(p, d), 4);
+    o = put_blanks(o, 1);
+    return put_fixed(o, ranked_value(sel, ranking, p, k), 10, 3);
+  });
+}
+
+}  // namespace
+
+void write_unranked(OutFile& f, const CellView& cells) {
+  write_record(f, [](char* p) {
+    p = put_blanks(p, 3);
+    p = put_text(p, "recpt");
+    p = put_blanks(p, 6);
+    p = put_text(p, "x-coord");
+    p = put_blanks(p, 4);
+    p = put_text(p, "y-coord");
+    p = put_blanks(p, 1);
+    p = put_text(p, "year");
+    p = put_blanks(p, 1);
+    p = put_text(p, " day");
+    p = put_blanks(p, 4);
+    p = put_text(p, "deltadv");
+    p = put_blanks(p, 4);
+    return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
+  });
+  const Tables& t = *cells.tables;
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    for (std::int32_t d = 0; d < t.mdays; ++d) {
+      // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
+      write_record(f, [&](char* o) {
+        o = put_int(o, cells.recpt(p), 8);
+        o = put_blanks(o, 3);
+        o = put_fixed(o, cells.x(p, d), 10, 3);
+        o = put_blanks(o, 1);
+        o = put_fixed(o, cells.y(p, d), 10, 3);
+        o = put_blanks(o, 1);
+        o = put_int(o, cells.year(p, d), 4);
+        o = put_blanks(o, 1);
+        o = put_int(o, cells.day(p, d), 4);
+        o = put_blanks(o, 1);
+        for (int k = 1; k <= kValueColumns; ++k) o = put_fixed(o, cells.value(p, d, k), 10, 3);
+        return o;
+      });
+    }
+  }
+}
+
+void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
+                  const std::vector<double>& sel, const Ranking& ranking) {
+  write_record(f, [](char* p) {
+    return put_text(p, "delta-deciview values in decending order by receptor");
+  });
+  write_record(f, [&](char* p) { return put_alpha(put_text(p, "CALPOST speices: "), species, 3); });
+  write_record(f, [](char* p) {
+    p = put_blanks(p, 3);
+    p = put_text(p, "recpt");
+    p = put_blanks(p, 4);
+    p = put_text(p, "x-coord");
+    p = put_blanks(p, 4);
+    p = put_text(p, "y_coord");
+    p = put_blanks(p, 1);
+    p = put_text(p, "year");
+    p = put_blanks(p, 1);
+    p = put_text(p, " day");
+    p = put_blanks(p, 2);
+    p = put_text(p, "dv_ranked");
+    p = put_blanks(p, 2);
+    return put_text(p, "rank/(n+1)");
+  });
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = 0; k < ranking.mdays; ++k) {
+      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+      // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
+      write_record(f, [&](char* o) {
+        o = put_int(o, cells.recpt(p), 8);
+        o = put_blanks(o, 1);
+        o = put_fixed(o, cells.x(p, k), 10, 3);
+        o = put_blanks(o, 1);
+        o = put_fixed(o, cells.y(p, k), 10, 3);
+        o = put_blanks(o, 1);
+        o = put_int(o, cells.year(p, d), 4);
+        o = put_blanks(o, 1);
+        o = put_int(o, cells.day(p, d), 4);
+        o = put_blanks(o, 1);
+        o = put_fixed(o, ranked_value(sel, ranking, p, k), 7, 3);
+        o = put_blanks(o, 5);
+        return put_fixed(o, ranking.fraction[static_cast<std::size_t>(k)], 10, 8);
+      });
+    }
+  }
+}
+
+void write_top_ranks(OutFile& f, const std::string& species, const CellView& cells,
+                     const std::vector<double>& sel, const Ranking& ranking) {
+  rank_table_heading(f, species);
+  const std::int32_t ranks = std::min<std::int32_t>(37, ranking.mdays);
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, cells, sel, ranking, p, k);
+  }
+}
+
+void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const std::string& species,
+                         const CellView& cells, const std::vector<double>& sel,
+                         const Ranking& ranking) {
+  write_record(f, [&](char* p) {
+    p = put_text(p, "The High ");
+    p = put_int(p, rank, 2);
+    p = put_text(p, " High is: ");
+    return put_fixed(p, maximum, 10, 3);
+  });
+  write_record(f, [](char* p) { return put_text(p, "(Method 2a: 98th percentile delta-deciview"); });
+  write_record(f, [&](char* p) {
+    p = put_text(p, "value based on ");
+    p = put_int(p, ranking.mdays, 4);
+    return put_text(p, " days processed in CALPOST.)");
+  });
+  write_record(f, [](char* p) { return p; });
+  rank_table_heading(f, species);
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    rank_table_row(f, cells, sel, ranking, p, rank - 1);
+  }
+}
+
+void write_percentile_file(OutFile& f, const std::string& species, const Method2b& m2b) {
+  write_record(f, [&](char* p) {
+    return put_fixed(put_text(p, "The maximum calculated 98th percentile is:"), m2b.dv98_m2b, 8, 4);
+  });
+  write_record(f, [](char* p) {
+    return put_text(p, "(dv98wavg is a weighted average of dv98high and dv98low)");
+  });
+  write_record(f, [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), species, 3); });
+  write_record(f, [](char* p) { return p; });
+  write_record(f, [](char* p) {
+    p = put_text(p, "   recpt ");
+    p = put_blanks(p, 1);
+    p = put_text(p, "year1");
+    p = put_text(p, " day1");
+    p = put_blanks(p, 1);
+    p = put_text(p, "dv98high");
+    p = put_blanks(p, 1);
+    p = put_text(p, "year2");
+    p = put_text(p, " day2");
+    p = put_blanks(p, 1);
+    p = put_text(p, "dv98low");
+    p = put_blanks(p, 1);
+    return put_text(p, "dv98wavg");
+  });
+  for (std::size_t i = 0; i < m2b.dv_max98_by_rec.size(); ++i) {
+    // I8, 3X, I4, 1X, I4, 2X, F7.4, 2X, I4, 1X, I4, 1X, F7.4, 2X, F7.4
+    write_record(f, [&](char* o) {
+      o = put_int(o, m2b.idv_max98_rec[i], 8);
+      o = put_blanks(o, 3);
+      o = put_int(o, m2b.idv_max98_year1s[i], 4);
+      o = put_blanks(o, 1);
+      o = put_int(o, m2b.idv_max98_day1s[i], 4);
+      o = put_blanks(o, 2);
+      o = put_fixed(o, m2b.dv_98high[i], 7, 4);
+      o = put_blanks(o, 2);
+      o = put_int(o, m2b.idv_max98_year2s[i], 4);
+      o = put_blanks(o, 1);
+      o = put_int(o, m2b.idv_max98_day2s[i], 4);
+      o = put_blanks(o, 1);
+      o = put_fixed(o, m2b.dv_98low[i], 7, 4);
+      o = put_blanks(o, 2);
+      return put_fixed(o, m2b.dv_max98_by_rec[i], 7, 4);
+    });
+  }
+}
+
+}  // namespace dv98

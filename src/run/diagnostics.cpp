@@ -1,0 +1,89 @@
+#include "run/diagnostics.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dv98 {
+namespace {
+
+void write_fd(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report a console failure
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void PendingWarnings::add(std::string message) {
+  if (first.size() < static_cast<std::size_t>(Terminal::kPrintedInvalid)) {
+    first.push_back(std::move(message));
+  }
+  ++total;
+}
+
+std::string describe_byte(unsigned char c) {
+  if (c >= 0x21 && c <= 0x7E) return std::string("'") + static_cast<char>(c) + "'";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", c);
+  return buf;
+}
+
+Terminal::Terminal() = default;
+Terminal::~Terminal() { flush(); }
+
+void Terminal::flush() {
+  write_fd(STDOUT_FILENO, out_);
+  out_.clear();
+}
+
+void Terminal::line(const ConsoleLine& items) {
+  out_ += items.str();
+  out_ += '\n';
+  if (out_.size() > 4096) flush();
+}
+
+void Terminal::blank_item_line() { line(ConsoleLine().text(" ")); }
+void Terminal::empty_line() { line(ConsoleLine()); }
+void Terminal::text_line(std::string_view text) { line(ConsoleLine().text(text)); }
+
+void Terminal::to_stderr(const std::string& text) {
+  flush();  // keep the true order of the two streams on a terminal
+  write_fd(STDERR_FILENO, "dv98: " + text + "\n");
+}
+
+void Terminal::invalid_character(const std::string& message) {
+  if (invalid_total_ < kPrintedInvalid) to_stderr("warning: " + message);
+  ++invalid_total_;
+}
+
+void Terminal::replay(const PendingWarnings& pending) {
+  for (std::int64_t i = 0; i < pending.total; ++i) {
+    if (i < static_cast<std::int64_t>(pending.first.size())) {
+      invalid_character(pending.first[static_cast<std::size_t>(i)]);
+    } else {
+      // Past the stored messages every warning is beyond the printed limit.
+      invalid_total_ += pending.total - i;
+      break;
+    }
+  }
+}
+
+void Terminal::warning(const std::string& message) { to_stderr("warning: " + message); }
+void Terminal::error(const std::string& message) { to_stderr(message); }
+
+void Terminal::finish_warnings() {
+  if (invalid_total_ > 0) {
+    to_stderr(std::to_string(invalid_total_) + " invalid character" +
+              (invalid_total_ == 1 ? "" : "s") + " in numeric fields read as 0 in all");
+  }
+}
+
+}  // namespace dv98

@@ -1,0 +1,57 @@
+// The console (standard output) and the warnings and error reports (standard error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/console.h"
+
+namespace dv98 {
+
+// Warnings of a reading pass, kept to be reported when the pass's phase comes.
+struct PendingWarnings {
+  std::vector<std::string> first;  // the first few messages
+  std::int64_t total = 0;
+  void add(std::string message);
+};
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // One console line on standard output.
+  void line(const ConsoleLine& items);
+  // A line whose only item is a single blank.
+  void blank_item_line();
+  // A line with no items.
+  void empty_line();
+  void text_line(std::string_view text);
+
+  // An invalid character in a numeric field: the first five of a run are printed.
+  void invalid_character(const std::string& message);
+  // Warnings of a reading pass, under the same limit.
+  void replay(const PendingWarnings& pending);
+  // A warning that is always printed.
+  void warning(const std::string& message);
+  // An error report of the file or storage layer.
+  void error(const std::string& message);
+  // The closing count of invalid-character warnings, if there were any.
+  void finish_warnings();
+  void flush();
+
+  static constexpr int kPrintedInvalid = 5;
+
+ private:
+  void to_stderr(const std::string& text);
+  std::string out_;
+  std::int64_t invalid_total_ = 0;
+};
+
+// "c" for a printable byte, otherwise "0xNN".
+std::string describe_byte(unsigned char c);
+
+}  // namespace dv98

@@ -1,0 +1,32 @@
+// The run options: species, contribution threshold and QA answer, from "nephel_options.txt".
+#pragma once
+
+#include <string>
+
+#include "run/diagnostics.h"
+
+namespace dv98 {
+
+struct RunOptions {
+  std::string species = std::string(3, '\0');  // three characters exactly as read
+  double threshold = 0.0;
+  std::string answer = std::string(1, '\0');
+  int ispec = 0;  // 1..7: which of the seven values of a record is analysed
+  bool qa() const { return answer == "y"; }
+};
+
+// A stop of the program's own: the console lines are written, the run ends with `status`.
+struct RunStop {
+  int status;
+};
+
+inline constexpr const char* kOptionsFile = "nephel_options.txt";
+
+// The value column of an accepted species code, 0 for any other code.
+int species_column(const std::string& species);
+
+// Reads the options file, writes the dialogue and applies the three tests in order. Throws
+// RunStop when a test fails and FileLayerError when the file cannot be read to its third value.
+RunOptions read_run_options(Terminal& term);
+
+}  // namespace dv98

@@ -1,0 +1,244 @@
+#include "stats/methods.h"
+
+#include <algorithm>
+#include <span>
+
+#include "stats/sort.h"
+
+namespace dv98 {
+
+PercentileRank percentile_rank(std::int32_t mdays) {
+  PercentileRank r;
+  r.mdays = mdays;
+  r.days = static_cast<float>(mdays);
+  const float product = kPercentile * r.days;  // a 32-bit multiplication
+  r.np = static_cast<std::int32_t>(product);
+  r.jnth = mdays - r.np;
+  return r;
+}
+
+Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
+                        const PercentileRank& rank, double threshold) {
+  const std::int32_t maxrecpt = cells.tables->maxrecpt;
+  const std::int32_t mdays = cells.tables->mdays;
+  const auto md = static_cast<std::size_t>(mdays);
+  Method1 m;
+  // The first-ranked receptor of each day, found receptor after receptor so that the values
+  // are read in storage order (see rank_first for the rule).
+  struct DayState {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    bool seen_smaller = false;
+    bool max_after_smaller = false;
+  };
+  std::vector<DayState> state(md);
+  for (std::int32_t p = 1; p < maxrecpt; ++p) {
+    const double* row = sel.data() + static_cast<std::size_t>(p) * md;
+    for (std::size_t d = 0; d < md; ++d) {
+      DayState& s = state[d];
+      const double k = row[d];
+      const double top = sel[static_cast<std::size_t>(s.first) * md + d];
+      if (top < k) {
+        s.first = s.last = p;
+        s.seen_smaller = true;
+        s.max_after_smaller = true;
+      } else if (!(k < top)) {
+        s.last = p;
+        if (s.seen_smaller) s.max_after_smaller = true;
+      } else {
+        s.seen_smaller = true;
+      }
+    }
+  }
+  m.daily.resize(md);
+  std::vector<double> maxima(md);
+  for (std::size_t d = 0; d < md; ++d) {
+    const DayState& s = state[d];
+    const std::int32_t p = s.max_after_smaller ? s.last : s.first;
+    const double v = sel[static_cast<std::size_t>(p) * md + d];
+    m.daily[d] = {v, p};
+    maxima[d] = v;
+    if (v >= threshold) ++m.ndays_max_ge_thr;
+    if (v >= 1.0) ++m.ndays_max_ge_1;
+  }
+  // Rank the days by their maxima and take rank jnth.
+  const std::vector<std::uint32_t> order = rank_order(std::span<const double>(maxima));
+  const std::uint32_t d = order[static_cast<std::size_t>(rank.jnth - 1)];
+  const std::int32_t p = m.daily[d].recpt_pos;
+  const auto di = static_cast<std::int32_t>(d);
+  m.dv98_m1 = m.daily[d].value;
+  m.irecpt98_m1 = cells.recpt(p);
+  m.iday98_m1 = cells.day(p, di);
+  m.iyear98_m1 = cells.year(p, di);
+  return m;
+}
+
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays) {
+  Ranking r;
+  r.maxrecpt = maxrecpt;
+  r.mdays = mdays;
+  const auto md = static_cast<std::size_t>(mdays);
+  r.day_of_rank.resize(static_cast<std::size_t>(maxrecpt) * md);
+  std::vector<RankItem<double>> scratch;
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    const std::size_t base = static_cast<std::size_t>(p) * md;
+    rank_order(std::span<const double>(sel.data() + base, md),
+               std::span<std::uint32_t>(r.day_of_rank.data() + base, md), scratch);
+  }
+  r.fraction.resize(md);
+  for (std::int32_t k = 0; k < mdays; ++k) {
+    // (mdays - (rank - 1)) / (mdays + 1): exact whole numbers, one rounded division.
+    r.fraction[static_cast<std::size_t>(k)] =
+        static_cast<double>(mdays - k) / static_cast<double>(mdays + 1);
+  }
+  return r;
+}
+
+Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
+                          const Ranking& ranking) {
+  const std::int32_t n = ranking.maxrecpt;
+  const auto nn = static_cast<std::size_t>(n);
+  Method2b m;
+  m.dv_max98_by_rec.resize(nn);
+  m.dv_98high.resize(nn);
+  m.dv_98low.resize(nn);
+  m.idv_max98_rec.resize(nn);
+  m.idv_max98_day1s.resize(nn);
+  m.idv_max98_year1s.resize(nn);
+  m.idv_max98_day2s.resize(nn);
+  m.idv_max98_year2s.resize(nn);
+  const double t = static_cast<double>(kPercentile);
+  const std::vector<double>& f = ranking.fraction;
+  // The fractions are the same at every receptor, so the bracketing ranks are too: K is the
+  // first rank whose fraction lies below t (a fraction equal to t counts as above).
+  const bool top_only = f[0] < t;
+  std::int32_t big_k = 0;  // 0-based rank of the lower bracketing value
+  if (!top_only) {
+    while (big_k < ranking.mdays && !(f[static_cast<std::size_t>(big_k)] < t)) ++big_k;
+  }
+  double a = 0.0;
+  double b = 0.0;
+  if (!top_only) {
+    a = static_cast<double>(static_cast<float>(f[static_cast<std::size_t>(big_k - 1)]));
+    b = static_cast<double>(static_cast<float>(f[static_cast<std::size_t>(big_k)]));
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    if (top_only) {
+      const double v = ranked_value(sel, ranking, i, 0);
+      const auto d = static_cast<std::int32_t>(ranking.day_at(i, 0));
+      m.dv_max98_by_rec[ii] = m.dv_98high[ii] = m.dv_98low[ii] = v;
+      m.idv_max98_rec[ii] = cells.recpt(i);
+      m.idv_max98_day1s[ii] = m.idv_max98_day2s[ii] = cells.day(i, d);
+      m.idv_max98_year1s[ii] = m.idv_max98_year2s[ii] = cells.year(i, d);
+      continue;
+    }
+    const double high = ranked_value(sel, ranking, i, big_k - 1);
+    const double low = ranked_value(sel, ranking, i, big_k);
+    // In this order: a - t; a - b; quotient; times L; t - b; a - b; quotient; times H; sum.
+    const double q1 = (a - t) / (a - b);
+    const double p1 = low * q1;
+    const double q2 = (t - b) / (a - b);
+    const double p2 = high * q2;
+    m.dv_max98_by_rec[ii] = p1 + p2;
+    m.dv_98high[ii] = high;
+    m.dv_98low[ii] = low;
+    m.idv_max98_rec[ii] = cells.recpt(i);
+    const auto dh = static_cast<std::int32_t>(ranking.day_at(i, big_k - 1));
+    const auto dl = static_cast<std::int32_t>(ranking.day_at(i, big_k));
+    m.idv_max98_day1s[ii] = cells.day(i, dh);
+    m.idv_max98_year1s[ii] = cells.year(i, dh);
+    m.idv_max98_day2s[ii] = cells.day(i, dl);
+    m.idv_max98_year2s[ii] = cells.year(i, dl);
+  }
+  if (n > 0) {
+    m.dv98_m2b = *std::max_element(m.dv_max98_by_rec.begin(), m.dv_max98_by_rec.end());
+    for (std::size_t i = 0; i < nn; ++i) {
+      if (m.dv_max98_by_rec[i] == m.dv98_m2b) {
+        m.irecpt98_m2b = m.idv_max98_rec[i];
+        m.iday98hi_m2b = m.idv_max98_day1s[i];
+        m.iday98lo_m2b = m.idv_max98_day2s[i];
+        m.iyear98hi_m2b = m.idv_max98_year1s[i];
+        m.iyear98lo_m2b = m.idv_max98_year2s[i];
+      }
+    }
+  }
+  return m;
+}
+
+double max_at_rank(const std::vector<double>& sel, const Ranking& ranking, std::int32_t k) {
+  double best = ranked_value(sel, ranking, 0, k);
+  for (std::int32_t p = 1; p < ranking.maxrecpt; ++p) {
+    best = std::max(best, ranked_value(sel, ranking, p, k));
+  }
+  return best;
+}
+
+namespace {
+
+std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes) {
+  if (codes.empty()) return 0;
+  const auto [lo, hi] = std::minmax_element(codes.begin(), codes.end());
+  const std::int64_t min = *lo;
+  const std::int64_t max = *hi;
+  std::int64_t count = 0;
+  // Day codes of one run span a few years: a bitmap over their range is linear.
+  if (max - min < (std::int64_t{1} << 26)) {
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>((max - min) / 64 + 1), 0);
+    for (const std::int64_t c : codes) {
+      if (c == 0) continue;
+      const auto off = static_cast<std::uint64_t>(c - min);
+      std::uint64_t& word = bits[off / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (off % 64);
+      if ((word & bit) == 0) {
+        word |= bit;
+        ++count;
+      }
+    }
+  } else {
+    std::sort(codes.begin(), codes.end());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] != 0 && (i == 0 || codes[i] != codes[i - 1])) ++count;
+    }
+  }
+  return static_cast<std::int32_t>(count);
+}
+
+}  // namespace
+
+void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
+                         const Ranking& ranking, const PercentileRank& rank, double threshold,
+                         Method2a& out) {
+  std::vector<std::int64_t> ge_thr;
+  std::vector<std::int64_t> ge_1;
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = rank.jnth - 1; k < ranking.mdays; ++k) {
+      const double v = ranked_value(sel, ranking, p, k);
+      const bool thr = v >= threshold;
+      const bool one = v >= 1.0;
+      if (!thr && !one) continue;
+      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+      const std::int64_t code =
+          static_cast<std::int64_t>(cells.year(p, d)) * 1000 + cells.day(p, d);
+      if (thr) ge_thr.push_back(code);
+      if (one) ge_1.push_back(code);
+    }
+  }
+  out.ndays_ge_thr_m2a = count_distinct_nonzero(ge_thr);
+  out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);
+}
+
+void locate_method2a(const CellView& cells, const std::vector<double>& sel,
+                     const Ranking& ranking, const PercentileRank& rank, Method2a& out) {
+  const std::int32_t k = rank.jnth - 1;
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    if (ranked_value(sel, ranking, p, k) == out.dv98_m2a) {
+      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+      out.irecpt98_m2a = cells.recpt(p);
+      out.iday98_m2a = cells.day(p, d);
+      out.iyear98_m2a = cells.year(p, d);
+    }
+  }
+}
+
+}  // namespace dv98

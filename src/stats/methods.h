@@ -1,0 +1,112 @@
+// The percentile rank and the three 98th-percentile methods, with their day counts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "input/tables.h"
+
+namespace dv98 {
+
+struct PercentileRank {
+  std::int32_t mdays = 0;
+  float days = 0.0F;
+  std::int32_t np = 0;
+  std::int32_t jnth = 0;
+};
+
+// days = mdays as a 32-bit real; np = the 32-bit product 0.98f * days, truncated;
+// jnth = mdays - np.
+PercentileRank percentile_rank(std::int32_t mdays);
+
+// The highest value of one day position over all receptors, and where it lies.
+struct DailyMax {
+  double value = 0.0;
+  std::int32_t recpt_pos = 0;  // receptor position holding it
+};
+
+struct Method1 {
+  std::vector<DailyMax> daily;  // by day position
+  std::int32_t ndays_max_ge_thr = 0;
+  std::int32_t ndays_max_ge_1 = 0;
+  double dv98_m1 = 0.0;
+  std::int32_t irecpt98_m1 = 0;
+  std::int32_t iday98_m1 = 0;
+  std::int32_t iyear98_m1 = 0;
+};
+
+// `sel` holds the analysed value of cell (p, d) at p * mdays + d.
+Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
+                        const PercentileRank& rank, double threshold);
+
+// Every receptor's days ranked, highest first: day_at(p, k) is the day position of rank k.
+struct Ranking {
+  std::int32_t maxrecpt = 0;
+  std::int32_t mdays = 0;
+  std::vector<std::uint32_t> day_of_rank;  // p * mdays + k -> day position
+  std::vector<double> fraction;            // by rank: (mdays - k) / (mdays + 1), k 0-based
+
+  std::uint32_t day_at(std::int32_t p, std::int32_t k) const {
+    return day_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(mdays) +
+                       static_cast<std::size_t>(k)];
+  }
+};
+
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays);
+
+// The ranked value at receptor position p and rank k (0-based).
+inline double ranked_value(const std::vector<double>& sel, const Ranking& r, std::int32_t p,
+                           std::int32_t k) {
+  return sel[static_cast<std::size_t>(p) * static_cast<std::size_t>(r.mdays) + r.day_at(p, k)];
+}
+
+struct Method2b {
+  // Per receptor position.
+  std::vector<double> dv_max98_by_rec;
+  std::vector<double> dv_98high;
+  std::vector<double> dv_98low;
+  std::vector<std::int32_t> idv_max98_rec;
+  std::vector<std::int32_t> idv_max98_day1s;
+  std::vector<std::int32_t> idv_max98_year1s;
+  std::vector<std::int32_t> idv_max98_day2s;
+  std::vector<std::int32_t> idv_max98_year2s;
+  // Over receptors.
+  double dv98_m2b = 0.0;
+  std::int32_t irecpt98_m2b = 0;
+  std::int32_t iday98hi_m2b = 0;
+  std::int32_t iyear98hi_m2b = 0;
+  std::int32_t iday98lo_m2b = 0;
+  std::int32_t iyear98lo_m2b = 0;
+};
+
+Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
+                          const Ranking& ranking);
+
+struct Method2a {
+  double dv98_m2a = 0.0;  // largest rank-jnth value
+  double dvmax = 0.0;     // largest rank-1 value
+  std::int32_t ndays_ge_thr_m2a = 0;
+  std::int32_t ndays_ge_1_m2a = 0;
+  std::int32_t irecpt98_m2a = 0;
+  std::int32_t iday98_m2a = 0;
+  std::int32_t iyear98_m2a = 0;
+};
+
+// The largest value at rank k (0-based) over all receptors.
+double max_at_rank(const std::vector<double>& sel, const Ranking& ranking, std::int32_t k);
+
+// Distinct non-zero day codes (year * 1000 + day) among ranks jnth..mdays of every receptor
+// with a value at or above the threshold, and at or above 1.0.
+void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
+                         const Ranking& ranking, const PercentileRank& rank, double threshold,
+                         Method2a& out);
+
+// Receptor, day and year of the Method 2a value: the last receptor position whose rank-jnth
+// value equals it.
+void locate_method2a(const CellView& cells, const std::vector<double>& sel,
+                     const Ranking& ranking, const PercentileRank& rank, Method2a& out);
+
+// The percentile constant: the 32-bit real nearest 0.98.
+inline constexpr float kPercentile = 0.98F;
+
+}  // namespace dv98

@@ -1,0 +1,1 @@
+#include "stats/sort.h"

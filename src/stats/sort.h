@@ -1,0 +1,101 @@
+// Descending ranking with the tie order of a descending insertion sort.
+//
+// The insertion sort moves an arriving element only when its left neighbour is strictly
+// smaller, and then in front of every element equal to it. So an element goes to the front
+// of its group of equal keys exactly when some earlier element is strictly smaller, and to the
+// back otherwise: within a group, the "front" elements come first in reverse input order, then
+// the others in input order. This ranks by that rule in O(n log n).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace dv98 {
+
+template <class Key>
+struct RankItem {
+  Key key;
+  std::uint32_t tie;  // ascending tie order within equal keys
+  std::uint32_t index;
+};
+
+// order[k] = input index of the element at rank k (0-based).
+template <class Key>
+void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
+                std::vector<RankItem<Key>>& scratch) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  scratch.resize(n);
+  if (n == 0) return;
+  Key prefix_min = keys[0];
+  scratch[0] = {keys[0], n, 0};
+  for (std::uint32_t i = 1; i < n; ++i) {
+    const Key k = keys[i];
+    // Front elements: larger index first (tie n-1-i); back elements: input order (n + i).
+    const bool front = prefix_min < k;
+    scratch[i] = {k, front ? n - 1 - i : n + i, i};
+    if (k < prefix_min) prefix_min = k;
+  }
+  std::sort(scratch.begin(), scratch.end(), [](const RankItem<Key>& a, const RankItem<Key>& b) {
+    if (a.key > b.key) return true;
+    if (b.key > a.key) return false;
+    return a.tie < b.tie;
+  });
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = scratch[i].index;
+}
+
+template <class Key>
+std::vector<std::uint32_t> rank_order(std::span<const Key> keys) {
+  std::vector<std::uint32_t> order(keys.size());
+  std::vector<RankItem<Key>> scratch;
+  rank_order(keys, std::span<std::uint32_t>(order), scratch);
+  return order;
+}
+
+// Index of the element the ranking puts first, in one pass: the first maximum, unless a
+// maximum stands after an element smaller than it, in which case the last maximum.
+template <class Key>
+std::size_t rank_first(std::span<const Key> keys) {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool seen_smaller = false;
+  bool max_after_smaller = false;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const Key k = keys[i];
+    const Key m = keys[first];
+    if (m < k) {
+      first = last = i;
+      seen_smaller = true;  // everything before i is smaller
+      max_after_smaller = true;
+    } else if (!(k < m)) {
+      last = i;
+      if (seen_smaller) max_after_smaller = true;
+    } else {
+      seen_smaller = true;
+    }
+  }
+  return max_after_smaller ? last : first;
+}
+
+// The ranking applied in place to a key array and five companion arrays; returns the first
+// key after ranking (the largest). n must be at least 1.
+template <class Key, class C1, class C2, class C3, class C4, class C5>
+Key sort_with_companions(std::span<Key> key, std::span<C1> c1, std::span<C2> c2,
+                         std::span<C3> c3, std::span<C4> c4, std::span<C5> c5) {
+  const std::vector<std::uint32_t> order = rank_order(std::span<const Key>(key));
+  auto permute = [&](auto span) {
+    using T = typename decltype(span)::value_type;
+    std::vector<T> copy(span.begin(), span.end());
+    for (std::size_t k = 0; k < order.size(); ++k) span[k] = copy[order[k]];
+  };
+  permute(key);
+  permute(c1);
+  permute(c2);
+  permute(c3);
+  permute(c4);
+  permute(c5);
+  return key[0];
+}
+
+}  // namespace dv98
