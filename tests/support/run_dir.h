@@ -1,0 +1,45 @@
+// Runs the built dv98 in a fresh temporary working directory and collects what it left:
+// standard output, standard error, exit status and every file of the directory.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dv98::test {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::map<std::string, std::string> files;  // every regular file after the run: name -> bytes
+};
+
+class RunDir {
+ public:
+  RunDir();
+  ~RunDir();
+  RunDir(const RunDir&) = delete;
+  RunDir& operator=(const RunDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file into the directory (bytes as given).
+  void write(const std::string& name, const std::string& bytes) const;
+  // Copies every file of a fixture directory into the directory.
+  void copy_from(const std::string& dir) const;
+  // Runs dv98 there with the given arguments. `setup` runs in the child before exec (for
+  // resource limits); it must only call async-signal-safe functions.
+  RunResult run(const std::vector<std::string>& args = {},
+                void (*setup)() = nullptr) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole file; throws std::runtime_error when it cannot.
+std::string read_file(const std::string& path);
+
+// Path of the built dv98.
+std::string dv98_binary();
+
+}  // namespace dv98::test

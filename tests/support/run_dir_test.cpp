@@ -1,0 +1,139 @@
+// The helpers that run dv98 in a temporary directory (compiled into the test program; the
+// file name makes the glob pick it up).
+#include "support/run_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace dv98::test {
+namespace {
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    s.append(buf, static_cast<std::size_t>(n));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string dv98_binary() { return DV98_BINARY; }
+
+std::string read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::string s = drain(fd);
+  ::close(fd);
+  return s;
+}
+
+RunDir::RunDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dv98-XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+RunDir::~RunDir() {
+  std::error_code ec;
+  // Restore permissions a test may have taken away, then remove everything.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+void RunDir::write(const std::string& name, const std::string& bytes) const {
+  const std::string p = path_ + "/" + name;
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + p);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("cannot write " + p);
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void RunDir::copy_from(const std::string& dir) const {
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file()) write(e.path().filename().string(), read_file(e.path().string()));
+  }
+}
+
+RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) const {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  const std::string bin = dv98_binary();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(bin.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
+    if (::chdir(path_.c_str()) != 0) ::_exit(126);
+    if (setup != nullptr) setup();
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  RunResult r;
+  // Standard error is small; read standard output first, then standard error.
+  r.out = drain(out_pipe[0]);
+  r.err = drain(err_pipe[0]);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    if (e.is_regular_file()) {
+      try {
+        r.files[e.path().filename().string()] = read_file(e.path().string());
+      } catch (const std::runtime_error&) {
+        r.files[e.path().filename().string()] = "<unreadable>";
+      }
+    }
+  }
+  return r;
+}
+
+TEST(RunDirHarness, RunsTheBinaryAndCollectsFiles) {
+  RunDir dir;
+  dir.write("a.txt", "x");
+  const RunResult r = dir.run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("dv98 ", 0), 0U);
+  ASSERT_EQ(r.files.count("a.txt"), 1U);
+  EXPECT_EQ(r.files.at("a.txt"), "x");
+}
+
+}  // namespace dv98::test
