@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: dv98            (in the directory holding the input files)\n"
+    "       dv98 --html     (also write PREFIX_dv_view_SP.html, a page of the results)\n"
     "       dv98 --help | --version\n"
     "\n"
     "Reads nephel_options.txt (three values: species ALL/SO4/NO3/OC/EC/PMC/PMF,\n"
@@ -34,7 +35,10 @@ void put(int fd, const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  dv98::RunExtras extras;
+  if (argc == 2 && std::string(argv[1]) == "--html") {
+    extras.html = true;
+  } else if (argc > 1) {
     const std::string arg = argv[1];
     if (argc == 2 && arg == "--help") {
       put(STDOUT_FILENO, kUsage);
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
   dv98::Terminal term;
-  const int status = dv98::run_program(term);
+  const int status = dv98::run_program(term, extras);
   term.flush();
   return status;
 }

@@ -7,6 +7,7 @@
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "output/file_set.h"
+#include "output/html_view.h"
 #include "output/writers.h"
 #include "run/options.h"
 #include "stats/methods.h"
@@ -52,7 +53,7 @@ void report_table_warnings(Terminal& term, const Tables& t, std::int32_t nrecpt)
   }
 }
 
-int run_phases(Terminal& term, FileSet& files) {
+int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
   const RunOptions opt = read_run_options(term);
 
@@ -155,6 +156,14 @@ int run_phases(Terminal& term, FileSet& files) {
   rv.m2a = &m2a;
   rv.m2b = &m2b;
   write_report_body(files.report, rv);
+  if (extras.html) {
+    OutFile view;
+    view.open(html_view_name(in.header.hdrname, opt.species));
+    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel, &rank,
+                      &m1,         &ranking,    &m2a,          &m2b};
+    write_html_view(view, vd);
+    view.close();
+  }
 
   // Phase 22: completion, only once every byte has reached its file.
   close_file_set(files);
@@ -166,11 +175,11 @@ int run_phases(Terminal& term, FileSet& files) {
 
 }  // namespace
 
-int run_program(Terminal& term) {
+int run_program(Terminal& term, const RunExtras& extras) {
   FileSet files;
   int status = 0;
   try {
-    status = run_phases(term, files);
+    status = run_phases(term, files, extras);
     if (status != 0) close_file_set(files);  // files keep what was written to them
   } catch (const RunStop& stop) {
     status = stop.status;

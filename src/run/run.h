@@ -7,6 +7,9 @@ namespace dv98 {
 
 // Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own
 // stops, 2 for failures of the file or storage layer.
-int run_program(Terminal& term);
+struct RunExtras {
+  bool html = false;  // also write the HTML view of the results
+};
+int run_program(Terminal& term, const RunExtras& extras = {});
 
 }  // namespace dv98
