@@ -10,6 +10,7 @@
 
 #include "format/errors.h"
 #include "format/line_source.h"
+#include "format/plain_fields.h"
 #include "format/text_read.h"
 
 namespace dv98 {
@@ -85,17 +86,37 @@ class Reader {
     for (auto& v : r.value) v.reserve(n);
   }
 
+  std::int64_t int_at(std::string_view line, std::int64_t line_no, const FieldSpec& f,
+                      bool counted_twice) {
+    std::int64_t v = 0;
+    if (line.size() >= static_cast<std::size_t>(f.first - 1 + f.width) &&
+        plain_int_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), v)) {
+      return v;
+    }
+    return int_field(line, line_no, f, counted_twice);
+  }
+
+  double real_at(std::string_view line, std::int64_t line_no, int first, int width, int d,
+                 const char* name) {
+    double v = 0.0;
+    if (line.size() >= static_cast<std::size_t>(first - 1 + width) &&
+        plain_real_field(line.data() + first - 1, static_cast<std::size_t>(width), d, v)) {
+      return v;
+    }
+    return real_field(line, line_no, first, width, d, name);
+  }
+
   void record(std::string_view line, std::int64_t line_no) {
-    const auto year = static_cast<std::int32_t>(int_field(line, line_no, kYear, true));
+    const auto year = static_cast<std::int32_t>(int_at(line, line_no, kYear, true));
     if (out_.storage_failed) return;
     Records& r = out_.records;
-    const auto day = static_cast<std::int32_t>(int_field(line, line_no, kDay, false));
-    const auto recpt = static_cast<std::int32_t>(int_field(line, line_no, kRecpt, false));
-    const double x = real_field(line, line_no, kX.first, kX.width, 3, kX.name);
-    const double y = real_field(line, line_no, kY.first, kY.width, 3, kY.name);
+    const auto day = static_cast<std::int32_t>(int_at(line, line_no, kDay, false));
+    const auto recpt = static_cast<std::int32_t>(int_at(line, line_no, kRecpt, false));
+    const double x = real_at(line, line_no, kX.first, kX.width, 3, kX.name);
+    const double y = real_at(line, line_no, kY.first, kY.width, 3, kY.name);
     double v[kValueColumns];
     for (int k = 0; k < kValueColumns; ++k) {
-      v[k] = real_field(line, line_no, 48 + 10 * k, 10, 6, kValueNames[k]);
+      v[k] = real_at(line, line_no, 48 + 10 * k, 10, 6, kValueNames[k]);
     }
     try {
       r.year.push_back(year);

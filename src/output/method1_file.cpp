@@ -1,3 +1,4 @@
+#include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "output/writers.h"
 
@@ -26,17 +27,17 @@ void write_method1_rows(OutFile& f, const CellView& cells, const Method1& m1) {
     const std::int32_t p = m1.daily[d].recpt_pos;
     const auto di = static_cast<std::int32_t>(d);
     write_record(f, [&](char* o) {
-      o = put_int(o, cells.year(p, di), 4);
-      o = put_blanks(o, 1);
-      o = put_int(o, cells.day(p, di), 5);
-      o = put_blanks(o, 1);
-      o = put_int(o, cells.recpt(p), 8);
-      o = put_blanks(o, 1);
-      o = put_fixed(o, cells.x(p, di), 10, 3);
-      o = put_blanks(o, 1);
-      o = put_fixed(o, cells.y(p, di), 10, 3);
-      o = put_blanks(o, 4);
-      return put_fixed(o, m1.daily[d].value, 10, 6);
+      o = put_int_w<4>(o, cells.year(p, di));
+      o = put_blanks_w<1>(o);
+      o = put_int_w<5>(o, cells.day(p, di));
+      o = put_blanks_w<1>(o);
+      o = put_int_w<8>(o, cells.recpt(p));
+      o = put_blanks_w<1>(o);
+      o = put_fixed_w<10, 3>(o, cells.x(p, di));
+      o = put_blanks_w<1>(o);
+      o = put_fixed_w<10, 3>(o, cells.y(p, di));
+      o = put_blanks_w<4>(o);
+      return put_fixed_w<10, 6>(o, m1.daily[d].value);
     });
   }
 }

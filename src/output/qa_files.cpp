@@ -2,6 +2,7 @@
 // 98th percentile by receptor.
 #include <algorithm>
 
+#include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "output/writers.h"
 
@@ -35,20 +36,20 @@ void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>
                     const Ranking& ranking, std::int32_t p, std::int32_t k) {
   const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
   write_record(f, [&](char* o) {
-    o = put_blanks(o, 5);
-    o = put_int(o, k + 1, 2);
-    o = put_blanks(o, 1);
-    o = put_int(o, cells.recpt(p), 8);
-    o = put_blanks(o, 1);
-    o = put_fixed(o, cells.x(p, k), 10, 3);
-    o = put_blanks(o, 1);
-    o = put_fixed(o, cells.y(p, k), 10, 3);
-    o = put_blanks(o, 1);
-    o = put_int(o, cells.year(p, d), 4);
-    o = put_blanks(o, 1);
-    o = put_int(o, cells.day(p, d), 4);
-    o = put_blanks(o, 1);
-    return put_fixed(o, ranked_value(sel, ranking, p, k), 10, 3);
+    o = put_blanks_w<5>(o);
+    o = put_int_w<2>(o, k + 1);
+    o = put_blanks_w<1>(o);
+    o = put_int_w<8>(o, cells.recpt(p));
+    o = put_blanks_w<1>(o);
+    o = put_fixed_w<10, 3>(o, cells.x(p, k));
+    o = put_blanks_w<1>(o);
+    o = put_fixed_w<10, 3>(o, cells.y(p, k));
+    o = put_blanks_w<1>(o);
+    o = put_int_w<4>(o, cells.year(p, d));
+    o = put_blanks_w<1>(o);
+    o = put_int_w<4>(o, cells.day(p, d));
+    o = put_blanks_w<1>(o);
+    return put_fixed_w<10, 3>(o, ranked_value(sel, ranking, p, k));
   });
 }
 
@@ -72,21 +73,29 @@ void write_unranked(OutFile& f, const CellView& cells) {
     return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
   });
   const Tables& t = *cells.tables;
+  const Records& r = *cells.records;
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const std::int32_t recpt = cells.recpt(p);
+    const auto first = static_cast<std::size_t>(cells.first_rec(p));
     for (std::int32_t d = 0; d < t.mdays; ++d) {
+      // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
+      const std::int64_t cell = cells.rec(p, d);
+      const std::size_t i = cell < 0 ? first : static_cast<std::size_t>(cell);
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
-        o = put_int(o, cells.recpt(p), 8);
-        o = put_blanks(o, 3);
-        o = put_fixed(o, cells.x(p, d), 10, 3);
-        o = put_blanks(o, 1);
-        o = put_fixed(o, cells.y(p, d), 10, 3);
-        o = put_blanks(o, 1);
-        o = put_int(o, cells.year(p, d), 4);
-        o = put_blanks(o, 1);
-        o = put_int(o, cells.day(p, d), 4);
-        o = put_blanks(o, 1);
-        for (int k = 1; k <= kValueColumns; ++k) o = put_fixed(o, cells.value(p, d, k), 10, 3);
+        o = put_int_w<8>(o, recpt);
+        o = put_blanks_w<3>(o);
+        o = put_fixed_w<10, 3>(o, r.x[i]);
+        o = put_blanks_w<1>(o);
+        o = put_fixed_w<10, 3>(o, r.y[i]);
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, cell < 0 ? 0 : r.year[i]);
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, cell < 0 ? 0 : r.day[i]);
+        o = put_blanks_w<1>(o);
+        for (const std::vector<double>& column : r.value) {
+          o = put_fixed_w<10, 3>(o, cell < 0 ? 0.0 : column[i]);
+        }
         return o;
       });
     }
@@ -120,19 +129,19 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
-        o = put_int(o, cells.recpt(p), 8);
-        o = put_blanks(o, 1);
-        o = put_fixed(o, cells.x(p, k), 10, 3);
-        o = put_blanks(o, 1);
-        o = put_fixed(o, cells.y(p, k), 10, 3);
-        o = put_blanks(o, 1);
-        o = put_int(o, cells.year(p, d), 4);
-        o = put_blanks(o, 1);
-        o = put_int(o, cells.day(p, d), 4);
-        o = put_blanks(o, 1);
-        o = put_fixed(o, ranked_value(sel, ranking, p, k), 7, 3);
-        o = put_blanks(o, 5);
-        return put_fixed(o, ranking.fraction[static_cast<std::size_t>(k)], 10, 8);
+        o = put_int_w<8>(o, cells.recpt(p));
+        o = put_blanks_w<1>(o);
+        o = put_fixed_w<10, 3>(o, cells.x(p, k));
+        o = put_blanks_w<1>(o);
+        o = put_fixed_w<10, 3>(o, cells.y(p, k));
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, cells.year(p, d));
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, cells.day(p, d));
+        o = put_blanks_w<1>(o);
+        o = put_fixed_w<7, 3>(o, ranked_value(sel, ranking, p, k));
+        o = put_blanks_w<5>(o);
+        return put_fixed_w<10, 8>(o, ranking.fraction[static_cast<std::size_t>(k)]);
       });
     }
   }
@@ -152,14 +161,14 @@ void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const st
                          const Ranking& ranking) {
   write_record(f, [&](char* p) {
     p = put_text(p, "The High ");
-    p = put_int(p, rank, 2);
+    p = put_int_w<2>(p, rank);
     p = put_text(p, " High is: ");
-    return put_fixed(p, maximum, 10, 3);
+    return put_fixed_w<10, 3>(p, maximum);
   });
   write_record(f, [](char* p) { return put_text(p, "(Method 2a: 98th percentile delta-deciview"); });
   write_record(f, [&](char* p) {
     p = put_text(p, "value based on ");
-    p = put_int(p, ranking.mdays, 4);
+    p = put_int_w<4>(p, ranking.mdays);
     return put_text(p, " days processed in CALPOST.)");
   });
   write_record(f, [](char* p) { return p; });
@@ -196,21 +205,21 @@ void write_percentile_file(OutFile& f, const std::string& species, const Method2
   for (std::size_t i = 0; i < m2b.dv_max98_by_rec.size(); ++i) {
     // I8, 3X, I4, 1X, I4, 2X, F7.4, 2X, I4, 1X, I4, 1X, F7.4, 2X, F7.4
     write_record(f, [&](char* o) {
-      o = put_int(o, m2b.idv_max98_rec[i], 8);
-      o = put_blanks(o, 3);
-      o = put_int(o, m2b.idv_max98_year1s[i], 4);
-      o = put_blanks(o, 1);
-      o = put_int(o, m2b.idv_max98_day1s[i], 4);
-      o = put_blanks(o, 2);
-      o = put_fixed(o, m2b.dv_98high[i], 7, 4);
-      o = put_blanks(o, 2);
-      o = put_int(o, m2b.idv_max98_year2s[i], 4);
-      o = put_blanks(o, 1);
-      o = put_int(o, m2b.idv_max98_day2s[i], 4);
-      o = put_blanks(o, 1);
-      o = put_fixed(o, m2b.dv_98low[i], 7, 4);
-      o = put_blanks(o, 2);
-      return put_fixed(o, m2b.dv_max98_by_rec[i], 7, 4);
+      o = put_int_w<8>(o, m2b.idv_max98_rec[i]);
+      o = put_blanks_w<3>(o);
+      o = put_int_w<4>(o, m2b.idv_max98_year1s[i]);
+      o = put_blanks_w<1>(o);
+      o = put_int_w<4>(o, m2b.idv_max98_day1s[i]);
+      o = put_blanks_w<2>(o);
+      o = put_fixed_w<7, 4>(o, m2b.dv_98high[i]);
+      o = put_blanks_w<2>(o);
+      o = put_int_w<4>(o, m2b.idv_max98_year2s[i]);
+      o = put_blanks_w<1>(o);
+      o = put_int_w<4>(o, m2b.idv_max98_day2s[i]);
+      o = put_blanks_w<1>(o);
+      o = put_fixed_w<7, 4>(o, m2b.dv_98low[i]);
+      o = put_blanks_w<2>(o);
+      return put_fixed_w<7, 4>(o, m2b.dv_max98_by_rec[i]);
     });
   }
 }

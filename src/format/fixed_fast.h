@@ -1,0 +1,153 @@
+// Field writers specialised for a width and decimal count known at compile time: the form
+// used by the per-record output paths. They give exactly the characters of put_int and
+// put_fixed (fixed_write.h) and fall back to them for anything unusual.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "format/fixed_write.h"
+
+namespace dv98 {
+namespace fixed_fast_detail {
+
+constexpr std::uint64_t pow_u64(std::uint64_t base, int n) {
+  std::uint64_t v = 1;
+  for (int i = 0; i < n; ++i) v *= base;
+  return v;
+}
+
+template <int W>
+inline void blanks(char* dst) {
+  std::memset(dst, ' ', W);
+}
+
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v ending just before `end`; returns the first digit written.
+inline char* digits_backward(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    const auto pair = static_cast<unsigned>(v % 100) * 2U;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + static_cast<unsigned>(v) * 2U, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// Writes exactly n digits of v (leading zeros kept) ending just before `end`.
+template <int N>
+inline void fixed_digits_backward(char* end, std::uint64_t v) {
+  int i = 0;
+  for (; i + 2 <= N; i += 2) {
+    const auto pair = static_cast<unsigned>(v % 100) * 2U;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + pair, 2);
+  }
+  if (i < N) *--end = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace fixed_fast_detail
+
+// nX for a compile-time count.
+template <int N>
+inline char* put_blanks_w(char* dst) {
+  std::memset(dst, ' ', N);
+  return dst + N;
+}
+
+// Iw for a compile-time width.
+template <int W>
+inline char* put_int_w(char* dst, std::int64_t value) {
+  static_assert(W >= 1 && W <= 18);
+  constexpr std::int64_t kMax = static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W));
+  constexpr std::int64_t kMinNeg = -static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 1));
+  if (value >= kMax || value <= kMinNeg) return put_int(dst, value, W);
+  fixed_fast_detail::blanks<W>(dst);
+  const bool negative = value < 0;
+  const auto mag = static_cast<std::uint64_t>(negative ? -value : value);
+  char* p = fixed_fast_detail::digits_backward(dst + W, mag);
+  if (negative) *--p = '-';
+  return dst + W;
+}
+
+// 10^n for n = 0..19.
+inline std::uint64_t pow_u64_table(int n) {
+  static constexpr std::uint64_t kPow[20] = {fixed_fast_detail::pow_u64(10, 0),  fixed_fast_detail::pow_u64(10, 1),
+                                             fixed_fast_detail::pow_u64(10, 2),  fixed_fast_detail::pow_u64(10, 3),
+                                             fixed_fast_detail::pow_u64(10, 4),  fixed_fast_detail::pow_u64(10, 5),
+                                             fixed_fast_detail::pow_u64(10, 6),  fixed_fast_detail::pow_u64(10, 7),
+                                             fixed_fast_detail::pow_u64(10, 8),  fixed_fast_detail::pow_u64(10, 9),
+                                             fixed_fast_detail::pow_u64(10, 10), fixed_fast_detail::pow_u64(10, 11),
+                                             fixed_fast_detail::pow_u64(10, 12), fixed_fast_detail::pow_u64(10, 13),
+                                             fixed_fast_detail::pow_u64(10, 14), fixed_fast_detail::pow_u64(10, 15),
+                                             fixed_fast_detail::pow_u64(10, 16), fixed_fast_detail::pow_u64(10, 17),
+                                             fixed_fast_detail::pow_u64(10, 18), fixed_fast_detail::pow_u64(10, 19)};
+  return kPow[n];
+}
+
+// Fw.d for a compile-time width and decimal count.
+template <int W, int D>
+inline char* put_fixed_w(char* dst, double x) {
+  static_assert(D >= 0 && W >= 1 && W <= 16 && W + D <= 18);
+  using fixed_fast_detail::pow_u64;
+  constexpr std::uint64_t kScale = pow_u64(10, D);
+  constexpr std::uint64_t kFive = pow_u64(5, D);
+  // Magnitudes that cannot fit the field anyway, and Inf / NaN, take the general path.
+  constexpr double kLimit = static_cast<double>(pow_u64(10, W));
+  const double ax = std::fabs(x);
+  if (!(ax < kLimit)) return put_fixed(dst, x, W, D);
+  const auto bits = std::bit_cast<std::uint64_t>(ax);
+  const int biased = static_cast<int>(bits >> 52U);
+  std::uint64_t mant = bits & ((std::uint64_t{1} << 52U) - 1U);
+  int e2 = -1074;
+  if (biased != 0) {
+    mant |= std::uint64_t{1} << 52U;
+    e2 = biased - 1075;
+  }
+  // |x| * 10^D = mant * 5^D * 2^(e2 + D), rounded half away from zero, exactly.
+  const int shift = -(e2 + D);
+  std::uint64_t q = 0;
+  if (shift <= 0) return put_fixed(dst, x, W, D);
+  if (shift < 127) {
+    const unsigned __int128 n = static_cast<unsigned __int128>(mant) * kFive;
+    const auto s = static_cast<unsigned>(shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+    q = static_cast<std::uint64_t>((n + half) >> s);
+  }
+  const bool sign = std::signbit(x) && q != 0;
+  const std::uint64_t int_part = q / kScale;
+  int int_digits = 0;
+  while (int_digits < 19 && int_part >= pow_u64_table(int_digits)) ++int_digits;
+  const int core = (sign ? 1 : 0) + int_digits + 1 + D;
+  if (core > W) {
+    std::memset(dst, '*', W);
+    return dst + W;
+  }
+  fixed_fast_detail::blanks<W>(dst);
+  char* p = dst + W;
+  fixed_fast_detail::fixed_digits_backward<D>(p, q - int_part * kScale);
+  p -= D;
+  *--p = '.';
+  if (int_digits != 0) {
+    p = fixed_fast_detail::digits_backward(p, int_part);
+  } else if (core < W) {
+    *--p = '0';
+  }
+  if (sign) *--p = '-';
+  return dst + W;
+}
+
+}  // namespace dv98

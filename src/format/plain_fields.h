@@ -1,0 +1,62 @@
+// Fast reading of fields in their plain form: leading blanks, an optional minus sign, digits
+// and (for reals) one decimal point, up to the end of the field. Nearly every field of a real
+// input file has this form; anything else returns false and goes to the general reader, which
+// gives the same value for plain fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dv98 {
+
+inline bool plain_int_field(const char* p, std::size_t n, std::int64_t& out) {
+  std::size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && p[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i == n || n > 18) return i == n && n <= 18 ? (out = 0, true) : false;
+  std::int64_t v = 0;
+  for (; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    v = v * 10 + static_cast<std::int64_t>(digit);
+  }
+  out = negative ? -v : v;
+  return true;
+}
+
+inline bool plain_real_field(const char* p, std::size_t n, int implied, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (n > 15 || implied > 15) return false;
+  std::size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && p[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  std::uint64_t mant = 0;
+  int frac = -1;  // digits after the point, -1 while no point was seen
+  for (; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+    if (digit <= 9) {
+      mant = mant * 10U + digit;
+      if (frac >= 0) ++frac;
+    } else if (p[i] == '.' && frac < 0) {
+      frac = 0;
+    } else {
+      return false;
+    }
+  }
+  // At most 15 digits: the mantissa and the power of ten are exact, so one division gives
+  // the nearest double.
+  const double v = static_cast<double>(mant) / kPow10[frac < 0 ? implied : frac];
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace dv98
