@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -22,21 +23,28 @@ constexpr std::size_t kLineCap = 128;
 struct FieldSpec {
   int first;  // 1-based first column
   int width;
+  int decimals;  // implied decimals of a real field
   const char* name;
 };
 
-constexpr FieldSpec kYear{1, 4, "year"};
-constexpr FieldSpec kDay{5, 6, "day number"};
-constexpr FieldSpec kRecpt{14, 8, "receptor number"};
-constexpr FieldSpec kX{23, 10, "x coordinate"};
-constexpr FieldSpec kY{33, 10, "y coordinate"};
-constexpr const char* kValueNames[kValueColumns] = {"total", "SO4", "NO3", "OC",
-                                                     "EC",    "PMC", "PMF"};
+constexpr FieldSpec kCount{1, 6, 0, "receptor count"};
+constexpr FieldSpec kYear{1, 4, 0, "year"};
+constexpr FieldSpec kDay{5, 6, 0, "day number"};
+constexpr FieldSpec kRecpt{14, 8, 0, "receptor number"};
+constexpr FieldSpec kX{23, 10, 3, "x coordinate"};
+constexpr FieldSpec kY{33, 10, 3, "y coordinate"};
+constexpr FieldSpec kValues[kValueColumns] = {
+    {48, 10, 6, "total"}, {58, 10, 6, "SO4"}, {68, 10, 6, "NO3"}, {78, 10, 6, "OC"},
+    {88, 10, 6, "EC"},    {98, 10, 6, "PMC"}, {108, 10, 6, "PMF"}};
 
-std::string_view field_text(std::string_view line, int first, int width) {
-  const auto start = static_cast<std::size_t>(first - 1);
+std::string_view field_text(std::string_view line, const FieldSpec& f) {
+  const auto start = static_cast<std::size_t>(f.first - 1);
   if (start >= line.size()) return {};
-  return line.substr(start, static_cast<std::size_t>(width));
+  return line.substr(start, static_cast<std::size_t>(f.width));
+}
+
+bool whole_field(std::string_view line, const FieldSpec& f) {
+  return line.size() >= static_cast<std::size_t>(f.first - 1 + f.width);
 }
 
 std::string header_text(std::string_view line) {
@@ -45,185 +53,219 @@ std::string header_text(std::string_view line) {
   return s;
 }
 
-class Reader {
+class FieldReader {
  public:
-  Reader(InputFile& out, std::string name) : out_(out), name_(std::move(name)) {}
+  FieldReader(std::string name, PendingWarnings* warnings)
+      : name_(std::move(name)), warnings_(warnings) {}
 
-  std::string message(std::int64_t line, int first, int width, const char* field,
-                      unsigned char c, std::size_t offset) const {
-    const int col = first + static_cast<int>(offset);
-    return name_ + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
-           " (" + field + ", columns " + std::to_string(first) + "-" +
-           std::to_string(first + width - 1) + "): invalid character " + describe_byte(c) +
-           ", read as the digit 0";
-  }
-
-  std::int64_t int_field(std::string_view line, std::int64_t line_no, const FieldSpec& f,
-                         bool counted_twice) {
-    const std::string_view t = field_text(line, f.first, f.width);
-    return read_int_text(t, [&](std::size_t off, unsigned char c) {
-      std::string m = message(line_no, f.first, f.width, f.name, c, off);
-      if (counted_twice) out_.count_warnings.add(m);
-      out_.load_warnings.add(std::move(m));
-    });
-  }
-
-  double real_field(std::string_view line, std::int64_t line_no, int first, int width, int d,
-                    const char* name) {
-    const std::string_view t = field_text(line, first, width);
-    return read_real_text(t, d, [&](std::size_t off, unsigned char c) {
-      out_.load_warnings.add(message(line_no, first, width, name, c, off));
-    });
-  }
-
-  void reserve(std::size_t n) {
-    Records& r = out_.records;
-    r.year.reserve(n);
-    r.day.reserve(n);
-    r.recpt.reserve(n);
-    r.x.reserve(n);
-    r.y.reserve(n);
-    for (auto& v : r.value) v.reserve(n);
-  }
-
-  std::int64_t int_at(std::string_view line, std::int64_t line_no, const FieldSpec& f,
-                      bool counted_twice) {
+  std::int64_t integer(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
     std::int64_t v = 0;
-    if (line.size() >= static_cast<std::size_t>(f.first - 1 + f.width) &&
+    if (whole_field(line, f) &&
         plain_int_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), v)) {
       return v;
     }
-    return int_field(line, line_no, f, counted_twice);
+    return read_int_text(field_text(line, f), [&](std::size_t off, unsigned char c) {
+      warn(line_no, f, off, c);
+    });
   }
 
-  double real_at(std::string_view line, std::int64_t line_no, int first, int width, int d,
-                 const char* name) {
+  double real(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
     double v = 0.0;
-    if (line.size() >= static_cast<std::size_t>(first - 1 + width) &&
-        plain_real_field(line.data() + first - 1, static_cast<std::size_t>(width), d, v)) {
+    if (whole_field(line, f) && plain_real_field(line.data() + f.first - 1,
+                                                 static_cast<std::size_t>(f.width), f.decimals, v)) {
       return v;
     }
-    return real_field(line, line_no, first, width, d, name);
-  }
-
-  void record(std::string_view line, std::int64_t line_no) {
-    const auto year = static_cast<std::int32_t>(int_at(line, line_no, kYear, true));
-    if (out_.storage_failed) return;
-    Records& r = out_.records;
-    const auto day = static_cast<std::int32_t>(int_at(line, line_no, kDay, false));
-    const auto recpt = static_cast<std::int32_t>(int_at(line, line_no, kRecpt, false));
-    const double x = real_at(line, line_no, kX.first, kX.width, 3, kX.name);
-    const double y = real_at(line, line_no, kY.first, kY.width, 3, kY.name);
-    double v[kValueColumns];
-    for (int k = 0; k < kValueColumns; ++k) {
-      v[k] = real_at(line, line_no, 48 + 10 * k, 10, 6, kValueNames[k]);
-    }
-    try {
-      r.year.push_back(year);
-      r.day.push_back(day);
-      r.recpt.push_back(recpt);
-      r.x.push_back(x);
-      r.y.push_back(y);
-      for (int k = 0; k < kValueColumns; ++k) r.value[static_cast<std::size_t>(k)].push_back(v[k]);
-    } catch (const std::bad_alloc&) {
-      fail_storage();
-    }
-  }
-
-  void fail_storage() {
-    out_.storage_failed = true;
-    out_.storage_message = name_ + ": not enough memory to store the records";
-    out_.records = Records{};
-  }
-
-  void run(LineSource& src, std::uint64_t size_hint) {
-    std::string_view line;
-    std::string* titles[4] = {&out_.header.hdrname, &out_.header.title1, &out_.header.title2,
-                              &out_.header.title3};
-    for (int i = 0; i < 5; ++i) {
-      if (!src.next(line)) {
-        throw FileLayerError(name_ + ": file ends inside the 5-line header (line " +
-                             std::to_string(i + 1) + ")");
-      }
-      if (i < 4) {
-        *titles[i] = header_text(line);
-      } else {
-        // Read in both passes, so its warnings are reported twice.
-        out_.header.nrecpt = static_cast<std::int32_t>(
-            int_field(line, 5, FieldSpec{1, 6, "receptor count"}, true));
-      }
-    }
-    try {
-      // Record lines are 117 columns and a line end: reserve for that many, growing if the
-      // lines are shorter. Untouched reserved pages cost no memory.
-      reserve(static_cast<std::size_t>(size_hint / 110 + 16));
-    } catch (const std::bad_alloc&) {
-      fail_storage();
-    }
-    std::int64_t count = 0;
-    while (src.next(line)) {
-      ++count;
-      if (count > INT32_MAX) {
-        throw FileLayerError(name_ + ": more than " + std::to_string(INT32_MAX) +
-                             " records, too many to count");
-      }
-      record(line, src.line_number());
-    }
-    out_.maxrec = static_cast<std::int32_t>(count);
-    out_.content_after_mark = src.content_after_eof_mark();
-    out_.bytes_after_mark = src.bytes_after_eof_mark();
-    out_.lines_before_mark = src.line_number();
+    return read_real_text(field_text(line, f), f.decimals, [&](std::size_t off, unsigned char c) {
+      warn(line_no, f, off, c);
+    });
   }
 
  private:
-  InputFile& out_;
+  void warn(std::int64_t line_no, const FieldSpec& f, std::size_t offset, unsigned char c) const {
+    if (warnings_ == nullptr) return;
+    const int col = f.first + static_cast<int>(offset);
+    warnings_->add(name_ + ": line " + std::to_string(line_no) + ", column " +
+                   std::to_string(col) + " (" + f.name + ", columns " + std::to_string(f.first) +
+                   "-" + std::to_string(f.first + f.width - 1) + "): invalid character " +
+                   describe_byte(c) + ", read as the digit 0");
+  }
+
   std::string name_;
+  PendingWarnings* warnings_;
 };
 
-}  // namespace
-
-InputFile read_input_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw FileLayerError(path + ": cannot open the input file: " + std::strerror(errno));
+// The five header lines; the receptor count's warnings go to `warnings`.
+void read_header(LineSource& src, const std::string& name, PendingWarnings& warnings,
+                 InputHeader& h) {
+  std::string_view line;
+  std::string* titles[4] = {&h.hdrname, &h.title1, &h.title2, &h.title3};
+  for (int i = 0; i < 5; ++i) {
+    if (!src.next(line)) {
+      throw FileLayerError(name + ": file ends inside the 5-line header (line " +
+                           std::to_string(i + 1) + ")");
+    }
+    if (i < 4) {
+      *titles[i] = header_text(line);
+    } else {
+      h.nrecpt = static_cast<std::int32_t>(FieldReader(name, &warnings).integer(line, 5, kCount));
+    }
   }
-  struct stat st {};
-  std::uint64_t size_hint = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_hint = static_cast<std::uint64_t>(st.st_size);
-  LineSource src(
-      [&](char* buf, std::size_t n) -> std::size_t {
-        for (;;) {
-          const ssize_t got = ::read(fd, buf, n);
-          if (got >= 0) return static_cast<std::size_t>(got);
-          if (errno == EINTR) continue;
-          throw FileLayerError(path + ": cannot read the input file: " + std::strerror(errno));
-        }
-      },
-      kLineCap);
-  InputFile out;
-  try {
-    Reader(out, path).run(src, size_hint);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-  return out;
 }
 
-InputFile read_input_text(const std::string& text, const std::string& name) {
-  std::size_t pos = 0;
-  LineSource src(
-      [&](char* buf, std::size_t n) -> std::size_t {
+void count_pass(LineSource& src, const std::string& name, InputFile& in) {
+  read_header(src, name, in.count_warnings, in.header);
+  const FieldReader year_reader(name, &in.count_warnings);
+  const FieldReader silent(name, nullptr);
+  const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
+  std::vector<std::uint32_t> per_number(range + 1, 0);
+  std::int64_t count = 0;
+  std::string_view line;
+  while (src.next(line)) {
+    ++count;
+    if (count > INT32_MAX) {
+      throw FileLayerError(name + ": more than " + std::to_string(INT32_MAX) +
+                           " records, too many to count");
+    }
+    year_reader.integer(line, src.line_number(), kYear);
+    const std::int64_t r = silent.integer(line, src.line_number(), kRecpt);
+    if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
+      ++per_number[static_cast<std::size_t>(r)];
+    } else {
+      ++in.tables.outside;
+    }
+  }
+  in.maxrec = static_cast<std::int32_t>(count);
+  in.content_after_mark = src.content_after_eof_mark();
+  in.bytes_after_mark = src.bytes_after_eof_mark();
+  in.lines_before_mark = src.line_number();
+  assign_positions(in.tables, per_number);
+  in.next_slot = std::move(per_number);
+}
+
+void load_pass(LineSource& src, const std::string& name, InputFile& in, Records* file_order) {
+  InputHeader again;
+  read_header(src, name, in.load_warnings, again);
+  Tables& t = in.tables;
+  try {
+    t.allocate_slots();
+    if (file_order != nullptr) *file_order = Records{};
+  } catch (const std::bad_alloc&) {
+    t = Tables{};
+    throw FileLayerError(name + ": not enough memory to store the " + std::to_string(in.maxrec) +
+                         " records");
+  }
+  const FieldReader reader(name, &in.load_warnings);
+  const auto range = in.next_slot.size() - 1;
+  auto changed = [&]() {
+    return FileLayerError(name + ": the file changed while it was being read");
+  };
+  std::string_view line;
+  for (std::int32_t i = 0; i < in.maxrec; ++i) {
+    if (!src.next(line)) throw changed();
+    const std::int64_t n = src.line_number();
+    const auto year = static_cast<std::int32_t>(reader.integer(line, n, kYear));
+    const auto day = static_cast<std::int32_t>(reader.integer(line, n, kDay));
+    const std::int64_t r = reader.integer(line, n, kRecpt);
+    const double x = reader.real(line, n, kX);
+    const double y = reader.real(line, n, kY);
+    double v[kValueColumns];
+    for (int k = 0; k < kValueColumns; ++k) v[k] = reader.real(line, n, kValues[k]);
+    if (i == 0) {
+      in.first_day = day;
+      in.first_recpt = r;
+    }
+    if (file_order != nullptr) {
+      file_order->year.push_back(year);
+      file_order->day.push_back(day);
+      file_order->recpt.push_back(static_cast<std::int32_t>(r));
+      file_order->x.push_back(x);
+      file_order->y.push_back(y);
+      for (int k = 0; k < kValueColumns; ++k) {
+        file_order->value[static_cast<std::size_t>(k)].push_back(v[k]);
+      }
+    }
+    if (r < 1 || static_cast<std::uint64_t>(r) > range) continue;
+    const std::size_t s = in.next_slot[static_cast<std::size_t>(r)]++;
+    if (s >= t.year.size()) throw changed();
+    t.year[s] = year;
+    t.day[s] = day;
+    t.x[s] = x;
+    t.y[s] = y;
+    for (int k = 0; k < kValueColumns; ++k) t.value[static_cast<std::size_t>(k)][s] = v[k];
+  }
+  in.next_slot = {};
+}
+
+class FileSource {
+ public:
+  explicit FileSource(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      throw FileLayerError(path + ": cannot open the input file: " + std::strerror(errno));
+    }
+  }
+  ~FileSource() { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  LineSource lines() {
+    return LineSource(
+        [this](char* buf, std::size_t n) -> std::size_t {
+          for (;;) {
+            const ssize_t got = ::read(fd_, buf, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+            throw FileLayerError(path_ + ": cannot read the input file: " + std::strerror(errno));
+          }
+        },
+        kLineCap);
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+LineSource text_lines(const std::string& text, std::size_t& pos) {
+  pos = 0;
+  return LineSource(
+      [&text, &pos](char* buf, std::size_t n) -> std::size_t {
         const std::size_t k = std::min(n, text.size() - pos);
         std::memcpy(buf, text.data() + pos, k);
         pos += k;
         return k;
       },
       kLineCap, 4096);
-  InputFile out;
-  Reader(out, name).run(src, text.size());
-  return out;
+}
+
+}  // namespace
+
+InputFile count_input_file(const std::string& path) {
+  FileSource file(path);
+  LineSource src = file.lines();
+  InputFile in;
+  count_pass(src, path, in);
+  return in;
+}
+
+void load_input_file(const std::string& path, InputFile& in) {
+  FileSource file(path);
+  LineSource src = file.lines();
+  load_pass(src, path, in, nullptr);
+}
+
+InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order) {
+  InputFile in;
+  std::size_t pos = 0;
+  {
+    LineSource src = text_lines(text, pos);
+    count_pass(src, name, in);
+  }
+  if (in.maxrec > 0) {
+    LineSource src = text_lines(text, pos);
+    load_pass(src, name, in, file_order);
+  }
+  return in;
 }
 
 }  // namespace dv98

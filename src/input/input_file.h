@@ -1,18 +1,21 @@
 // The daily delta-deciview input file "deciview24.dat": five header lines, then one record per
 // line, every line after the header counting as a record.
+//
+// The file is read twice, as the run sequence has it: the counting pass (header, record
+// count, and the record count of every receptor, so that storage is reserved once at its exact
+// size), then the loading pass, which stores every record straight into its table slot.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "input/tables.h"
 #include "run/diagnostics.h"
 
 namespace dv98 {
 
 inline constexpr const char* kInputFile = "deciview24.dat";
-inline constexpr int kValueColumns = 7;  // total, SO4, NO3, OC, EC, PMC, PMF
 
 struct InputHeader {
   std::string hdrname;  // 80 characters each
@@ -22,39 +25,32 @@ struct InputHeader {
   std::int32_t nrecpt = 0;
 };
 
-// The records in file order, one entry per record in each array.
-struct Records {
-  std::vector<std::int32_t> year;
-  std::vector<std::int32_t> day;
-  std::vector<std::int32_t> recpt;
-  std::vector<double> x;
-  std::vector<double> y;
-  std::array<std::vector<double>, kValueColumns> value;
-  std::size_t size() const { return year.size(); }
-};
-
 struct InputFile {
   InputHeader header;
-  Records records;
   std::int32_t maxrec = 0;
-  // Warnings of the counting pass (header count and year columns) and of the loading pass
-  // (every numeric field), reported in their own phases.
-  PendingWarnings count_warnings;
-  PendingWarnings load_warnings;
-  bool storage_failed = false;
-  std::string storage_message;
+  std::int64_t first_day = 0;    // of the first record in the file
+  std::int64_t first_recpt = 0;  // of the first record in the file
+  Tables tables;  // positions after the counting pass, the records after the loading pass
+  std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
+  PendingWarnings count_warnings;  // header count and year columns
+  PendingWarnings load_warnings;   // every numeric field
   // Content found after an end-of-file byte 0x1A.
   bool content_after_mark = false;
   std::uint64_t bytes_after_mark = 0;
   std::int64_t lines_before_mark = 0;
 };
 
-// Reads the whole file in one pass. Throws FileLayerError when the file cannot be opened or
-// read, or ends inside its header. A failure to store the records is kept in `storage_failed`
-// (it is reported when the loading phase comes) while the records are still counted.
-InputFile read_input_file(const std::string& path);
+// The counting pass. Throws FileLayerError when the file cannot be opened or read, or ends
+// inside its header.
+InputFile count_input_file(const std::string& path);
 
-// Reads an input file held in memory (for tests).
-InputFile read_input_text(const std::string& text, const std::string& name);
+// The loading pass. Throws FileLayerError when the file cannot be read, when storage cannot be
+// had, or when the file no longer matches its count.
+void load_input_file(const std::string& path, InputFile& in);
+
+// Both passes over a file held in memory; `file_order`, when given, receives the records in
+// file order as well.
+InputFile read_input_text(const std::string& text, const std::string& name,
+                          Records* file_order = nullptr);
 
 }  // namespace dv98

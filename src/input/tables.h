@@ -1,13 +1,27 @@
-// Receptor-by-day tables: the records grouped by receptor (positions in ascending receptor
-// number) and, within a receptor, by day position (file order).
+// Receptor-by-day tables: the records of receptors 1..nrecpt grouped by receptor (positions in
+// ascending receptor number) and, within a receptor, by day position (file order). The
+// records are stored once, in this order, which is the order every later step reads them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "input/input_file.h"
-
 namespace dv98 {
+
+inline constexpr int kValueColumns = 7;  // total, SO4, NO3, OC, EC, PMC, PMF
+
+// Records in file order: the input as the reader sees it (used where the file order itself
+// matters, and by tests that build tables from hand-made records).
+struct Records {
+  std::vector<std::int32_t> year;
+  std::vector<std::int32_t> day;
+  std::vector<std::int32_t> recpt;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::array<std::vector<double>, kValueColumns> value;
+  std::size_t size() const { return year.size(); }
+};
 
 struct Tables {
   std::int32_t maxrecpt = 0;  // receptors met with a number in 1..nrecpt
@@ -15,53 +29,62 @@ struct Tables {
   std::int64_t in_range = 0;  // records that entered the tables
   std::int64_t outside = 0;   // records left out (receptor number outside 1..nrecpt)
   bool unequal = false;       // receptors have different record counts
-  std::vector<std::int32_t> recpt;  // receptor number of each position
-  std::vector<std::uint32_t> start;  // first entry of each position in `order`; size maxrecpt+1
-  std::vector<std::uint32_t> order;  // record indexes grouped by position, file order kept
+  std::vector<std::int32_t> recpt;   // receptor number of each position
+  std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
+
+  // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
+  std::vector<std::int32_t> year;
+  std::vector<std::int32_t> day;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::array<std::vector<double>, kValueColumns> value;
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
                                      start[static_cast<std::size_t>(p)]);
   }
-  // Record held by cell (p, d), 0-based, or -1 when the receptor has no d-th record.
+  // Slot of cell (p, d), 0-based, or -1 when the receptor has no d-th record.
   std::int64_t cell(std::int32_t p, std::int32_t d) const {
     if (d >= count(p)) return -1;
-    return order[start[static_cast<std::size_t>(p)] + static_cast<std::size_t>(d)];
+    return static_cast<std::int64_t>(start[static_cast<std::size_t>(p)]) + d;
   }
+  // Reserves the record storage for `in_range` slots.
+  void allocate_slots();
 };
 
-// Groups the records of receptors 1..nrecpt in one stable pass.
+// Receptor positions from the record count of every receptor number (index 1..nrecpt):
+// fills maxrecpt, mdays, recpt, start, in_range and unequal. `per_number` becomes the first
+// slot of each receptor number.
+void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number);
+
+// Groups hand-made or file-order records into tables, in one stable pass.
 Tables build_tables(const Records& records, std::int32_t nrecpt);
 
 // What a cell holds: an unfilled cell has zero values, day 0 and year 0, and the receptor's
 // own number and the coordinates of its first record.
 struct CellView {
-  const Records* records;
   const Tables* tables;
 
   std::int32_t recpt(std::int32_t p) const { return tables->recpt[static_cast<std::size_t>(p)]; }
   std::int64_t rec(std::int32_t p, std::int32_t d) const { return tables->cell(p, d); }
-  std::int64_t first_rec(std::int32_t p) const { return tables->cell(p, 0); }
-  double x(std::int32_t p, std::int32_t d) const {
-    const std::int64_t i = d < tables->count(p) ? rec(p, d) : first_rec(p);
-    return records->x[static_cast<std::size_t>(i)];
+  std::size_t place(std::int32_t p, std::int32_t d) const {
+    const std::int64_t i = rec(p, d);
+    return i < 0 ? tables->start[static_cast<std::size_t>(p)] : static_cast<std::size_t>(i);
   }
-  double y(std::int32_t p, std::int32_t d) const {
-    const std::int64_t i = d < tables->count(p) ? rec(p, d) : first_rec(p);
-    return records->y[static_cast<std::size_t>(i)];
-  }
+  double x(std::int32_t p, std::int32_t d) const { return tables->x[place(p, d)]; }
+  double y(std::int32_t p, std::int32_t d) const { return tables->y[place(p, d)]; }
   std::int32_t day(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : records->day[static_cast<std::size_t>(i)];
+    return i < 0 ? 0 : tables->day[static_cast<std::size_t>(i)];
   }
   std::int32_t year(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : records->year[static_cast<std::size_t>(i)];
+    return i < 0 ? 0 : tables->year[static_cast<std::size_t>(i)];
   }
   double value(std::int32_t p, std::int32_t d, int column) const {
     const std::int64_t i = rec(p, d);
     return i < 0 ? 0.0
-                 : records->value[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(i)];
+                 : tables->value[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(i)];
   }
 };
 

@@ -73,10 +73,9 @@ void write_unranked(OutFile& f, const CellView& cells) {
     return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
   });
   const Tables& t = *cells.tables;
-  const Records& r = *cells.records;
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const std::int32_t recpt = cells.recpt(p);
-    const auto first = static_cast<std::size_t>(cells.first_rec(p));
+    const std::size_t first = t.start[static_cast<std::size_t>(p)];
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const std::int64_t cell = cells.rec(p, d);
@@ -85,15 +84,15 @@ void write_unranked(OutFile& f, const CellView& cells) {
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<3>(o);
-        o = put_fixed_w<10, 3>(o, r.x[i]);
+        o = put_fixed_w<10, 3>(o, t.x[i]);
         o = put_blanks_w<1>(o);
-        o = put_fixed_w<10, 3>(o, r.y[i]);
+        o = put_fixed_w<10, 3>(o, t.y[i]);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : r.year[i]);
+        o = put_int_w<4>(o, cell < 0 ? 0 : t.year[i]);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : r.day[i]);
+        o = put_int_w<4>(o, cell < 0 ? 0 : t.day[i]);
         o = put_blanks_w<1>(o);
-        for (const std::vector<double>& column : r.value) {
+        for (const std::vector<double>& column : t.value) {
           o = put_fixed_w<10, 3>(o, cell < 0 ? 0.0 : column[i]);
         }
         return o;

@@ -58,7 +58,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term);
 
   // Phase 2: input header and record count.
-  InputFile in = read_input_file(kInputFile);
+  InputFile in = count_input_file(kInputFile);
   term.replay(in.count_warnings);
   report_eof_mark(term, in);
 
@@ -75,12 +75,12 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
 
   // Phase 6: loading.
-  if (in.storage_failed) throw FileLayerError(in.storage_message);
+  load_input_file(kInputFile, in);
   term.replay(in.load_warnings);
 
   // Phase 7: first record.
-  term.line(ConsoleLine().text("first day= ").integer(in.records.day[0]));
-  term.line(ConsoleLine().text("first receptor number= ").integer(in.records.recpt[0]));
+  term.line(ConsoleLine().text("first day= ").integer(in.first_day));
+  term.line(ConsoleLine().text("first receptor number= ").integer(in.first_recpt));
   term.blank_item_line();
 
   // Phase 8: file headings.
@@ -88,7 +88,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   write_method1_heading(files.method1);
 
   // Phase 9: receptor-by-day tables.
-  const Tables tables = build_tables(in.records, in.header.nrecpt);
+  const Tables& tables = in.tables;
   term.line(ConsoleLine().text("maxrec= ").integer(in.maxrec));
   term.line(ConsoleLine().text("maxrecpt= ").integer(tables.maxrecpt));
   if (tables.maxrecpt == 0) {
@@ -97,7 +97,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
   report_table_warnings(term, tables, in.header.nrecpt);
-  const CellView cells{&in.records, &tables};
+  const CellView cells{&tables};
   const std::vector<double> sel = selected_values(cells, opt.ispec);
 
   // Phase 10: unranked values file.

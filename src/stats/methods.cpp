@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "input/big_array.h"
 #include "stats/sort.h"
 
 namespace dv98 {
@@ -78,7 +79,7 @@ Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, st
   r.maxrecpt = maxrecpt;
   r.mdays = mdays;
   const auto md = static_cast<std::size_t>(mdays);
-  r.day_of_rank.resize(static_cast<std::size_t>(maxrecpt) * md);
+  resize_large(r.day_of_rank, static_cast<std::size_t>(maxrecpt) * md);
   std::vector<RankItem<double>> scratch;
   for (std::int32_t p = 0; p < maxrecpt; ++p) {
     const std::size_t base = static_cast<std::size_t>(p) * md;
