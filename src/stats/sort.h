@@ -8,18 +8,30 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace dv98 {
 
+// Scratch of rank_order: one 128-bit sort key per element.
 template <class Key>
-struct RankItem {
-  Key key;
-  std::uint32_t tie;  // ascending tie order within equal keys
-  std::uint32_t index;
-};
+using RankItem = unsigned __int128;
+
+namespace sort_detail {
+
+// An unsigned image of the key that orders like the key; 0.0 and -0.0 map alike.
+inline std::uint64_t ordered_bits(double k) {
+  if (k == 0.0) k = 0.0;
+  const auto u = std::bit_cast<std::uint64_t>(k);
+  return (u >> 63U) != 0 ? ~u : u | (std::uint64_t{1} << 63U);
+}
+inline std::uint64_t ordered_bits(std::int64_t k) {
+  return static_cast<std::uint64_t>(k) ^ (std::uint64_t{1} << 63U);
+}
+
+}  // namespace sort_detail
 
 // order[k] = input index of the element at rank k (0-based).
 template <class Key>
@@ -28,21 +40,24 @@ void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
   const auto n = static_cast<std::uint32_t>(keys.size());
   scratch.resize(n);
   if (n == 0) return;
+  // Sort key: the complemented key image (so ascending order is descending keys), then the
+  // tie order: front elements by descending index (n-1-i), then the others by index (n+i).
+  auto item = [](Key k, std::uint64_t tie) {
+    return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
+  };
   Key prefix_min = keys[0];
-  scratch[0] = {keys[0], n, 0};
+  scratch[0] = item(keys[0], n);
   for (std::uint32_t i = 1; i < n; ++i) {
     const Key k = keys[i];
-    // Front elements: larger index first (tie n-1-i); back elements: input order (n + i).
     const bool front = prefix_min < k;
-    scratch[i] = {k, front ? n - 1 - i : n + i, i};
+    scratch[i] = item(k, front ? n - 1 - i : std::uint64_t{n} + i);
     if (k < prefix_min) prefix_min = k;
   }
-  std::sort(scratch.begin(), scratch.end(), [](const RankItem<Key>& a, const RankItem<Key>& b) {
-    if (a.key > b.key) return true;
-    if (b.key > a.key) return false;
-    return a.tie < b.tie;
-  });
-  for (std::uint32_t i = 0; i < n; ++i) order[i] = scratch[i].index;
+  std::sort(scratch.begin(), scratch.end());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto tie = static_cast<std::uint64_t>(scratch[i]);
+    order[i] = static_cast<std::uint32_t>(tie < n ? n - 1 - tie : tie - n);
+  }
 }
 
 template <class Key>
