@@ -150,4 +150,26 @@ inline char* put_fixed_w(char* dst, double x) {
   return dst + W;
 }
 
+// A field writer that remembers its last value: a column whose value repeats (coordinates of
+// one receptor, say) is copied instead of formatted again.
+template <int W, int D>
+class FixedMemo {
+ public:
+  char* put(char* dst, double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    if (!valid_ || bits != bits_) {
+      put_fixed_w<W, D>(text_, x);
+      bits_ = bits;
+      valid_ = true;
+    }
+    std::memcpy(dst, text_, W);
+    return dst + W;
+  }
+
+ private:
+  std::uint64_t bits_ = 0;
+  bool valid_ = false;
+  char text_[W] = {};
+};
+
 }  // namespace dv98

@@ -59,4 +59,40 @@ inline bool plain_real_field(const char* p, std::size_t n, int implied, double& 
   return true;
 }
 
+// A real field of width W whose decimal point stands where D decimals put it ("  0.123456" in
+// F10.6): the common form, read with fixed-count loops. Returns false for any other form.
+template <int W, int D>
+inline bool point_field(const char* p, double& out) {
+  static_assert(W <= 15 && D >= 1 && D < W);
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kPoint = W - D - 1;
+  if (p[kPoint] != '.') return false;
+  unsigned bad = 0;
+  std::uint64_t frac = 0;
+  for (int i = kPoint + 1; i < W; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+    bad |= static_cast<unsigned>(digit > 9);
+    frac = frac * 10U + digit;
+  }
+  int i = 0;
+  while (i < kPoint && p[i] == ' ') ++i;
+  bool negative = false;
+  if (i < kPoint && p[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  std::uint64_t whole = 0;
+  for (; i < kPoint; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+    bad |= static_cast<unsigned>(digit > 9);
+    whole = whole * 10U + digit;
+  }
+  if (bad != 0) return false;
+  const double v =
+      static_cast<double>(whole * static_cast<std::uint64_t>(kPow10[D]) + frac) / kPow10[D];
+  out = negative ? -v : v;
+  return true;
+}
+
 }  // namespace dv98

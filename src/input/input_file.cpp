@@ -69,6 +69,14 @@ class FieldReader {
     });
   }
 
+  // A field of width 10 in its common form first, then any plain form, then the general reader.
+  template <int D>
+  double real10(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
+    double v = 0.0;
+    if (whole_field(line, f) && point_field<10, D>(line.data() + f.first - 1, v)) return v;
+    return real(line, line_no, f);
+  }
+
   double real(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
     double v = 0.0;
     if (whole_field(line, f) && plain_real_field(line.data() + f.first - 1,
@@ -166,10 +174,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     const auto year = static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = static_cast<std::int32_t>(reader.integer(line, n, kDay));
     const std::int64_t r = reader.integer(line, n, kRecpt);
-    const double x = reader.real(line, n, kX);
-    const double y = reader.real(line, n, kY);
+    const double x = reader.real10<3>(line, n, kX);
+    const double y = reader.real10<3>(line, n, kY);
     double v[kValueColumns];
-    for (int k = 0; k < kValueColumns; ++k) v[k] = reader.real(line, n, kValues[k]);
+    for (int k = 0; k < kValueColumns; ++k) v[k] = reader.real10<6>(line, n, kValues[k]);
     if (i == 0) {
       in.first_day = day;
       in.first_recpt = r;
@@ -186,12 +194,13 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     }
     if (r < 1 || static_cast<std::uint64_t>(r) > range) continue;
     const std::size_t s = in.next_slot[static_cast<std::size_t>(r)]++;
-    if (s >= t.year.size()) throw changed();
-    t.year[s] = year;
-    t.day[s] = day;
-    t.x[s] = x;
-    t.y[s] = y;
-    for (int k = 0; k < kValueColumns; ++k) t.value[static_cast<std::size_t>(k)][s] = v[k];
+    if (s >= t.slots.size()) throw changed();
+    Slot& slot = t.slots[s];
+    for (int k = 0; k < kValueColumns; ++k) slot.value[static_cast<std::size_t>(k)] = v[k];
+    slot.x = x;
+    slot.y = y;
+    slot.year = year;
+    slot.day = day;
   }
   in.next_slot = {};
 }

@@ -3,17 +3,12 @@
 #include "input/big_array.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace dv98 {
 
 void Tables::allocate_slots() {
   const auto n = static_cast<std::size_t>(in_range);
-  resize_large(year, n);
-  resize_large(day, n);
-  resize_large(x, n);
-  resize_large(y, n);
-  for (auto& v : value) resize_large(v, n);
+  resize_large(slots, n);
 }
 
 void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number) {
@@ -57,11 +52,12 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     const std::int32_t r = records.recpt[i];
     if (r < 1 || static_cast<std::size_t>(r) > range) continue;
     const std::size_t s = per_number[static_cast<std::size_t>(r)]++;
-    t.year[s] = records.year[i];
-    t.day[s] = records.day[i];
-    t.x[s] = records.x[i];
-    t.y[s] = records.y[i];
-    for (std::size_t k = 0; k < t.value.size(); ++k) t.value[k][s] = records.value[k][i];
+    Slot& slot = t.slots[s];
+    slot.year = records.year[i];
+    slot.day = records.day[i];
+    slot.x = records.x[i];
+    slot.y = records.y[i];
+    for (std::size_t k = 0; k < slot.value.size(); ++k) slot.value[k] = records.value[k][i];
   }
   return t;
 }
@@ -71,12 +67,13 @@ std::vector<double> selected_values(const CellView& cells, int column) {
   const auto mdays = static_cast<std::size_t>(t.mdays);
   std::vector<double> sel;
   resize_large(sel, static_cast<std::size_t>(t.maxrecpt) * mdays);
-  const std::vector<double>& col = t.value[static_cast<std::size_t>(column - 1)];
+  const auto k = static_cast<std::size_t>(column - 1);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const auto filled = static_cast<std::size_t>(std::min(t.count(p), t.mdays));
-    if (filled == 0) continue;
-    std::memcpy(sel.data() + static_cast<std::size_t>(p) * mdays,
-                col.data() + t.start[static_cast<std::size_t>(p)], filled * sizeof(double));
+    const Slot* in = t.slots.data() + t.start[static_cast<std::size_t>(p)];
+    double* out = sel.data() + static_cast<std::size_t>(p) * mdays;
+    for (std::size_t d = 0; d < filled; ++d) out[d] = in[d].value[k];
+    std::fill(out + filled, out + mdays, 0.0);
   }
   return sel;
 }

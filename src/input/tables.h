@@ -23,6 +23,15 @@ struct Records {
   std::size_t size() const { return year.size(); }
 };
 
+// One stored record: its seven values, coordinates, day and year.
+struct Slot {
+  std::array<double, kValueColumns> value;
+  double x;
+  double y;
+  std::int32_t year;
+  std::int32_t day;
+};
+
 struct Tables {
   std::int32_t maxrecpt = 0;  // receptors met with a number in 1..nrecpt
   std::int32_t mdays = 0;     // records in the tables / maxrecpt, truncated
@@ -33,11 +42,7 @@ struct Tables {
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
   // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
-  std::vector<std::int32_t> year;
-  std::vector<std::int32_t> day;
-  std::vector<double> x;
-  std::vector<double> y;
-  std::array<std::vector<double>, kValueColumns> value;
+  std::vector<Slot> slots;
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
@@ -71,20 +76,20 @@ struct CellView {
     const std::int64_t i = rec(p, d);
     return i < 0 ? tables->start[static_cast<std::size_t>(p)] : static_cast<std::size_t>(i);
   }
-  double x(std::int32_t p, std::int32_t d) const { return tables->x[place(p, d)]; }
-  double y(std::int32_t p, std::int32_t d) const { return tables->y[place(p, d)]; }
+  const Slot& slot(std::size_t i) const { return tables->slots[i]; }
+  double x(std::int32_t p, std::int32_t d) const { return slot(place(p, d)).x; }
+  double y(std::int32_t p, std::int32_t d) const { return slot(place(p, d)).y; }
   std::int32_t day(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : tables->day[static_cast<std::size_t>(i)];
+    return i < 0 ? 0 : slot(static_cast<std::size_t>(i)).day;
   }
   std::int32_t year(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : tables->year[static_cast<std::size_t>(i)];
+    return i < 0 ? 0 : slot(static_cast<std::size_t>(i)).year;
   }
   double value(std::int32_t p, std::int32_t d, int column) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0.0
-                 : tables->value[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(i)];
+    return i < 0 ? 0.0 : slot(static_cast<std::size_t>(i)).value[static_cast<std::size_t>(column - 1)];
   }
 };
 

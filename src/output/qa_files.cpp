@@ -73,28 +73,29 @@ void write_unranked(OutFile& f, const CellView& cells) {
     return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
   });
   const Tables& t = *cells.tables;
+  // Coordinates repeat along a receptor's days: remember their text.
+  FixedMemo<10, 3> x_text;
+  FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const std::int32_t recpt = cells.recpt(p);
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const std::int64_t cell = cells.rec(p, d);
-      const std::size_t i = cell < 0 ? first : static_cast<std::size_t>(cell);
+      const Slot& s = t.slots[cell < 0 ? first : static_cast<std::size_t>(cell)];
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<3>(o);
-        o = put_fixed_w<10, 3>(o, t.x[i]);
+        o = x_text.put(o, s.x);
         o = put_blanks_w<1>(o);
-        o = put_fixed_w<10, 3>(o, t.y[i]);
+        o = y_text.put(o, s.y);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : t.year[i]);
+        o = put_int_w<4>(o, cell < 0 ? 0 : s.year);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : t.day[i]);
+        o = put_int_w<4>(o, cell < 0 ? 0 : s.day);
         o = put_blanks_w<1>(o);
-        for (const std::vector<double>& column : t.value) {
-          o = put_fixed_w<10, 3>(o, cell < 0 ? 0.0 : column[i]);
-        }
+        for (const double v : s.value) o = put_fixed_w<10, 3>(o, cell < 0 ? 0.0 : v);
         return o;
       });
     }
@@ -123,16 +124,25 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     p = put_blanks(p, 2);
     return put_text(p, "rank/(n+1)");
   });
+  // The rank fractions are the same for every receptor: format them once.
+  const auto mdays = static_cast<std::size_t>(ranking.mdays);
+  std::vector<char> fraction_text(mdays * 10);
+  for (std::size_t k = 0; k < mdays; ++k) {
+    put_fixed_w<10, 8>(fraction_text.data() + k * 10, ranking.fraction[k]);
+  }
+  FixedMemo<10, 3> x_text;
+  FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    const std::int32_t recpt = cells.recpt(p);
     for (std::int32_t k = 0; k < ranking.mdays; ++k) {
       const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
-        o = put_int_w<8>(o, cells.recpt(p));
+        o = put_int_w<8>(o, recpt);
         o = put_blanks_w<1>(o);
-        o = put_fixed_w<10, 3>(o, cells.x(p, k));
+        o = x_text.put(o, cells.x(p, k));
         o = put_blanks_w<1>(o);
-        o = put_fixed_w<10, 3>(o, cells.y(p, k));
+        o = y_text.put(o, cells.y(p, k));
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, cells.year(p, d));
         o = put_blanks_w<1>(o);
@@ -140,7 +150,7 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
         o = put_blanks_w<1>(o);
         o = put_fixed_w<7, 3>(o, ranked_value(sel, ranking, p, k));
         o = put_blanks_w<5>(o);
-        return put_fixed_w<10, 8>(o, ranking.fraction[static_cast<std::size_t>(k)]);
+        return put_text(o, std::string_view(fraction_text.data() + static_cast<std::size_t>(k) * 10, 10));
       });
     }
   }
