@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -50,6 +52,20 @@ void report_table_warnings(Terminal& term, const Tables& t, std::int32_t nrecpt)
     term.warning(std::string(kInputFile) + ": " + std::to_string(t.outside) +
                  " records have a receptor number outside 1.." + std::to_string(nrecpt) +
                  " and are left out of the tables");
+  }
+}
+
+// The results page, written after every other file is complete; a page that cannot be
+// written in full is removed, so that no page stands for a failed run.
+void write_view_file(const std::string& name, const ViewData& vd) {
+  try {
+    OutFile view;
+    view.open(name);
+    write_html_view(view, vd);
+    view.close();
+  } catch (...) {
+    ::unlink(name.c_str());
+    throw;
   }
 }
 
@@ -156,17 +172,13 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   rv.m2a = &m2a;
   rv.m2b = &m2b;
   write_report_body(files.report, rv);
-  if (extras.html) {
-    OutFile view;
-    view.open(html_view_name(in.header.hdrname, opt.species));
-    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel, &rank,
-                      &m1,         &ranking,    &m2a,          &m2b};
-    write_html_view(view, vd);
-    view.close();
-  }
-
   // Phase 22: completion, only once every byte has reached its file.
   close_file_set(files);
+  if (extras.html) {
+    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel, &rank,
+                      &m1,         &ranking,    &m2a,          &m2b};
+    write_view_file(html_view_name(in.header.hdrname, opt.species), vd);
+  }
   term.blank_item_line();
   term.text_line("processing complete");
   term.blank_item_line();
