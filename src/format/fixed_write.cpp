@@ -57,7 +57,7 @@ char* write_digits_backward(char* end, std::uint64_t v) {
 // mantissa and exponent. Returns false when the exact path does not apply (huge values,
 // d too large, or more digits than the significance limit allows).
 bool scaled_magnitude(double ax, int d, std::uint64_t& out) {
-  if (d < 0 || d > 22) return false;
+  if (d < 0 || d > 19) return false;  // 10^d must be in kPow10 for the caller
   const auto bits = std::bit_cast<std::uint64_t>(ax);
   const int biased = static_cast<int>((bits >> 52U) & 0x7FFU);
   std::uint64_t mant = bits & ((1ULL << 52U) - 1U);
@@ -135,19 +135,20 @@ char* put_fixed_slow(char* dst, double x, int w, int d) {
 
 char* put_blanks(char* dst, int w) { return fill(dst, ' ', w); }
 
+// An empty view may have no data pointer, which memcpy must not be given even for 0 bytes.
 char* put_text(char* dst, std::string_view text) {
-  std::memcpy(dst, text.data(), text.size());
+  if (!text.empty()) std::memcpy(dst, text.data(), text.size());
   return dst + text.size();
 }
 
 char* put_alpha(char* dst, std::string_view text, int w) {
   const int len = static_cast<int>(text.size());
   if (w <= len) {
-    std::memcpy(dst, text.data(), static_cast<std::size_t>(w));
+    if (!text.empty()) std::memcpy(dst, text.data(), static_cast<std::size_t>(w));
     return dst + w;
   }
   char* p = fill(dst, ' ', w - len);
-  std::memcpy(p, text.data(), text.size());
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
   return dst + w;
 }
 

@@ -42,9 +42,11 @@ bool LineSource::refill() {
 }
 
 void LineSource::append_carry(const char* p, std::size_t n) {
-  carry_active_ = true;
-  for (std::size_t i = 0; i < n && carry_.size() < cap_; ++i) {
-    if (p[i] != '\r') carry_.push_back(p[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\r') continue;
+    carry_active_ = true;  // a line exists once it holds a byte other than CR
+    if (carry_.size() >= cap_) break;
+    carry_.push_back(p[i]);
   }
 }
 
@@ -108,9 +110,9 @@ std::vector<std::string> split_lines(std::string_view text) {
       lines.push_back(std::move(cur));
       cur.clear();
       active = false;
-    } else {
+    } else if (c != '\r') {
       active = true;
-      if (c != '\r') cur.push_back(c);
+      cur.push_back(c);
     }
   }
   if (active) lines.push_back(std::move(cur));
