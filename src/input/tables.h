@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/big_array.h"
+
 namespace dv98 {
 
 inline constexpr int kValueColumns = 7;  // total, SO4, NO3, OC, EC, PMC, PMF
@@ -42,7 +44,7 @@ struct Tables {
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
   // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
-  std::vector<Slot> slots;
+  BigVector<Slot> slots;
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
