@@ -1,5 +1,7 @@
 #include "output/file_set.h"
 
+#include <array>
+
 namespace dv98 {
 
 int name_length(const std::string& text) {
@@ -49,11 +51,28 @@ void open_file_set(FileSet& files, const std::string& hdrname, const std::string
   if (qa) files.first_high.open(name("_Method2a_1st-High_"));
 }
 
-void close_file_set(FileSet& files) {
-  for (OutFile* f : {&files.unranked, &files.ranked, &files.top37, &files.nth_high, &files.p98,
-                     &files.first_high, &files.report, &files.method1}) {
-    f->close();
+namespace {
+
+// Every file, the summary report last.
+std::array<OutFile*, 8> all_files(FileSet& files) {
+  return {&files.unranked, &files.ranked, &files.top37,      &files.nth_high,
+          &files.p98,      &files.first_high, &files.method1, &files.report};
+}
+
+}  // namespace
+
+void flush_all_but_report(FileSet& files) {
+  for (OutFile* f : all_files(files)) {
+    if (f != &files.report) f->flush();
   }
+}
+
+void close_file_set(FileSet& files) {
+  for (OutFile* f : all_files(files)) f->close();
+}
+
+void close_file_set_quietly(FileSet& files) noexcept {
+  for (OutFile* f : all_files(files)) f->close_quietly();
 }
 
 }  // namespace dv98

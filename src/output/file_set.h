@@ -34,7 +34,14 @@ struct FileSet {
 void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species,
                    bool qa);
 
-// Writes out and closes every open file.
+// Writes out everything buffered for every file but the summary report, so that a failure to
+// write any of them shows before the report body is written.
+void flush_all_but_report(FileSet& files);
+
+// Writes out and closes every open file, the summary report last.
 void close_file_set(FileSet& files);
+
+// After a failure: closes every file, each keeping what can still be written to it.
+void close_file_set_quietly(FileSet& files) noexcept;
 
 }  // namespace dv98

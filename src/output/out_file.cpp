@@ -56,4 +56,15 @@ void OutFile::close() {
   }
 }
 
+void OutFile::close_quietly() noexcept {
+  if (fd_ < 0) return;
+  try {
+    write_out();
+  } catch (const FileLayerError&) {
+    // the failure was reported when it happened
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
 }  // namespace dv98

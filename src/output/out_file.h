@@ -27,8 +27,14 @@ class OutFile {
   }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.data()); }
 
+  // Writes out what is buffered; the file stays open.
+  void flush() {
+    if (fd_ >= 0) write_out();
+  }
   // Writes out what is buffered, then closes the file.
   void close();
+  // Closes the file, keeping what can still be written and reporting nothing.
+  void close_quietly() noexcept;
 
  private:
   void make_room(std::size_t n);

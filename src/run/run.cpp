@@ -161,7 +161,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
 
-  // Phase 21: summary report body.
+  // Phase 21: summary report body, once every other file has been written out: a report
+  // with its results never stands beside a file that failed.
+  flush_all_but_report(files);
   ReportValues rv;
   rv.species = opt.species;
   rv.threshold = opt.threshold;
@@ -202,13 +204,8 @@ int run_program(Terminal& term, const RunExtras& extras) {
     term.error("not enough memory for the run");
     status = 2;
   }
-  if (status == 2) {
-    // Keep what was written before the failure; a second failure adds nothing to report.
-    try {
-      close_file_set(files);
-    } catch (const FileLayerError&) {
-    }
-  }
+  // Every file keeps what was written to it before the failure.
+  if (status == 2) close_file_set_quietly(files);
   term.finish_warnings();
   return status;
 }
