@@ -107,12 +107,12 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const Tables& tables = in.tables;
   term.line(ConsoleLine().text("maxrec= ").integer(in.maxrec));
   term.line(ConsoleLine().text("maxrecpt= ").integer(tables.maxrecpt));
+  report_table_warnings(term, tables, in.header.nrecpt);
   if (tables.maxrecpt == 0) {
     term.text_line("***Error. maxrecpt=0 ***");
     return 1;
   }
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
-  report_table_warnings(term, tables, in.header.nrecpt);
   const CellView cells{&tables};
   const std::vector<double> sel = selected_values(cells, opt.ispec);
 

@@ -1,0 +1,272 @@
+// Whole runs of the built dv98 that stop early: rejected options, a missing or short options
+// file, an input without records, a missing input file, an input that ends in its header,
+// and an input whose receptors all lie outside the header count. For each: the exact console,
+// the exit status and every file left in the working directory.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_dir.h"
+
+namespace {
+
+using dv98::test::RunDir;
+using dv98::test::RunResult;
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
+
+std::string rj(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+std::string pad80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+std::string lf(const Lines& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One input record with only the total value (the rest of the line is missing).
+std::string record(int year, int day, int recpt, const std::string& total) {
+  return rj(std::to_string(year), 4) + rj(std::to_string(day), 6) + "   " +
+         rj(std::to_string(recpt), 8) + " " + rj("1.0", 10) + rj("2.0", 10) + "     " +
+         rj(total, 10);
+}
+
+// The options dialogue, cut after the line where a test fails (or complete).
+const Lines kSpeciesList{" species=ALL to process all CALPOST visibility species",
+                         " species=SO4 to process only SO4",
+                         " species=NO3 to process only NO3",
+                         " species=OC  to process only OC",
+                         " species=EC  to process only EC",
+                         " species=PMC to process only PMC",
+                         " species=PMF to process only PMF",
+                         " Select a value for species: "};
+Lines species_echo(const std::string& species) {
+  return kSpeciesList + Lines{" species= " + species};
+}
+Lines threshold_echo(const std::string& species, const std::string& threshold) {
+  return species_echo(species) +
+         Lines{" ", " specify contribution threshold in deciviews",
+               " (e.g., 0.5): ", " contribution threshold (dv)=  " + threshold};
+}
+Lines dialogue(const std::string& species, const std::string& threshold,
+               const std::string& answer) {
+  return threshold_echo(species, threshold) +
+         Lines{" ", " Output Method2 QA files?",
+               " (large files with receptor-by-receptor method2 data)",
+               " Answer (y or n): ", " Answer= " + answer};
+}
+const Lines kSpeciesRejected{" invalid species name", " choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF"};
+
+std::string names_of(const Files& f) {
+  std::string s;
+  for (const auto& [k, v] : f) s += k + "\n";
+  return s;
+}
+void expect_files(const RunResult& r, const Files& expected) {
+  EXPECT_EQ(names_of(r.files), names_of(expected));
+  for (const auto& [name, bytes] : expected) {
+    const auto it = r.files.find(name);
+    if (it == r.files.end()) continue;  // already reported by the name list
+    EXPECT_EQ(it->second, bytes) << "file " << name;
+  }
+}
+
+// A valid two-record input (receptor 1 of 1, two days), used where the options stop the run.
+const std::string kInput = "STOP.DAT\nt1\nt2\nt3\n     1\n" + record(2000, 1, 1, "0.5") + "\n" +
+                           record(2000, 2, 1, "1.5") + "\n";
+
+// Each rejected value stops the run at its test: status 1, nothing but the inputs on disk.
+// The tests run in the order species, threshold, answer, and only the first failure shows.
+TEST(E2eOptionsRejected, EachTestStopsWithItsMessage) {
+  const std::string nul3(3, '\0');
+  struct Case {
+    const char* label;
+    std::string options;
+    Lines out;
+    std::string err_count;  // the invalid-character count line, when there is one
+  };
+  const std::vector<Case> cases{
+      {"species all", "all\n0.5\nn\n", species_echo("all") + kSpeciesRejected, ""},
+      {"species So4", "So4 0.5 n\n", species_echo("So4") + kSpeciesRejected, ""},
+      {"species AL, not a code", "AL 0.5 n\n", species_echo("AL ") + kSpeciesRejected, ""},
+      {"bad species and bad threshold", "all\n0\nY\n", species_echo("all") + kSpeciesRejected, ""},
+      {"threshold 0", "ALL\n0\nn\n",
+       threshold_echo("ALL", "0.000000000000000E+00") + Lines{" **error** threshold must be >0.0"},
+       ""},
+      {"threshold -0.5", "ALL\n-0.5\nn\n",
+       threshold_echo("ALL", "-0.5000000000000000") + Lines{" **error** threshold must be >0.0"},
+       ""},
+      // Each of a, b, c is an invalid character read as 0: the threshold reads as 0.0.
+      {"threshold abc", "ALL\nabc\nn\n",
+       threshold_echo("ALL", "0.000000000000000E+00") + Lines{" **error** threshold must be >0.0"},
+       "3 invalid characters"},
+      {"answer Y", "ALL\n0.5\nY\n",
+       dialogue("ALL", "0.5000000000000000", "Y") + Lines{" **error** valid answers: y or n"}, ""},
+      {"answer N", "ALL 0.5 N\n",
+       dialogue("ALL", "0.5000000000000000", "N") + Lines{" **error** valid answers: y or n"}, ""},
+      // A slash ends the read: the answer keeps its initial NUL.
+      {"slash before the answer", "ALL 0.5 /\n",
+       dialogue("ALL", "0.5000000000000000", std::string(1, '\0')) +
+           Lines{" **error** valid answers: y or n"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunDir dir;
+    dir.write("nephel_options.txt", c.options);
+    dir.write("deciview24.dat", kInput);
+    const RunResult r = dir.run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, lf(c.out));
+    expect_files(r, {{"nephel_options.txt", c.options}, {"deciview24.dat", kInput}});
+    if (c.err_count.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find("nephel_options.txt"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.err_count), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Stops other than a rejected option.
+TEST(E2eStops, ConsoleStatusAndFilesLeftBehind) {
+  const Lines help_box{" ********************************************",
+                       " ***Problem with file \"nephel_options.txt\"***",
+                       " It is missing or messed up.",
+                       " Nephel_options.txt:",
+                       " It should contain 3 variables on separate lines",
+                       " that specify the species to process,",
+                       " the contribution threshold,",
+                       " and an answer about whether \"method 2\"",
+                       " QA files should be generated.",
+                       " For subject-to-HALO modeling, use these 3 lines:",
+                       " ALL",
+                       " 0.5",
+                       " n",
+                       "  ",
+                       " For 5-step process, use these 3 lines:",
+                       " ALL",
+                       " 0.5",
+                       " y",
+                       " The options for each line are:",
+                       " For line1: ALL, SO4, NO3, EC, OC, PMC, PMF",
+                       " For line2: specify a delta-deciview threshold",
+                       " For line3: y or n",
+                       "  ",
+                       " ********************************************"};
+  const std::string opts_y = "ALL\n0.5\ny\n";
+  const Lines dialogue_y = dialogue("ALL", "0.5000000000000000", "y");
+  const Lines qa_suffixes{"_dv_unranked_",       "_dv_ranked_", "_dv_top37_",
+                          "_Method2a_nth-High_", "_dv_98th_",   "_Method2a_1st-High_"};
+
+  // Header only: the console summary (no first record), then the maxrec stop. All eight
+  // output files were opened before the test and stay empty.
+  const std::string header_only = "HDR.DAT\nheader only\n\nthird\n     8\n";
+  Files header_only_files{{"nephel_options.txt", opts_y},
+                          {"deciview24.dat", header_only},
+                          {"HDR_dv_report_ALL.txt", ""},
+                          {"HDR_Method1_1st-High_ALL.txt", ""}};
+  for (const auto& s : qa_suffixes) header_only_files["HDR" + s + "ALL.txt"] = "";
+
+  // No receptor number within 1..0 (header count 0): the run stops after the maxrecpt line.
+  // The report's title block and the Method 1 heading were written before the tables were
+  // built; the QA files stay empty.
+  const std::string no_range = "ZERO.DAT\nz1\nz2\nz3\n     0\n" + record(2000, 7, 1, "0.5") + "\n" +
+                               record(2000, 7, 2, "0.7") + "\n";
+  Files no_range_files{
+      {"nephel_options.txt", opts_y},
+      {"deciview24.dat", no_range},
+      {"ZERO_dv_report_ALL.txt", "Title from CALPOST:\r\n" + pad80("z1") + "\r\n" + pad80("z2") +
+                                     "\r\n" + pad80("z3") + "\r\n\r\n"},
+      {"ZERO_Method1_1st-High_ALL.txt",
+       "year   day receptor    x-coord    y_coord  1stHigh_d-dv\r\n"}};
+  for (const auto& s : qa_suffixes) no_range_files["ZERO" + s + "ALL.txt"] = "";
+
+  struct Case {
+    const char* label;
+    Files before;  // the working directory before the run
+    int status;
+    Lines out;
+    Files after;
+    enum { kNoErr, kErr, kAnyErr } err;  // what standard error must hold
+  };
+  const std::vector<Case> cases{
+      // Without an options file the options keep their initial values: the species is
+      // three NULs and fails its test. No output file is created.
+      {"missing options file",
+       {{"deciview24.dat", kInput}},
+       1,
+       help_box + species_echo(std::string(3, '\0')) + kSpeciesRejected,
+       {{"deciview24.dat", kInput}},
+       Case::kNoErr},
+      // The file layer ends the run before any dialogue line.
+      {"options file ends before the answer",
+       {{"nephel_options.txt", "ALL 0.5\n"}, {"deciview24.dat", kInput}},
+       2,
+       {},
+       {{"nephel_options.txt", "ALL 0.5\n"}, {"deciview24.dat", kInput}},
+       Case::kErr},
+      {"quoted threshold",
+       {{"nephel_options.txt", "ALL '0.5' n\n"}, {"deciview24.dat", kInput}},
+       2,
+       {},
+       {{"nephel_options.txt", "ALL '0.5' n\n"}, {"deciview24.dat", kInput}},
+       Case::kErr},
+      {"header only",
+       {{"nephel_options.txt", opts_y}, {"deciview24.dat", header_only}},
+       1,
+       dialogue_y + Lines{"  ", " " + pad80("header only"), " " + pad80(""), " " + pad80("third"),
+                          "  ", " number of records read=  0",
+                          " number of receptors from CALPUFF header=  8",
+                          " CALPOST species processed= ALL", " ***Error. maxrec=0 ***"},
+       header_only_files,
+       Case::kNoErr},
+      {"missing input file",
+       {{"nephel_options.txt", opts_y}},
+       2,
+       dialogue_y,
+       {{"nephel_options.txt", opts_y}},
+       Case::kErr},
+      {"input ends in its header",
+       {{"nephel_options.txt", opts_y}, {"deciview24.dat", "SHORT.DAT\nt1\nt2\n"}},
+       2,
+       dialogue_y,
+       {{"nephel_options.txt", opts_y}, {"deciview24.dat", "SHORT.DAT\nt1\nt2\n"}},
+       Case::kErr},
+      {"no receptor in range",
+       {{"nephel_options.txt", opts_y}, {"deciview24.dat", no_range}},
+       1,
+       dialogue_y +
+           Lines{"  ", " " + pad80("z1"), " " + pad80("z2"), " " + pad80("z3"), "  ",
+                 " number of records read=  2", " number of receptors from CALPUFF header=  0",
+                 " CALPOST species processed= ALL", " first day=  7", " first receptor number=  1",
+                 "  ", " maxrec=  2", " maxrecpt=  0", " ***Error. maxrecpt=0 ***"},
+       // Whether the records outside the range also get their warning before this stop is
+       // left open; standard error is not checked here.
+       no_range_files,
+       Case::kAnyErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunDir dir;
+    for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
+    const RunResult r = dir.run();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, lf(c.out));
+    expect_files(r, c.after);
+    if (c.err == Case::kNoErr) {
+      EXPECT_EQ(r.err, "");
+    } else if (c.err == Case::kErr) {
+      EXPECT_NE(r.err, "");
+    }
+  }
+}
+
+}  // namespace
