@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace dv98 {
 
@@ -70,10 +72,26 @@ inline bool point_field(const char* p, double& out) {
   if (p[kPoint] != '.') return false;
   unsigned bad = 0;
   std::uint64_t frac = 0;
-  for (int i = kPoint + 1; i < W; ++i) {
-    const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
-    bad |= static_cast<unsigned>(digit > 9);
-    frac = frac * 10U + digit;
+  if constexpr (D <= 8 && W >= 8 && std::endian::native == std::endian::little) {
+    // The D fraction digits end the field: read the last 8 bytes at once, put '0' in place
+    // of the bytes before the fraction, check that all 8 are digits, and convert them.
+    constexpr std::uint64_t kHead = (std::uint64_t{1} << (8 * (8 - D))) - 1;
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p + W - 8, 8);
+    chunk = (chunk & ~kHead) | (0x3030303030303030ULL & kHead);
+    // Every byte is 0x30..0x39: high nibble 3, and still 3 after adding 6.
+    const std::uint64_t nibbles = (chunk & 0xF0F0F0F0F0F0F0F0ULL) |
+                                  (((chunk + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4U);
+    if (nibbles != 0x3333333333333333ULL) return false;
+    chunk = (chunk & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;
+    chunk = (chunk & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
+    frac = (chunk & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
+  } else {
+    for (int i = kPoint + 1; i < W; ++i) {
+      const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+      bad |= static_cast<unsigned>(digit > 9);
+      frac = frac * 10U + digit;
+    }
   }
   int i = 0;
   while (i < kPoint && p[i] == ' ') ++i;

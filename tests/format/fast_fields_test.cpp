@@ -125,7 +125,7 @@ TEST(FastFields, IntegerWriterMatchesGeneralWriter) {
 // Random field texts in and around the plain forms: blanks, signs, digits, a point, and now
 // and then a character the plain readers must refuse.
 std::string random_field(std::mt19937_64& rng, int width) {
-  static const char kChars[] = "0123456789012345678901234567890123456789 .-+eDx";
+  static const char kChars[] = "0123456789012345678901234567890123456789 .-+eDx/:\xC9\xFF";
   std::string s(static_cast<std::size_t>(width), ' ');
   const int used = static_cast<int>(rng() % static_cast<std::uint64_t>(width + 1));
   for (int i = width - used; i < width; ++i) {
