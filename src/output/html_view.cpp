@@ -45,12 +45,24 @@ void append_escaped(std::string& out, std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        case '\t': out += ' '; break;
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&#39;";
+          break;
+        case '\t':
+          out += ' ';
+          break;
         default:
           if (c < 0x20 || c == 0x7F) {
             out += kReplacement;
@@ -86,8 +98,8 @@ void append_escaped(std::string& out, std::string_view s) {
     }
     if (ok) {
       const std::uint32_t min_cp = len == 2 ? 0x80U : len == 3 ? 0x800U : 0x10000U;
-      ok = cp >= min_cp && cp <= 0x10FFFFU && !(cp >= 0xD800U && cp <= 0xDFFFU) &&
-           cp != 0xFFFEU && cp != 0xFFFFU;
+      ok = cp >= min_cp && cp <= 0x10FFFFU && !(cp >= 0xD800U && cp <= 0xDFFFU) && cp != 0xFFFEU &&
+           cp != 0xFFFFU;
     }
     if (ok) {
       out.append(s.substr(i, len));
@@ -139,22 +151,23 @@ std::string date_text(std::int32_t day, std::int32_t year) {
 }
 
 // An axis label for tick value v on a grid of spacing `step`: as many decimals as the step
-// needs, scientific form for very large or very small magnitudes.
+// needs, scientific form for very large or very small magnitudes; six significant digits
+// when there is no grid (a single tick, or the two ends of a range).
 std::string tick_text(double v, double step) {
   if (!std::isfinite(v)) return value_text(v);
-  v += 0.0;  // no "-0"
   const double big = std::max(std::fabs(v), std::fabs(step));
   char buf[64];
   std::to_chars_result r{};
-  if (big >= 1e9 || (step > 0 && step < 1e-6)) {
+  if (!(step > 0)) {
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  } else if (big >= 1e9 || step < 1e-6) {
     r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 1);
   } else {
-    int decimals = 0;
-    if (step > 0) decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 6);
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 6);
     r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   }
   std::string s(buf, r.ptr);
-  if (s.find_first_not_of("-0.") == std::string::npos) s = "0";
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
   return s;
 }
 
@@ -380,16 +393,17 @@ struct Facts {
   std::int32_t daily_day(std::int32_t d) const { return v.cells->day(daily_pos(d), d); }
   std::int32_t daily_year(std::int32_t d) const { return v.cells->year(daily_pos(d), d); }
   std::int32_t daily_recpt(std::int32_t d) const { return v.cells->recpt(daily_pos(d)); }
-  double m2a_value(std::int32_t p) const {
-    return ranked_value(*v.sel, *v.ranking, p, jnth - 1);
-  }
+  double m2a_value(std::int32_t p) const { return ranked_value(*v.sel, *v.ranking, p, jnth - 1); }
 };
-
 
 std::string ordinal(std::int64_t n) {
   const std::int64_t t = n % 100;
   const std::int64_t u = n % 10;
-  const char* suffix = (t >= 11 && t <= 13) ? "th" : u == 1 ? "st" : u == 2 ? "nd" : u == 3 ? "rd" : "th";
+  const char* suffix = (t >= 11 && t <= 13) ? "th"
+                       : u == 1             ? "st"
+                       : u == 2             ? "nd"
+                       : u == 3             ? "rd"
+                                            : "th";
   return int_text(n) + suffix;
 }
 
@@ -486,8 +500,7 @@ double legend(Html& h, double y, const std::vector<LegendItem>& items) {
       case Swatch::kRing:
         h << "<circle cx=\"";
         h.c(x + 9) << "\" cy=\"";
-        h.c(y) << "\" r=\"5\" fill=\"none\" stroke=\"" << it.colour
-               << "\" stroke-width=\"2\"/>\n";
+        h.c(y) << "\" r=\"5\" fill=\"none\" stroke=\"" << it.colour << "\" stroke-width=\"2\"/>\n";
         break;
       case Swatch::kDiamond:
         h << "<path d=\"M";
@@ -515,11 +528,12 @@ void daily_chart(Html& h, const Facts& fx) {
   constexpr double kHeight = 300.0;
   open_svg(h, kHeight, "daily", "Highest delta-deciview of each day over all receptors");
   const double legend_y =
-      legend(h, 14, {{Swatch::kLine, kSeriesColour, "Daily maximum over all receptors"},
-                     {Swatch::kDot, kThresholdColour, "Day at or above the threshold"},
-                     {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
-                     {Swatch::kLine, kOneColour, "1.0 dv"},
-                     {Swatch::kDashed, kMethod1Colour, "Method 1: " + m1 + " dv"}});
+      legend(h, 14,
+             {{Swatch::kLine, kSeriesColour, "Daily maximum over all receptors"},
+              {Swatch::kDot, kThresholdColour, "Day at or above the threshold"},
+              {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
+              {Swatch::kLine, kOneColour, "1.0 dv"},
+              {Swatch::kDashed, kMethod1Colour, "Method 1: " + m1 + " dv"}});
   const double top = legend_y + 20;
   const double bottom = kHeight - 52;
 
@@ -561,8 +575,8 @@ void daily_chart(Html& h, const Facts& fx) {
     if (year_starts.front() > n / 12) ticks.push_back(0);
     ticks.insert(ticks.end(), year_starts.begin(), year_starts.end());
   } else {
-    static constexpr std::array<std::int32_t, 15> kSteps = {1,  2,  5,   7,   10,  14,  20, 30,
-                                                             50, 60, 91, 122, 183, 365, 730};
+    static constexpr std::array<std::int32_t, 15> kSteps = {1,  2,  5,  7,   10,  14,  20, 30,
+                                                            50, 60, 91, 122, 183, 365, 730};
     std::int32_t step = kSteps.back();
     for (const std::int32_t s : kSteps) {
       if ((n + s - 1) / s <= 8) {
@@ -639,18 +653,20 @@ void daily_chart(Html& h, const Facts& fx) {
     const std::int32_t d = fx.m1_day_pos;
     const double x = xs(d);
     const double y = ys(fx.maxima[static_cast<std::size_t>(d)]);
-    h << "<g class=\"mark\" data-mark=\"m1\" data-value=\"" << value_text(fx.maxima[static_cast<std::size_t>(d)])
-      << "\" data-recpt=\"";
+    h << "<g class=\"mark\" data-mark=\"m1\" data-value=\""
+      << value_text(fx.maxima[static_cast<std::size_t>(d)]) << "\" data-recpt=\"";
     h.integer(fx.daily_recpt(d)) << "\" data-day=\"";
     h.integer(fx.daily_day(d)) << "\" data-year=\"";
     h.integer(fx.daily_year(d)) << "\"><circle cx=\"";
     h.c(x) << "\" cy=\"";
     h.c(y) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod1Colour << "\" stroke-width=\"2\"/>";
-    const double lx = std::clamp(x, kLeft + 40, kRight - 40);
+    const std::string label = "Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d));
+    const double half = label_width(label) / 2 + 4;
+    const double lx = std::clamp(x, kLeft + half, kRight - half);
     h << "<text x=\"";
     h.c(lx) << "\" y=\"";
     h.c(std::max(y - 10, top + 10)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
-    h.esc("Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d))) << "</text></g>\n";
+    h.esc(label) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>The highest delta-deciview of each day over all receptors, in the "
        "order of the input file. ";
@@ -667,20 +683,18 @@ void ranked_chart(Html& h, const Facts& fx) {
   // The highest 37, or all days when fewer; rank jnth is always among them.
   const std::int32_t k_max = std::min(fx.mdays, std::max<std::int32_t>(37, fx.jnth));
   const std::string thr = shortest_text(v.threshold);
-  auto value_at = [&](std::int32_t k) {
-    return fx.maxima[fx.order[static_cast<std::size_t>(k)]];
-  };
+  auto value_at = [&](std::int32_t k) { return fx.maxima[fx.order[static_cast<std::size_t>(k)]]; };
 
   h << "<figure>\n<h2>Ranked daily maxima</h2>\n";
   constexpr double kHeight = 270.0;
   open_svg(h, kHeight, "ranked", "The highest daily maxima, ranked");
   const std::string jlabel = "Rank " + int_text(fx.jnth) + " (Method 1): " +
                              (fx.m1_day_pos >= 0 ? value_text(value_at(fx.jnth - 1)) : "") + " dv";
-  const double legend_y =
-      legend(h, 14, {{Swatch::kBox, kSeriesColour, "Daily maximum"},
-                     {Swatch::kBox, kMethod1Colour, jlabel},
-                     {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
-                     {Swatch::kLine, kOneColour, "1.0 dv"}});
+  const double legend_y = legend(h, 14,
+                                 {{Swatch::kBox, kSeriesColour, "Daily maximum"},
+                                  {Swatch::kBox, kMethod1Colour, jlabel},
+                                  {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
+                                  {Swatch::kLine, kOneColour, "1.0 dv"}});
   const double top = legend_y + 24;
   const double bottom = kHeight - 40;
 
@@ -728,7 +742,8 @@ void ranked_chart(Html& h, const Facts& fx) {
     const bool regular = r == 1 || r % step == 0;
     if (r == fx.jnth) {
       text_at(h, cx(r - 1), bottom + 15, "middle", "ml", int_text(r));
-    } else if (regular && std::fabs(cx(r - 1) - cx(fx.jnth - 1)) >= 20) {
+    } else if (regular && std::fabs(cx(r - 1) - cx(fx.jnth - 1)) >=
+                              (label_width(int_text(r)) + label_width(int_text(fx.jnth))) / 2 + 6) {
       text_at(h, cx(r - 1), bottom + 15, "middle", "", int_text(r));
     }
   }
@@ -748,14 +763,20 @@ void ranked_chart(Html& h, const Facts& fx) {
     h.integer(fx.daily_year(d)) << "\"><path fill=\"" << kMethod1Colour << "\" d=\"";
     bar(k);
     const double y = std::min(ys(value_at(k)), base);
+    const double half = label_width(value_text(value_at(k))) / 2 + 4;
     h << "\"/><text x=\"";
-    h.c(std::clamp(cx(k), kLeft + 30, kRight - 30)) << "\" y=\"";
+    h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
     h.c(std::max(y - 5, top - 4)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
     h.esc(value_text(value_at(k))) << "</text></g>\n";
   }
-  h << "</svg>\n<figcaption>The ";
-  h.integer(k_max) << (k_max == fx.mdays ? " daily maxima" : " highest daily maxima")
-                   << ", highest first. With ";
+  h << "</svg>\n<figcaption>";
+  if (k_max == 1) {
+    h << "The daily maximum of the only day. With ";
+  } else {
+    h << "The ";
+    h.integer(k_max) << (k_max == fx.mdays ? " daily maxima" : " highest daily maxima")
+                     << ", highest first. With ";
+  }
   h.integer(fx.mdays) << (fx.mdays == 1 ? " day" : " days") << " the 98th percentile is rank ";
   h.integer(fx.jnth) << "; its value is the Method 1 result.</figcaption>\n</figure>\n";
 }
@@ -785,7 +806,8 @@ void receptor_map(Html& h, const Facts& fx) {
   if (ev.empty()) ev.lo = ev.hi = 0.0;
 
   // Dot size from the room each receptor would have on a regular grid.
-  const double r = std::clamp(0.42 * kSide / std::sqrt(static_cast<double>(std::max(n, 1))), 1.3, 13.0);
+  const double r =
+      std::clamp(0.42 * kSide / std::sqrt(static_cast<double>(std::max(n, 1))), 1.3, 13.0);
   const double avail = kSide - 2 * (r + 10);
   // Coordinates in halves, so that no difference of two doubles overflows.
   const double hx_c = ex.lo * 0.25 + ex.hi * 0.25;
@@ -800,8 +822,9 @@ void receptor_map(Html& h, const Facts& fx) {
   const Scale colour{ev.lo, ev.hi, 0.0, 1.0};
 
   h << "<figure>\n<h2>Receptors by their Method 2a value</h2>\n";
-  open_svg(h, kHeight, "map", "Receptors at their coordinates, coloured by their " +
-                                  ordinal(fx.jnth) + "-highest value");
+  open_svg(
+      h, kHeight, "map",
+      "Receptors at their coordinates, coloured by their " + ordinal(fx.jnth) + "-highest value");
   h << "<defs><linearGradient id=\"viridis\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
   for (std::size_t i = 0; i < kViridis.size(); ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(kViridis.size() - 1);
@@ -856,11 +879,13 @@ void receptor_map(Html& h, const Facts& fx) {
   std::vector<std::uint32_t> start(kSteps + 1, 0);
   std::vector<std::uint8_t> bucket(static_cast<std::size_t>(n));
   for (std::int32_t p = 0; p < n; ++p) {
-    const int b = std::clamp(static_cast<int>(colour.unit(fx.m2a_value(p)) * kSteps), 0, kSteps - 1);
+    const int b =
+        std::clamp(static_cast<int>(colour.unit(fx.m2a_value(p)) * kSteps), 0, kSteps - 1);
     bucket[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(b);
     ++start[static_cast<std::size_t>(b) + 1];
   }
-  for (int b = 0; b < kSteps; ++b) start[static_cast<std::size_t>(b) + 1] += start[static_cast<std::size_t>(b)];
+  for (int b = 0; b < kSteps; ++b)
+    start[static_cast<std::size_t>(b) + 1] += start[static_cast<std::size_t>(b)];
   std::vector<std::int32_t> drawn(static_cast<std::size_t>(n));
   for (std::int32_t p = 0; p < n; ++p) drawn[start[bucket[static_cast<std::size_t>(p)]]++] = p;
 
@@ -923,7 +948,8 @@ void receptor_map(Html& h, const Facts& fx) {
   h << "<rect x=\"";
   h.c(kBarX) << "\" y=\"";
   h.c(kBarTop) << "\" width=\"16\" height=\"";
-  h.c(kBarBottom - kBarTop) << "\" fill=\"url(#viridis)\" stroke=\"#8a94a3\" stroke-width=\"0.5\"/>\n";
+  h.c(kBarBottom - kBarTop)
+      << "\" fill=\"url(#viridis)\" stroke=\"#8a94a3\" stroke-width=\"0.5\"/>\n";
   const Scale bar{ev.lo, ev.hi, kBarBottom, kBarTop};
   auto bar_label = [&](double value, const std::string& label) {
     const double y = ev.hi > ev.lo ? bar(value) : (kBarTop + kBarBottom) / 2;
@@ -939,7 +965,7 @@ void receptor_map(Html& h, const Facts& fx) {
     for (const double c : t.at) {
       if (c <= ev.lo || c >= ev.hi) continue;
       const double y = bar(c);
-      if (y - kBarTop < 14 || kBarBottom - y < 14) continue;
+      if (y - kBarTop < 16 || kBarBottom - y < 16) continue;
       bar_label(c, tick_text(c, t.step));
     }
   } else {
@@ -966,11 +992,11 @@ void receptor_map(Html& h, const Facts& fx) {
   key(false, "Method 2b maximum",
       "receptor " + int_text(v.m2b->irecpt98_m2b) + ", " + value_text(v.m2b->dv98_m2b) + " dv");
   h << "</svg>\n<figcaption>Every receptor at its coordinates (";
-  h.integer(n) << (n == 1 ? " receptor" : " receptors")
-               << "), coloured by its " << ordinal(fx.jnth)
+  h.integer(n) << (n == 1 ? " receptor" : " receptors") << "), coloured by its " << ordinal(fx.jnth)
                << "-highest daily value. The largest of these is the Method 2a result "
-                  "(ring); the diamond marks the receptor of the Method 2b result."
-               << "</figcaption>\n</figure>\n";
+                  "(ring); the diamond marks the receptor of the Method 2b result.";
+  if (n > 1 && !(span > 0.0)) h << " All receptors have the same coordinates.";
+  h << "</figcaption>\n</figure>\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1076,10 +1102,12 @@ void header(Html& h, const Facts& fx) {
     << value_text(m1.dv98_m1) << "\" data-m1-recpt=\"";
   h.integer(m1.irecpt98_m1) << "\" data-m1-day=\"";
   h.integer(m1.iday98_m1) << "\" data-m1-year=\"";
-  h.integer(m1.iyear98_m1) << "\" data-m2a=\"" << value_text(m2a.dv98_m2a) << "\" data-m2a-recpt=\"";
+  h.integer(m1.iyear98_m1) << "\" data-m2a=\"" << value_text(m2a.dv98_m2a)
+                           << "\" data-m2a-recpt=\"";
   h.integer(m2a.irecpt98_m2a) << "\" data-m2a-day=\"";
   h.integer(m2a.iday98_m2a) << "\" data-m2a-year=\"";
-  h.integer(m2a.iyear98_m2a) << "\" data-m2b=\"" << value_text(m2b.dv98_m2b) << "\" data-m2b-recpt=\"";
+  h.integer(m2a.iyear98_m2a) << "\" data-m2b=\"" << value_text(m2b.dv98_m2b)
+                             << "\" data-m2b-recpt=\"";
   h.integer(m2b.irecpt98_m2b) << "\" data-jnth=\"";
   h.integer(fx.jnth) << "\" data-mdays=\"";
   h.integer(fx.mdays) << "\" data-maxrecpt=\"";
@@ -1139,8 +1167,8 @@ void top_days(Html& h, const Facts& fx) {
     h << "<tr";
     if (m1 || ge) h << " class=\"" << (m1 ? (ge ? "m1 ge" : "m1") : "ge") << '"';
     h << "><td>";
-    h.integer(static_cast<std::int64_t>(k) + 1) << "</td><td class=\"v\">" << value_text(value)
-                                                << "</td><td>";
+    h.integer(static_cast<std::int64_t>(k) + 1)
+        << "</td><td class=\"v\">" << value_text(value) << "</td><td>";
     h.integer(v.cells->recpt(p)) << "</td><td>";
     h.integer(fx.daily_day(d)) << "</td><td>";
     h.integer(fx.daily_year(d)) << "</td><td>" << value_text(v.cells->x(p, d)) << "</td><td>"
@@ -1170,7 +1198,8 @@ void write_html_view(OutFile& f, const ViewData& v) {
   receptor_map(h, fx);
   top_days(h, fx);
   h << "<footer>Written by dv98 from the input whose name line is &#8220;";
-  h.esc(trimmed(v.header->hdrname)) << "&#8221;. Values in deciviews (dv), as in the summary report ";
+  h.esc(trimmed(v.header->hdrname))
+      << "&#8221;. Values in deciviews (dv), as in the summary report ";
   h.esc(name_prefix(v.header->hdrname) + "_dv_report_" + species_part(v.species) + ".txt")
       << ".</footer>\n</main>\n</body>\n</html>\n";
   h.finish();

@@ -83,6 +83,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 4: output file set.
   open_file_set(files, in.header.hdrname, opt.species, opt.qa());
+  // A page left by an earlier run must not stand beside this run's files: the page exists
+  // only once this run has reached its normal end.
+  if (extras.html) ::unlink(html_view_name(in.header.hdrname, opt.species).c_str());
 
   // Phase 5: empty input.
   if (in.maxrec == 0) {

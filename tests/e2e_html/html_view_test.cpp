@@ -1,0 +1,316 @@
+// dv98 --html end to end: the page is one more file of a normal run and changes nothing else,
+// it is well-formed and self-contained, its numbers are the run's results, and a run that
+// fails leaves no page.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_dir.h"
+
+namespace dv98::test {
+namespace {
+
+constexpr const char* kPage = "HTMLTEST_dv_view_ALL.html";
+constexpr const char* kReport = "HTMLTEST_dv_report_ALL.txt";
+
+// One record line: year I4, day I6, 3X, receptor I8, 1X, x F10.3, y F10.3, 5X, 7 x F10.6.
+std::string record(int year, int day, int recpt, double x, double y, double v) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, day, recpt, x, y);
+  std::string s = buf;
+  for (int k = 0; k < 7; ++k) {
+    std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 7.0);
+    s += buf;
+  }
+  return s + "\r\n";
+}
+
+std::string header(const std::string& nrecpt) {
+  return "HTMLTEST.DAT\r\n"
+         "Page test: <three> receptors & \"51\" days\r\n"
+         "second title\r\n"
+         "third title\r\n" +
+         nrecpt + "\r\n";
+}
+
+// 3 receptors at (10, 20), (11, 20), (10, 22) over days 1..51 of 2020, all receptors of a day
+// together. Every value is 0.1 except: receptor 2 has 2.0 on day 10 and 1.5 on day 20,
+// receptor 3 has 1.8 on day 30 and 1.2 on day 40.
+//
+// With 51 days, np = 49 and jnth = 2. By hand:
+//   daily maxima: 2.0 (day 10, receptor 2), 1.5 (day 20, r2), 1.8 (day 30, r3), 1.2 (day 40,
+//   r3), 0.1 on the other 47 days; ranked 2.0, 1.8, 1.5, 1.2, 0.1...
+//   largest change: 2.0 at receptor 2 on day 10; 4 days at or above 0.5 and at or above 1.0.
+//   Method 1: rank 2 = 1.8 at receptor 3 on day 30(2020).
+//   Method 2a: rank-2 values 0.1, 1.5, 1.2 -> 1.5 at receptor 2 on day 20(2020).
+//   Method 2b: fractions (51 - k) / 52 bracket 0.98 between ranks 1 and 2 with weights about
+//   0.96 and 0.04: receptor 2 gives 2.0 * 0.96 + 1.5 * 0.04 = 1.98, receptor 3 1.776, so
+//   1.980 at receptor 2 using days 10(2020) and 20(2020).
+std::string fixture_input() {
+  std::string s = header("     3");
+  const double xs[] = {10.0, 11.0, 10.0};
+  const double ys[] = {20.0, 20.0, 22.0};
+  for (int d = 1; d <= 51; ++d) {
+    for (int r = 1; r <= 3; ++r) {
+      double v = 0.1;
+      if (r == 2 && d == 10) v = 2.0;
+      if (r == 2 && d == 20) v = 1.5;
+      if (r == 3 && d == 30) v = 1.8;
+      if (r == 3 && d == 40) v = 1.2;
+      s += record(2020, d, r, xs[r - 1], ys[r - 1], v);
+    }
+  }
+  return s;
+}
+
+RunResult run_fixture(const std::vector<std::string>& args, const std::string& answer = "y",
+                      const std::string& input = fixture_input()) {
+  RunDir dir;
+  dir.write("nephel_options.txt", "ALL\r\n0.5\r\n" + answer + "\r\n");
+  dir.write("deciview24.dat", input);
+  return dir.run(args);
+}
+
+bool have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command; returns its exit status and standard output without its line end.
+std::pair<int, std::string> shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return {-1, out};
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+std::size_t count(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+  return n;
+}
+
+// The value of one attribute of the first element holding `marker`.
+std::string attr(const std::string& page, const std::string& marker, const std::string& name) {
+  const std::size_t at = page.find(marker);
+  if (at == std::string::npos) return "<no " + marker + ">";
+  const std::size_t open = page.rfind('<', at);
+  const std::string tag = page.substr(open, page.find('>', at) - open);
+  const std::size_t b = tag.find(" " + name + "=\"");
+  if (b == std::string::npos) return "<no " + name + ">";
+  const std::size_t v = b + name.size() + 3;
+  return tag.substr(v, tag.find('"', v) - v);
+}
+
+// The number the report prints after `label` (its F7.3 field without the padding).
+std::string report_value(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return "<no " + label + ">";
+  const std::size_t b = report.find_first_not_of(' ', at + label.size());
+  return report.substr(b, report.find(' ', b) - b);
+}
+
+// The same run with and without --html, for both QA answers: the same status, console and
+// files, plus the page.
+TEST(HtmlViewRun, PageIsOneMoreFileOfTheNormalRun) {
+  for (const std::string answer : {"y", "n"}) {
+    SCOPED_TRACE("answer " + answer);
+    const RunResult plain = run_fixture({}, answer);
+    const RunResult html = run_fixture({"--html"}, answer);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(html.status, plain.status);
+    EXPECT_EQ(html.out, plain.out);
+    EXPECT_EQ(html.err, plain.err);
+    EXPECT_EQ(plain.files.count(kPage), 0U);
+    ASSERT_EQ(html.files.count(kPage), 1U);
+    std::map<std::string, std::string> others = html.files;
+    others.erase(kPage);
+    EXPECT_EQ(others, plain.files);
+    EXPECT_EQ(plain.files.size(), answer == "y" ? 10U : 4U);  // inputs, 2 or 8 outputs
+  }
+}
+
+// The header, the data attributes and the marks hold the results derived by hand in
+// fixture_input(), and agree with the summary report of the same run.
+TEST(HtmlViewRun, PageShowsTheRunResults) {
+  const RunResult r = run_fixture({"--html"});
+  ASSERT_EQ(r.status, 0);
+  const std::string& page = r.files.at(kPage);
+  const std::string& report = r.files.at(kReport);
+
+  const std::string dvmax = report_value(report, "The largest delta-deciview change is:");
+  const std::string m1 = report_value(report, "High' value from the model is:");
+  const std::string m2a = report_value(report, "The 'High  2 High' value from the model is:");
+  const std::string m2b = report_value(report, "using a weighted averaging method is:");
+  EXPECT_EQ(dvmax, "2.000");
+  EXPECT_EQ(m1, "1.800");
+  EXPECT_EQ(m2a, "1.500");
+  EXPECT_EQ(m2b, "1.980");
+
+  const std::string results = "<section class=\"results\"";
+  EXPECT_EQ(attr(page, results, "data-dvmax"), dvmax);
+  EXPECT_EQ(attr(page, results, "data-m1"), m1);
+  EXPECT_EQ(attr(page, results, "data-m1-recpt"), "3");
+  EXPECT_EQ(attr(page, results, "data-m1-day"), "30");
+  EXPECT_EQ(attr(page, results, "data-m1-year"), "2020");
+  EXPECT_EQ(attr(page, results, "data-m2a"), m2a);
+  EXPECT_EQ(attr(page, results, "data-m2a-recpt"), "2");
+  EXPECT_EQ(attr(page, results, "data-m2a-day"), "20");
+  EXPECT_EQ(attr(page, results, "data-m2b"), m2b);
+  EXPECT_EQ(attr(page, results, "data-m2b-recpt"), "2");
+  EXPECT_EQ(attr(page, results, "data-jnth"), "2");
+  EXPECT_EQ(attr(page, results, "data-mdays"), "51");
+  EXPECT_EQ(attr(page, results, "data-maxrecpt"), "3");
+
+  // The marked points of the three charts.
+  EXPECT_EQ(attr(page, "data-mark=\"m1\"", "data-value"), m1);
+  EXPECT_EQ(attr(page, "data-mark=\"m1\"", "data-day"), "30");
+  EXPECT_EQ(attr(page, "data-mark=\"m1\"", "data-recpt"), "3");
+  EXPECT_EQ(attr(page, "data-mark=\"jnth\"", "data-rank"), "2");
+  EXPECT_EQ(attr(page, "data-mark=\"jnth\"", "data-value"), m1);
+  EXPECT_EQ(attr(page, "data-mark=\"m2a\"", "data-recpt"), "2");
+  EXPECT_EQ(attr(page, "data-mark=\"m2a\"", "data-value"), m2a);
+  EXPECT_EQ(attr(page, "data-mark=\"m2b\"", "data-recpt"), "2");
+  EXPECT_EQ(attr(page, "data-mark=\"m2b\"", "data-value"), m2b);
+  EXPECT_EQ(attr(page, "class=\"over\"", "data-count"), "4");
+
+  // The report's words, with the page's escaping of the apostrophes.
+  for (const std::string text : {
+           "Method 1. DAY-SPECIFIC - closest modeled value:",
+           "The &#39;2 High&#39; value from the model is:",
+           "The &#39;High 2 High&#39; value from the model is:",
+           "Method 2b. RECEPTOR-SPECIFIC - Weighted Average at X[(n+1)p]:",
+           "at receptor 3 on day 30(2020)",
+           "at receptor 2 on day 20(2020)",
+           "at receptor 2 on day 10(2020)",
+           "using days 10(2020) and 20(2020)",
+           "Number of days with delta-deciview =&gt; 0.5: 4",
+           "Number of days with delta-deciview =&gt; 1.00: 4",
+           "<h1>Page test: &lt;three&gt; receptors &amp; &quot;51&quot; days</h1>",
+       }) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
+
+  // The ten highest days: days 10, 30, 20, 40, then the 0.1 days in file order (days 1..6).
+  const std::string body = page.substr(page.find("<tbody>"));
+  std::vector<std::string> rows;
+  for (std::size_t p = body.find("<tr"); p != std::string::npos && p < body.find("</tbody>");
+       p = body.find("<tr", p + 1)) {
+    std::vector<std::string> cells;
+    for (std::size_t c = body.find("<td", p); cells.size() < 5; c = body.find("<td", c + 1)) {
+      const std::size_t b = body.find('>', c) + 1;
+      cells.push_back(body.substr(b, body.find("</td>", b) - b));
+    }
+    rows.push_back(cells[1] + " r" + cells[2] + " d" + cells[3]);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "2.000 r2 d10", "1.800 r3 d30", "1.500 r2 d20", "1.200 r3 d40", "0.100 r1 d1",
+                      "0.100 r1 d2", "0.100 r1 d3", "0.100 r1 d4", "0.100 r1 d5", "0.100 r1 d6"}));
+}
+
+// Well-formed XML (so also parseable as HTML), three charts, nothing fetched from elsewhere,
+// A4 print layout.
+TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
+  if (!have("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
+  RunDir dir;
+  dir.write("nephel_options.txt", "ALL\r\n0.5\r\nn\r\n");
+  dir.write("deciview24.dat", fixture_input());
+  const RunResult r = dir.run({"--html"});
+  ASSERT_EQ(r.status, 0);
+  const std::string path = dir.path() + "/" + kPage;
+  const auto [st, out] = shell("xmllint --noout '" + path + "' 2>&1");
+  EXPECT_EQ(st, 0) << out;
+  const auto [nst, svgs] =
+      shell("xmllint --xpath 'count(//*[local-name()=\"svg\"])' '" + path + "'");
+  EXPECT_EQ(nst, 0);
+  EXPECT_EQ(svgs, "3");
+  const auto [mst, m1] =
+      shell("xmllint --xpath 'string(//*[@data-mark=\"m1\"]/@data-value)' '" + path + "'");
+  EXPECT_EQ(mst, 0);
+  EXPECT_EQ(m1, "1.800");
+
+  const std::string& page = r.files.at(kPage);
+  for (const std::string banned : {"<script", "<link", "<img", "@import", "src=", "href="}) {
+    EXPECT_EQ(page.find(banned), std::string::npos) << banned;
+  }
+  // The only addresses are the two namespace names; the only url() is the local gradient.
+  EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/"));
+  EXPECT_EQ(count(page, "url("), count(page, "url(#"));
+  EXPECT_NE(page.find("@page { size: A4;"), std::string::npos);
+}
+
+void expect_no_page(const RunDir& dir, const RunResult& r) {
+  struct stat st {};
+  EXPECT_NE(::lstat((dir.path() + "/" + kPage).c_str(), &st), 0) << "page left behind";
+  for (const auto& [name, bytes] : r.files) {
+    EXPECT_EQ(name.find(".html"), std::string::npos) << name;
+  }
+}
+
+// A file-size limit that the report and the Method 1 file of the fixture fit under, and the
+// page does not (SIGXFSZ is ignored by dv98 itself).
+void limit_file_size() {
+  const struct rlimit lim = {16384, 16384};
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+// A run that stops, or fails at any point, leaves no page: before the results exist, when an
+// output file cannot be created, when the other files fail at their last write, and when the
+// page itself cannot be written. A page left by an earlier run goes once the output files of
+// a new run are opened.
+TEST(HtmlViewRun, FailedRunLeavesNoPage) {
+  struct Case {
+    std::string name;
+    std::string options;
+    std::string input;
+    // "dir": a directory in the report's place; "full:NAME": NAME -> /dev/full; "fsize": a
+    // file-size limit only the page exceeds; "stale": a page of an earlier run is there.
+    std::string setup;
+    int status;
+  };
+  const std::string outside =
+      header("     3") + record(2020, 1, 5, 1.0, 1.0, 0.3) + record(2020, 1, 6, 1.0, 1.0, 0.4);
+  const std::vector<Case> cases = {
+      {"invalid species", "XYZ\r\n0.5\r\ny\r\n", fixture_input(), "", 1},
+      {"no records", "ALL\r\n0.5\r\ny\r\n", header("     3"), "", 1},
+      {"no receptor in range (maxrecpt=0)", "ALL\r\n0.5\r\ny\r\n", outside, "", 1},
+      {"report cannot be created", "ALL\r\n0.5\r\ny\r\n", fixture_input(), "dir", 2},
+      {"report cannot be written", "ALL\r\n0.5\r\nn\r\n", fixture_input(),
+       std::string("full:") + kReport, 2},
+      {"page cannot be written", "ALL\r\n0.5\r\nn\r\n", fixture_input(), "fsize", 2},
+      {"an earlier page, then no records", "ALL\r\n0.5\r\ny\r\n", header("     3"), "stale", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDir dir;
+    dir.write("nephel_options.txt", c.options);
+    dir.write("deciview24.dat", c.input);
+    if (c.setup == "dir") {
+      ASSERT_EQ(::mkdir((dir.path() + "/" + kReport).c_str(), 0755), 0);
+    } else if (c.setup.rfind("full:", 0) == 0) {
+      ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/" + c.setup.substr(5)).c_str()), 0);
+    } else if (c.setup == "stale") {
+      dir.write(kPage, "<html>an earlier run</html>");
+    }
+    const RunResult r = dir.run({"--html"}, c.setup == "fsize" ? limit_file_size : nullptr);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.find("processing complete"), std::string::npos);
+    expect_no_page(dir, r);
+  }
+}
+
+}  // namespace
+}  // namespace dv98::test
