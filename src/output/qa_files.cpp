@@ -132,25 +132,35 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   }
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
+  const Tables& t = *cells.tables;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     const std::int32_t recpt = cells.recpt(p);
-    for (std::int32_t k = 0; k < ranking.mdays; ++k) {
-      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+    // The receptor's cells: number and coordinates at day position k, day and year of the
+    // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
+    const Slot* slots = t.slots.data() + t.start[static_cast<std::size_t>(p)];
+    const auto filled = static_cast<std::uint32_t>(t.count(p));
+    const std::uint32_t* day_of_rank =
+        ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;
+    const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
+    for (std::size_t k = 0; k < mdays; ++k) {
+      const Slot& place = slots[k < filled ? k : 0];
+      const std::uint32_t d = day_of_rank[k];
+      const bool dated = d < filled;
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<1>(o);
-        o = x_text.put(o, cells.x(p, k));
+        o = x_text.put(o, place.x);
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, cells.y(p, k));
+        o = y_text.put(o, place.y);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cells.year(p, d));
+        o = put_int_w<4>(o, dated ? slots[d].year : 0);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cells.day(p, d));
+        o = put_int_w<4>(o, dated ? slots[d].day : 0);
         o = put_blanks_w<1>(o);
-        o = put_fixed_w<7, 3>(o, ranked_value(sel, ranking, p, k));
+        o = put_fixed_w<7, 3>(o, values[d]);
         o = put_blanks_w<5>(o);
-        return put_text(o, std::string_view(fraction_text.data() + static_cast<std::size_t>(k) * 10, 10));
+        return put_text(o, std::string_view(fraction_text.data() + k * 10, 10));
       });
     }
   }
