@@ -1,0 +1,906 @@
+#include "targets.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/console.h"
+#include "format/errors.h"
+#include "format/fixed_fast.h"
+#include "format/fixed_write.h"
+#include "format/line_source.h"
+#include "format/list_read.h"
+#include "format/plain_fields.h"
+#include "format/text_read.h"
+#include "input/input_file.h"
+#include "input/tables.h"
+#include "run/diagnostics.h"
+#include "run/run.h"
+#include "stats/methods.h"
+
+// Present when the program runs under a sanitizer: sends its reports to another descriptor, so
+// that they still show while the run target points standard error at /dev/null.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace dv98fuzz {
+namespace {
+
+// Inputs with more record lines than this are skipped: the statistics grow with the record
+// count, and a few thousand records reach every path.
+constexpr std::size_t kMaxRecordLines = 20000;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw FuzzInvariantError(what);
+}
+
+std::string as_text(const std::uint8_t* data, std::size_t size) {
+  return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Lines of a text as a reader sees them: up to an end-of-file byte 0x1A.
+std::size_t line_count(std::string_view text) {
+  const auto mark = text.find('\x1A');
+  if (mark != std::string_view::npos) text = text.substr(0, mark);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// ---------------------------------------------------------------------------------------------
+// scratch files
+
+// A scratch directory for the whole runs: the run happens in `work`, its standard output goes
+// to a file beside it, so that anything the run writes outside its directory shows.
+class Scratch {
+ public:
+  Scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/dv98-fuzz-run-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) {
+      std::perror("dv98 fuzz: mkdtemp");
+      std::abort();
+    }
+    outer_ = templ;
+    work_ = outer_ + "/work";
+    if (::mkdir(work_.c_str(), 0700) != 0) {
+      std::perror("dv98 fuzz: mkdir");
+      std::abort();
+    }
+  }
+  ~Scratch() {
+    clear_dir(work_);
+    ::rmdir(work_.c_str());
+    ::unlink(stdout_path().c_str());
+    ::rmdir(outer_.c_str());
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& outer() const { return outer_; }
+  const std::string& work() const { return work_; }
+  std::string stdout_path() const { return outer_ + "/stdout"; }
+
+  // Removes every entry of `dir`; returns the names of entries that are not regular files.
+  static std::vector<std::string> clear_dir(const std::string& dir) {
+    std::vector<std::string> odd;
+    for (const std::string& name : entries(dir)) {
+      const std::string path = dir + "/" + name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) odd.push_back(name);
+      if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
+    }
+    return odd;
+  }
+
+  static std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string outer_;
+  std::string work_;
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  check(fd >= 0, "cannot create " + path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  check(done == bytes.size(), "cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// options
+
+void check_line_source(const std::string& text, const std::vector<std::string>& lines,
+                       std::size_t cap, std::size_t chunk) {
+  std::size_t pos = 0;
+  dv98::LineSource src(
+      [&](char* buf, std::size_t n) -> std::size_t {
+        const std::size_t k = std::min(n, text.size() - pos);
+        if (k != 0) std::memcpy(buf, text.data() + pos, k);
+        pos += k;
+        return k;
+      },
+      cap, chunk);
+  const std::string where = " (cap " + std::to_string(cap) + ", chunk " + std::to_string(chunk) + ")";
+  std::string_view line;
+  std::size_t i = 0;
+  while (src.next(line)) {
+    check(i < lines.size(), "LineSource: more lines than split_lines" + where);
+    check(line == std::string_view(lines[i]).substr(0, cap),
+          "LineSource: line " + std::to_string(i + 1) + " differs from split_lines" + where);
+    ++i;
+    check(src.line_number() == static_cast<std::int64_t>(i), "LineSource: line number" + where);
+  }
+  check(i == lines.size(), "LineSource: fewer lines than split_lines" + where);
+  const auto mark = text.find('\x1A');
+  check(src.saw_eof_mark() == (mark != std::string::npos), "LineSource: end-of-file mark" + where);
+  const std::string_view after =
+      mark == std::string::npos ? std::string_view() : std::string_view(text).substr(mark + 1);
+  check(src.bytes_after_eof_mark() == after.size(), "LineSource: bytes after the mark" + where);
+  check(src.content_after_eof_mark() == (after.find_first_not_of(" \r\n") != std::string_view::npos),
+        "LineSource: content after the mark" + where);
+}
+
+int options_body(const std::uint8_t* data, std::size_t size) {
+  const std::string text = as_text(data, size);
+  const std::vector<std::string> lines = dv98::split_lines(text);
+  // Lines hold no line end, no CR, and nothing from an end-of-file byte on.
+  std::size_t kept = 0;
+  for (const std::string& l : lines) {
+    check(l.find_first_of("\r\n\x1A") == std::string::npos, "split_lines: a line holds CR/LF/1A");
+    kept += l.size();
+  }
+  const std::string_view before_mark = std::string_view(text).substr(0, text.find('\x1A'));
+  const auto cr = static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\r'));
+  const auto lf = static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\n'));
+  check(kept + cr + lf == before_mark.size(), "split_lines: bytes lost or added");
+  // A last line without LF counts when it holds a byte other than CR.
+  const std::string_view last = before_mark.substr(before_mark.rfind('\n') + 1);
+  const bool open_last = last.find_first_not_of('\r') != std::string_view::npos;
+  check(lines.size() == lf + (open_last ? 1 : 0), "split_lines: wrong line count");
+  // The streaming reader gives the same lines, cut at its cap, whatever its chunk size.
+  check_line_source(text, lines, 128, 1);
+  check_line_source(text, lines, 5, 7);
+  check_line_source(text, lines, 128, 4096);
+
+  std::string species = std::string(3, '\0');
+  double threshold = 0.0;
+  std::string answer = std::string(1, '\0');
+  dv98::ListTarget targets[3];
+  targets[0] = {dv98::ListTarget::Kind::kChars, &species, 3, nullptr, "species"};
+  targets[1] = {dv98::ListTarget::Kind::kReal, nullptr, 0, &threshold, "threshold"};
+  targets[2] = {dv98::ListTarget::Kind::kChars, &answer, 1, nullptr, "answer"};
+  std::size_t invalid = 0;
+  try {
+    dv98::read_value_list(lines, targets, "nephel_options.txt",
+                          [&](std::size_t line, std::size_t column, unsigned char c) {
+                            ++invalid;
+                            // The reported place holds the reported byte.
+                            check(line >= 1 && line <= lines.size(), "invalid char: bad line");
+                            const std::string& l = lines[line - 1];
+                            check(column >= 1 && column <= l.size(), "invalid char: bad column");
+                            check(static_cast<unsigned char>(l[column - 1]) == c,
+                                  "invalid char: the byte at the place differs");
+                          });
+  } catch (const dv98::FileLayerError&) {
+    // A file that ends early or has a quoted threshold: the run reports it and stops.
+  }
+  check(species.size() == 3, "species is not 3 characters");
+  check(answer.size() == 1, "answer is not 1 character");
+  check(invalid <= text.size(), "more invalid characters than bytes");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// input
+
+void check_tables(const dv98::Tables& t, std::int32_t nrecpt, std::int64_t maxrec) {
+  check(t.maxrecpt >= 0, "tables: negative maxrecpt");
+  check(t.recpt.size() == static_cast<std::size_t>(t.maxrecpt), "tables: recpt size");
+  check(t.start.size() == static_cast<std::size_t>(t.maxrecpt) + 1, "tables: start size");
+  check(t.start[0] == 0, "tables: start[0]");
+  check(t.in_range + t.outside == maxrec, "tables: in_range + outside != records");
+  check(static_cast<std::int64_t>(t.start.back()) == t.in_range, "tables: start end");
+  bool unequal = false;
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const auto pp = static_cast<std::size_t>(p);
+    check(t.recpt[pp] >= 1 && t.recpt[pp] <= nrecpt, "tables: receptor number out of range");
+    if (p > 0) check(t.recpt[pp] > t.recpt[pp - 1], "tables: receptor numbers not ascending");
+    check(t.count(p) >= 1, "tables: a position without records");
+    if (t.count(p) != t.count(0)) unequal = true;
+  }
+  check(unequal == t.unequal, "tables: unequal flag");
+  check(t.mdays == (t.maxrecpt > 0 ? t.in_range / t.maxrecpt : 0), "tables: mdays");
+  check(t.slots.size() == static_cast<std::size_t>(t.in_range), "tables: slot count");
+}
+
+bool same_slot(const dv98::Slot& a, const dv98::Slot& b) {
+  if (a.year != b.year || a.day != b.day || !same_bits(a.x, b.x) || !same_bits(a.y, b.y)) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.value.size(); ++k) {
+    if (!same_bits(a.value[k], b.value[k])) return false;
+  }
+  return true;
+}
+
+void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
+  check(a.maxrecpt == b.maxrecpt && a.mdays == b.mdays && a.in_range == b.in_range &&
+            a.outside == b.outside && a.unequal == b.unequal,
+        "reader tables and build_tables differ: counts");
+  check(a.recpt == b.recpt && a.start == b.start, "reader tables and build_tables differ: positions");
+  check(a.slots.size() == b.slots.size(), "reader tables and build_tables differ: slot count");
+  for (std::size_t i = 0; i < a.slots.size(); ++i) {
+    check(same_slot(a.slots[i], b.slots[i]), "reader tables and build_tables differ: slot " +
+                                                 std::to_string(i));
+  }
+}
+
+void check_statistics(const dv98::Tables& t, int column, double threshold) {
+  const dv98::CellView cells{&t};
+  const std::int32_t maxrecpt = t.maxrecpt;
+  const std::int32_t mdays = t.mdays;
+  const auto md = static_cast<std::size_t>(mdays);
+  const std::vector<double> sel = dv98::selected_values(cells, column);
+  check(sel.size() == static_cast<std::size_t>(maxrecpt) * md, "selected_values: size");
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    for (std::int32_t d = 0; d < mdays; ++d) {
+      check(same_bits(sel[static_cast<std::size_t>(p) * md + static_cast<std::size_t>(d)],
+                      cells.value(p, d, column)),
+            "selected_values: differs from the cell");
+    }
+  }
+
+  const dv98::PercentileRank rank = dv98::percentile_rank(mdays);
+  check(rank.jnth >= 1 && rank.jnth <= mdays, "percentile_rank: jnth outside 1..mdays");
+  check(rank.np + rank.jnth == mdays, "percentile_rank: np + jnth != mdays");
+
+  const dv98::Method1 m1 = dv98::compute_method1(cells, sel, rank, threshold);
+  check(m1.daily.size() == md, "method 1: daily size");
+  std::int32_t above = 0;
+  std::int32_t at_least = 0;
+  for (std::size_t d = 0; d < md; ++d) {
+    const dv98::DailyMax& dm = m1.daily[d];
+    check(dm.recpt_pos >= 0 && dm.recpt_pos < maxrecpt, "method 1: position out of range");
+    check(same_bits(dm.value, sel[static_cast<std::size_t>(dm.recpt_pos) * md + d]),
+          "method 1: daily value is not the value at its position");
+    for (std::int32_t p = 0; p < maxrecpt; ++p) {
+      check(!(sel[static_cast<std::size_t>(p) * md + d] > dm.value),
+            "method 1: daily maximum is not the largest");
+    }
+    if (dm.value > m1.dv98_m1) ++above;
+    if (dm.value >= m1.dv98_m1) ++at_least;
+  }
+  check(above <= rank.jnth - 1 && at_least >= rank.jnth, "method 1: value is not of rank jnth");
+  check(std::find(t.recpt.begin(), t.recpt.end(), m1.irecpt98_m1) != t.recpt.end(),
+        "method 1: receptor is not one of the tables");
+  check(m1.ndays_max_ge_thr >= 0 && m1.ndays_max_ge_thr <= mdays, "method 1: day count");
+  check(m1.ndays_max_ge_1 >= 0 && m1.ndays_max_ge_1 <= mdays, "method 1: day count >= 1");
+
+  const dv98::Ranking ranking = dv98::rank_receptors(sel, maxrecpt, mdays);
+  check(ranking.day_of_rank.size() == sel.size(), "ranking: size");
+  check(ranking.fraction.size() == md, "ranking: fraction size");
+  std::vector<char> seen(md);
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    std::fill(seen.begin(), seen.end(), 0);
+    for (std::int32_t k = 0; k < mdays; ++k) {
+      const std::uint32_t d = ranking.day_at(p, k);
+      check(d < md && seen[d] == 0, "ranking: a receptor's ranks are not a permutation");
+      seen[d] = 1;
+      if (k > 0) {
+        check(!(dv98::ranked_value(sel, ranking, p, k) >
+                dv98::ranked_value(sel, ranking, p, k - 1)),
+              "ranking: values rise with the rank");
+      }
+    }
+  }
+
+  const dv98::Method2b m2b = dv98::compute_method2b(cells, sel, ranking);
+  const auto nn = static_cast<std::size_t>(maxrecpt);
+  check(m2b.dv_max98_by_rec.size() == nn && m2b.dv_98high.size() == nn &&
+            m2b.dv_98low.size() == nn && m2b.idv_max98_rec.size() == nn,
+        "method 2b: sizes");
+  for (std::size_t i = 0; i < nn; ++i) {
+    const double lo = std::min(m2b.dv_98low[i], m2b.dv_98high[i]);
+    const double hi = std::max(m2b.dv_98low[i], m2b.dv_98high[i]);
+    const double v = m2b.dv_max98_by_rec[i];
+    // An interpolation between the two bracketing values, up to rounding (it may overflow
+    // for values near the largest double, as the same operations would anywhere).
+    check(!std::isnan(v), "method 2b: NaN from finite values");
+    if (std::isfinite(v)) {
+      const double slack = std::fabs(lo) * 1e-12 + std::fabs(hi) * 1e-12;
+      check(!(v < lo - slack) && !(v > hi + slack), "method 2b: value outside its bracket");
+    }
+    check(!(v > m2b.dv98_m2b), "method 2b: receptor value above the maximum");
+  }
+
+  dv98::Method2a m2a;
+  m2a.dv98_m2a = dv98::max_at_rank(sel, ranking, rank.jnth - 1);
+  dv98::count_method2a_days(cells, sel, ranking, rank, threshold, m2a);
+  m2a.dvmax = dv98::max_at_rank(sel, ranking, 0);
+  dv98::locate_method2a(cells, sel, ranking, rank, m2a);
+  check(!(m2a.dv98_m2a > m2a.dvmax), "method 2a: nth-high above the first-high");
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    check(!(dv98::ranked_value(sel, ranking, p, rank.jnth - 1) > m2a.dv98_m2a),
+          "method 2a: not the maximum at rank jnth");
+  }
+  check(m2a.ndays_ge_thr_m2a >= 0 && m2a.ndays_ge_1_m2a >= 0, "method 2a: negative day count");
+  if (threshold <= 1.0) {
+    check(m2a.ndays_ge_1_m2a <= m2a.ndays_ge_thr_m2a, "method 2a: more days >= 1 than >= thr");
+  }
+  check(std::find(t.recpt.begin(), t.recpt.end(), m2a.irecpt98_m2a) != t.recpt.end(),
+        "method 2a: located receptor is not one of the tables");
+}
+
+void check_same_input(const dv98::InputFile& a, const dv98::InputFile& b) {
+  const dv98::InputHeader& ha = a.header;
+  const dv98::InputHeader& hb = b.header;
+  check(ha.hdrname == hb.hdrname && ha.title1 == hb.title1 && ha.title2 == hb.title2 &&
+            ha.title3 == hb.title3 && ha.nrecpt == hb.nrecpt,
+        "file and text reading differ: header");
+  check(a.maxrec == b.maxrec && a.first_day == b.first_day && a.first_recpt == b.first_recpt,
+        "file and text reading differ: counts");
+  // The messages name the file as each reader was given it.
+  auto same_messages = [](const dv98::PendingWarnings& x, const dv98::PendingWarnings& y) {
+    if (x.total != y.total || x.first.size() != y.first.size()) return false;
+    for (std::size_t i = 0; i < x.first.size(); ++i) {
+      const std::string& m = x.first[i];
+      const std::string& n = y.first[i];
+      if (m.substr(m.find(": ")) != n.substr(n.find(": "))) return false;
+    }
+    return true;
+  };
+  check(same_messages(a.count_warnings, b.count_warnings) &&
+            same_messages(a.load_warnings, b.load_warnings),
+        "file and text reading differ: warnings");
+  check(a.content_after_mark == b.content_after_mark && a.bytes_after_mark == b.bytes_after_mark &&
+            a.lines_before_mark == b.lines_before_mark,
+        "file and text reading differ: end-of-file mark");
+  check_same_tables(a.tables, b.tables);
+}
+
+// The two passes over a real file, which reads in far larger chunks than the text reader.
+void check_file_reading(const std::string& text, const dv98::InputFile* from_text) {
+  const std::string path = scratch().work() + "/" + dv98::kInputFile;
+  write_file(path, text);
+  bool refused = false;
+  dv98::InputFile in;
+  try {
+    in = dv98::count_input_file(path);
+    if (in.maxrec > 0) dv98::load_input_file(path, in);  // as the run does
+  } catch (const dv98::FileLayerError&) {
+    refused = true;
+  }
+  ::unlink(path.c_str());
+  check(refused == (from_text == nullptr), "file and text reading differ: one refused the input");
+  if (from_text != nullptr) check_same_input(in, *from_text);
+}
+
+int input_body(const std::uint8_t* data, std::size_t size) {
+  const std::string text = as_text(data, size);
+  if (line_count(text) > kMaxRecordLines + 5) return 0;
+  // Only texts longer than the text reader's chunk read differently from a file; the file
+  // reader's large buffers are slow to set up, so one input in four takes that path.
+  const bool via_file = text.size() > 4096 && text.size() % 4 == 0;
+  dv98::Records file_order;
+  dv98::InputFile in;
+  try {
+    in = dv98::read_input_text(text, dv98::kInputFile, &file_order);
+  } catch (const dv98::FileLayerError&) {
+    if (via_file) check_file_reading(text, nullptr);
+    return 0;  // a header cut short
+  }
+  if (via_file) check_file_reading(text, &in);
+  // The header count and the years warn in both passes, every other field in the second
+  // (which only runs when there are records).
+  check(in.maxrec == 0 || in.load_warnings.total >= in.count_warnings.total,
+        "fewer warnings loading than counting");
+  check(in.maxrec >= 0 && static_cast<std::size_t>(in.maxrec) == file_order.size(),
+        "record count differs from the records read");
+  check(in.header.hdrname.size() == 80 && in.header.title1.size() == 80 &&
+            in.header.title2.size() == 80 && in.header.title3.size() == 80,
+        "header lines are not 80 characters");
+  if (in.maxrec > 0) {
+    check(in.first_day == file_order.day[0], "first day differs from the first record");
+    check(in.first_recpt == file_order.recpt[0], "first receptor differs from the first record");
+  }
+  check_tables(in.tables, in.header.nrecpt, in.maxrec);
+  check_same_tables(in.tables, dv98::build_tables(file_order, in.header.nrecpt));
+  if (in.maxrec == 0 || in.tables.maxrecpt == 0) return 0;
+
+  // The total column always, and one species column chosen by the input.
+  const int species = 1 + static_cast<int>(data[size - 1] % 7U);
+  check_statistics(in.tables, 1, 0.5);
+  if (species != 1) check_statistics(in.tables, species, 1.5);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// run
+
+// Runs the program in the working directory `dir` with standard output going to `out_path`
+// and standard error to /dev/null; everything is put back on return, also by an exception.
+class RunContext {
+ public:
+  RunContext(const std::string& dir, const std::string& out_path) {
+    static const int kReportFd = [] {
+      // The sanitizers and the fuzzer's own reports keep the real standard error.
+      const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+      if (fd >= 0 && __sanitizer_set_report_fd != nullptr) {
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+      }
+      return fd;
+    }();
+    (void)kReportFd;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    saved_out_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
+    saved_err_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ok_ = cwd_ >= 0 && saved_out_ >= 0 && saved_err_ >= 0 && out >= 0 && null >= 0 &&
+          ::dup2(out, STDOUT_FILENO) >= 0 && ::dup2(null, STDERR_FILENO) >= 0 &&
+          ::chdir(dir.c_str()) == 0;
+    if (out >= 0) ::close(out);
+    if (null >= 0) ::close(null);
+  }
+  ~RunContext() {
+    if (cwd_ >= 0) {
+      if (::fchdir(cwd_) != 0) std::abort();  // nothing sensible can follow
+      ::close(cwd_);
+    }
+    if (saved_out_ >= 0) {
+      ::dup2(saved_out_, STDOUT_FILENO);
+      ::close(saved_out_);
+    }
+    if (saved_err_ >= 0) {
+      ::dup2(saved_err_, STDERR_FILENO);
+      ::close(saved_err_);
+    }
+  }
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int cwd_ = -1;
+  int saved_out_ = -1;
+  int saved_err_ = -1;
+  bool ok_ = false;
+};
+
+bool ends_with(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int run_body(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes = as_text(data, size);
+  const char seps[] = {static_cast<char>(kRunSeparator), static_cast<char>(kRunSeparatorHtml)};
+  const auto sep = bytes.find_first_of(std::string_view(seps, 2));
+  // Before the separator: the options file (none when empty). After it: the input file (none
+  // without a separator).
+  const std::string options = bytes.substr(0, sep);
+  const bool has_input = sep != std::string::npos;
+  const std::string input = has_input ? bytes.substr(sep + 1) : std::string();
+  dv98::RunExtras extras;
+  extras.html = has_input && bytes[sep] == seps[1];
+  if (line_count(input) > kMaxRecordLines + 5) return 0;
+
+  Scratch& s = scratch();
+  Scratch::clear_dir(s.work());
+  if (!options.empty()) write_file(s.work() + "/nephel_options.txt", options);
+  if (has_input) write_file(s.work() + "/deciview24.dat", input);
+
+  int status = -1;
+  {
+    RunContext ctx(s.work(), s.stdout_path());
+    check(ctx.ok(), "cannot set up the run directory and descriptors");
+    dv98::Terminal term;
+    status = dv98::run_program(term, extras);
+    term.flush();
+  }
+  check(status == 0 || status == 1 || status == 2, "exit status outside 0..2");
+
+  // Nothing was written beside the working directory.
+  const std::vector<std::string> outer = Scratch::entries(s.outer());
+  check(outer == std::vector<std::string>({"stdout", "work"}),
+        "the run created a file outside its working directory");
+
+  const std::string console = read_file(s.stdout_path());
+  std::vector<std::string> outputs;
+  int pages = 0;
+  for (const std::string& name : Scratch::entries(s.work())) {
+    if (name == "nephel_options.txt" || name == "deciview24.dat") continue;
+    const std::string content = read_file(s.work() + "/" + name);
+    if (extras.html && ends_with(name, ".html") && name.find("_dv_view_") != std::string::npos) {
+      ++pages;
+      check(status != 0 || !content.empty(), "an empty page on a normal end: " + name);
+      continue;
+    }
+    outputs.push_back(name);
+    check(ends_with(name, ".txt"), "an output file name does not end in .txt: " + name);
+    check(content.empty() || ends_with(content, "\r\n"),
+          "an output file does not end with CR LF: " + name);
+  }
+  if (status == 0) {
+    check(ends_with(console, "\n  \n processing complete\n  \n"),
+          "a normal end without 'processing complete' last");
+    check(outputs.size() == 2 || outputs.size() == 8, "a normal end without 2 or 8 output files");
+    check(pages == (extras.html ? 1 : 0), "a normal end without its page");
+  }
+  const std::vector<std::string> odd = Scratch::clear_dir(s.work());
+  check(odd.empty(), "the run created something other than a regular file");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// format
+
+// Reads the input as a stream of little pieces; zeros past the end.
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+  template <class T>
+  T raw() {
+    unsigned char buf[sizeof(T)] = {};
+    const std::size_t n = std::min(sizeof(T), size_ - std::min(pos_, size_));
+    if (n != 0) std::memcpy(buf, data_ + pos_, n);
+    pos_ += n;
+    T v;
+    std::memcpy(&v, buf, sizeof v);
+    return v;
+  }
+  std::string_view rest() const {
+    return pos_ >= size_ ? std::string_view()
+                         : std::string_view(reinterpret_cast<const char*>(data_ + pos_),
+                                            size_ - pos_);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+constexpr int kGuard = 16;
+
+// Runs a field writer on a guarded buffer: it must return dst + w and touch nothing outside.
+template <class Write>
+std::string guarded(int w, Write&& write) {
+  std::vector<char> buf(static_cast<std::size_t>(w + 2 * kGuard), '\x5A');
+  char* dst = buf.data() + kGuard;
+  char* end = write(dst);
+  check(end == dst + w, "field writer did not return dst + w");
+  for (int i = 0; i < kGuard; ++i) {
+    check(buf[static_cast<std::size_t>(i)] == '\x5A' &&
+              buf[static_cast<std::size_t>(kGuard + w + i)] == '\x5A',
+          "field writer wrote outside its field");
+  }
+  return std::string(dst, static_cast<std::size_t>(w));
+}
+
+bool all_of(const std::string& s, char c) {
+  return std::all_of(s.begin(), s.end(), [c](char x) { return x == c; });
+}
+
+// The field without its leading blanks; checks that only blanks lead.
+std::string_view trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string_view() : std::string_view(s).substr(first);
+}
+
+// Adds one to a string of decimal digits.
+void increment_digits(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// Fw.d of a finite x worked out from its exact decimal expansion: rounded at d decimals, half
+// away from zero, or to 16 significant digits (the rest written as 0) when more would show.
+std::string reference_fixed(double x, int w, int d) {
+  // Every double has at most 1074 fraction digits, so 1100 give its exact value.
+  static char buf[1500];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, 1100);
+  const std::string exact(buf, r.ptr);
+  const std::size_t dot = exact.find('.');
+  const std::string all = exact.substr(0, dot) + exact.substr(dot + 1);  // digits of |x|
+  const std::size_t units = dot;                                          // digits before the point
+  auto strip = [](std::string v) {
+    const auto nz = v.find_first_not_of('0');
+    return nz == std::string::npos ? std::string("0") : v.substr(nz);
+  };
+  // |x| in units of 10^-d, rounded.
+  std::string q = all.substr(0, units + static_cast<std::size_t>(d));
+  if (all[units + static_cast<std::size_t>(d)] >= '5') increment_digits(q);
+  q = strip(q);
+  if (q.size() > 16) {
+    const std::size_t first = all.find_first_not_of('0');
+    std::string sig = all.substr(first, 16);
+    if (all[first + 16] >= '5') increment_digits(sig);
+    // The last kept digit stands for 10^(units - first - 16); in units of 10^-d that is a
+    // power of ten at least 0, since more than 16 digits would show.
+    const auto zeros = static_cast<long>(units) - static_cast<long>(first) - 16 + d;
+    q = sig + std::string(static_cast<std::size_t>(std::max(zeros, 0L)), '0');
+  }
+  const bool zero = q == "0";
+  const bool neg = std::signbit(x) && !zero;
+  const auto ud = static_cast<std::size_t>(d);
+  if (q.size() < ud + 1) q.insert(0, ud + 1 - q.size(), '0');
+  std::string int_digits = strip(q.substr(0, q.size() - ud));
+  if (int_digits == "0") int_digits.clear();
+  const std::string frac = q.substr(q.size() - ud);
+  const int core = (neg ? 1 : 0) + static_cast<int>(int_digits.size()) + 1 + d;
+  if (core > w) return std::string(static_cast<std::size_t>(w), '*');
+  const bool lead_zero = int_digits.empty() && core < w;
+  std::string out(static_cast<std::size_t>(w - core - (lead_zero ? 1 : 0)), ' ');
+  if (neg) out += '-';
+  if (lead_zero) out += '0';
+  return out + int_digits + "." + frac;
+}
+
+void check_fixed(double x, int w, int d) {
+  const std::string f = guarded(w, [&](char* p) { return dv98::put_fixed(p, x, w, d); });
+  if (!std::isfinite(x)) {
+    const std::string_view word = std::isnan(x) ? "NaN" : "Inf";
+    const std::string text = (std::signbit(x) ? "-" : "") + std::string(word);
+    if (static_cast<int>(text.size()) > w) {
+      check(all_of(f, '*'), "put_fixed: non-finite too wide but not asterisks");
+    } else {
+      check(f.substr(0, text.size()) == text && all_of(f.substr(text.size()), ' '),
+            "put_fixed: non-finite value not left-justified " + text);
+    }
+    return;
+  }
+  check(f == reference_fixed(x, w, d), "put_fixed: '" + f + "' differs from the exact rounding '" +
+                                          reference_fixed(x, w, d) + "' (w=" + std::to_string(w) +
+                                          " d=" + std::to_string(d) + ")");
+  // The same value in a field wide enough for anything: the digits do not depend on w.
+  constexpr int kWide = 400;
+  const std::string wide =
+      guarded(kWide, [&](char* p) { return dv98::put_fixed(p, x, kWide, d); });
+  const std::string_view core_text = trimmed(wide);
+  check(!core_text.empty(), "put_fixed: blank field");
+  // Shape: [-][digits].digits with exactly d digits after the point.
+  std::size_t i = 0;
+  const bool neg = core_text[0] == '-';
+  if (neg) ++i;
+  const std::size_t point = core_text.find('.');
+  check(point != std::string_view::npos && point >= i, "put_fixed: no point");
+  check(core_text.size() - point - 1 == static_cast<std::size_t>(d), "put_fixed: not d decimals");
+  for (std::size_t k = i; k < core_text.size(); ++k) {
+    check(k == point || (core_text[k] >= '0' && core_text[k] <= '9'),
+          "put_fixed: a character other than a digit, point or sign");
+  }
+  check(point <= i + 1 || core_text[i] != '0', "put_fixed: leading zeros in the integer part");
+  const bool zero = core_text.find_first_of("123456789") == std::string_view::npos;
+  check(!(neg && zero), "put_fixed: a sign on a value that rounds to zero");
+  // The leading zero before the point is optional; it is dropped when the column is short.
+  const bool lead_zero = point == i + 1 && core_text[i] == '0';
+  const auto core = static_cast<int>(core_text.size()) - (lead_zero ? 1 : 0);
+  if (core > w) {
+    check(all_of(f, '*'), "put_fixed: too wide but not asterisks");
+  } else {
+    // Blanks, the sign, the leading zero when a column is free, then the digits and point.
+    std::string expect(static_cast<std::size_t>(w - core), ' ');
+    if (lead_zero && core < w) expect.pop_back();
+    if (neg) expect += '-';
+    if (lead_zero && core < w) expect += '0';
+    expect += core_text.substr(i + (lead_zero ? 1 : 0));
+    check(f == expect, "put_fixed: field differs from the wide form ('" + f + "' vs '" + wide +
+                           "', w=" + std::to_string(w) + " d=" + std::to_string(d) + ")");
+    // The value the field shows lies within half a unit of the last decimal of x, or within
+    // the 16-significant-digit limit.
+    const long double shown = std::strtold(std::string(core_text).c_str(), nullptr);
+    const long double err = std::fabs(shown - static_cast<long double>(x));
+    const long double unit = std::pow(10.0L, -d);
+    check(err <= unit * 0.5000001L + std::fabs(static_cast<long double>(x)) * 1e-15L,
+          "put_fixed: shown value is not x rounded (" + std::string(core_text) + ")");
+  }
+}
+
+void check_int(std::int64_t v, int w) {
+  const std::string f = guarded(w, [&](char* p) { return dv98::put_int(p, v, w); });
+  const std::string text = std::to_string(v);
+  if (static_cast<int>(text.size()) > w) {
+    check(all_of(f, '*'), "put_int: too wide but not asterisks");
+  } else {
+    check(f == std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text,
+          "put_int: wrong field for " + text);
+  }
+}
+
+template <int W, int D>
+void same_fixed(double x) {
+  const std::string a = guarded(W, [&](char* p) { return dv98::put_fixed_w<W, D>(p, x); });
+  const std::string b = guarded(W, [&](char* p) { return dv98::put_fixed(p, x, W, D); });
+  check(a == b, "put_fixed_w<" + std::to_string(W) + "," + std::to_string(D) + "> '" + a +
+                    "' differs from put_fixed '" + b + "'");
+}
+
+template <int W>
+void same_int(std::int64_t v) {
+  const std::string a = guarded(W, [&](char* p) { return dv98::put_int_w<W>(p, v); });
+  const std::string b = guarded(W, [&](char* p) { return dv98::put_int(p, v, W); });
+  check(a == b, "put_int_w<" + std::to_string(W) + "> differs from put_int");
+}
+
+void check_console(double x) {
+  const std::string t64 = dv98::real64_text(x);
+  const bool fits_float =
+      !std::isfinite(x) || std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max());
+  const std::string t32 = fits_float ? dv98::real32_text(static_cast<float>(x)) : "0.0";
+  for (const std::string* t : {&t64, &t32}) {
+    check(!t->empty() && t->find_first_not_of("0123456789.-+EINafinty") == std::string::npos,
+          "console text has odd characters: " + *t);
+  }
+  if (std::isfinite(x)) {
+    // Read back in extended precision: 16 digits of the largest double lie beyond it.
+    const long double lx = x;
+    const long double back = std::strtold(t64.c_str(), nullptr);
+    check(std::fabs(back - lx) <= std::fabs(lx) * 1e-15L, "real64_text does not read back: " + t64);
+    // Only values within the float range convert to float.
+    if (std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max())) {
+      const auto xf = static_cast<double>(static_cast<float>(x));
+      const long double back32 = std::strtold(t32.c_str(), nullptr);
+      check(std::fabs(back32 - xf) <= std::fabs(static_cast<long double>(xf)) * 1e-8L,
+            "real32_text does not read back: " + t32);
+    }
+  }
+}
+
+void check_readers(std::string_view field, int implied) {
+  if (field.size() > 18) field = field.substr(0, 18);
+  std::int64_t iv = 0;
+  if (dv98::plain_int_field(field.data(), field.size(), iv)) {
+    check(iv == dv98::read_int_text(field), "plain_int_field differs from read_int_text");
+  }
+  double rv = 0.0;
+  if (dv98::plain_real_field(field.data(), field.size(), implied, rv)) {
+    check(same_bits(rv, dv98::read_real_text(field, implied)),
+          "plain_real_field differs from read_real_text for '" + std::string(field) + "'");
+  }
+  // The general readers on any text: every invalid byte is reported at its own offset.
+  std::size_t reported = 0;
+  dv98::read_real_text(field, implied, [&](std::size_t off, unsigned char c) {
+    ++reported;
+    check(off < field.size() && static_cast<unsigned char>(field[off]) == c,
+          "read_real_text: invalid byte reported at a wrong offset");
+  });
+  dv98::read_int_text(field, [&](std::size_t off, unsigned char c) {
+    ++reported;
+    check(off < field.size() && static_cast<unsigned char>(field[off]) == c,
+          "read_int_text: invalid byte reported at a wrong offset");
+  });
+  check(reported <= 2 * field.size(), "readers: more invalid bytes than bytes");
+}
+
+int format_body(const std::uint8_t* data, std::size_t size) {
+  Bytes in(data, size);
+  const auto x = in.raw<double>();
+  const int w = 1 + in.u8() % 48;
+  const int d = in.u8() % 31;
+  const auto v = in.raw<std::int64_t>();
+  const int wi = 1 + in.u8() % 24;
+  const int implied = in.u8() % 16;
+
+  check_fixed(x, w, d);
+  // The same value at the widths and decimals the output files use.
+  same_fixed<10, 3>(x);
+  same_fixed<10, 6>(x);
+  same_fixed<10, 8>(x);
+  same_fixed<7, 3>(x);
+  same_fixed<7, 4>(x);
+  check_fixed(x, 10, 3);
+  check_fixed(x, 7, 4);
+
+  check_int(v, wi);
+  same_int<2>(v);
+  same_int<4>(v);
+  same_int<5>(v);
+  same_int<8>(v);
+  // Small integers, the common case of the fixed-width writers.
+  const auto small = static_cast<std::int64_t>(static_cast<std::int16_t>(v & 0xFFFF));
+  same_int<2>(small);
+  same_int<4>(small);
+  check_int(small, 1 + static_cast<int>((v >> 16) & 7));
+
+  const std::string_view text = in.rest();
+  const std::string a = guarded(wi, [&](char* p) { return dv98::put_alpha(p, text, wi); });
+  if (text.size() >= static_cast<std::size_t>(wi)) {
+    check(a == text.substr(0, static_cast<std::size_t>(wi)), "put_alpha: not the first w chars");
+  } else {
+    check(a == std::string(static_cast<std::size_t>(wi) - text.size(), ' ') + std::string(text),
+          "put_alpha: not right-justified");
+  }
+
+  check_console(x);
+  check_readers(text, implied);
+  // The text read as a number, and written back.
+  const double read_back = dv98::read_real_text(text.substr(0, std::min<std::size_t>(text.size(), 40)), implied);
+  check_fixed(read_back, w, d);
+  same_fixed<10, 3>(read_back);
+  same_fixed<7, 4>(read_back);
+  check_console(read_back);
+  return 0;
+}
+
+template <class Body>
+int bounded(const std::uint8_t* data, std::size_t size, Body&& body) {
+  if (size > kMaxInputBytes) return 0;
+  return body(data, size);
+}
+
+}  // namespace
+
+int fuzz_options(const std::uint8_t* data, std::size_t size) {
+  return bounded(data, size, options_body);
+}
+
+int fuzz_input(const std::uint8_t* data, std::size_t size) {
+  return bounded(data, size, input_body);
+}
+
+int fuzz_run(const std::uint8_t* data, std::size_t size) { return bounded(data, size, run_body); }
+
+int fuzz_format(const std::uint8_t* data, std::size_t size) {
+  return bounded(data, size, format_body);
+}
+
+}  // namespace dv98fuzz
