@@ -30,8 +30,9 @@ namespace {
 
 using dv98::test::RunDir;
 using dv98::test::RunResult;
+using dv98::test::Files;
+using dv98::test::expect_files;
 using Lines = std::vector<std::string>;
-using Files = std::map<std::string, std::string>;
 
 // ---------------------------------------------------------------------------------------
 // Building inputs and expected bytes.
@@ -273,21 +274,6 @@ Files file_set(const std::string& options, const std::string& input, const std::
   return f;
 }
 
-std::string names_of(const Files& f) {
-  std::string s;
-  for (const auto& [k, v] : f) s += k + "\n";
-  return s;
-}
-
-// Compares the whole working directory after the run with the expected one, file by file.
-void expect_files(const RunResult& r, const Files& expected) {
-  EXPECT_EQ(names_of(r.files), names_of(expected));
-  for (const auto& [name, bytes] : expected) {
-    const auto it = r.files.find(name);
-    if (it == r.files.end()) continue;  // already reported by the name list
-    EXPECT_EQ(it->second, bytes) << "file " << name;
-  }
-}
 
 RunResult run_with(const std::string& options, const std::string& input) {
   RunDir dir;
@@ -1231,7 +1217,12 @@ TEST(E2eLongRun, NineteenHundredDaysOfOneReceptor) {
 
   const Files& f = r.files;
   const QaFiles any_qa;
-  ASSERT_EQ(names_of(f), names_of(file_set(options, input, "LONG", "ALL", "", "", &any_qa)));
+  auto names = [](const Files& files) {
+    std::string s;
+    for (const auto& [name, bytes] : files) s += name + "\n";
+    return s;
+  };
+  ASSERT_EQ(names(f), names(file_set(options, input, "LONG", "ALL", "", "", &any_qa)));
 
   const Report report{.t1 = "long run",
                       .mdays = 1900,

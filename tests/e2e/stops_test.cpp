@@ -14,8 +14,9 @@ namespace {
 
 using dv98::test::RunDir;
 using dv98::test::RunResult;
+using dv98::test::Files;
+using dv98::test::expect_files;
 using Lines = std::vector<std::string>;
-using Files = std::map<std::string, std::string>;
 
 std::string rj(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
@@ -64,19 +65,6 @@ Lines dialogue(const std::string& species, const std::string& threshold,
 }
 const Lines kSpeciesRejected{" invalid species name", " choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF"};
 
-std::string names_of(const Files& f) {
-  std::string s;
-  for (const auto& [k, v] : f) s += k + "\n";
-  return s;
-}
-void expect_files(const RunResult& r, const Files& expected) {
-  EXPECT_EQ(names_of(r.files), names_of(expected));
-  for (const auto& [name, bytes] : expected) {
-    const auto it = r.files.find(name);
-    if (it == r.files.end()) continue;  // already reported by the name list
-    EXPECT_EQ(it->second, bytes) << "file " << name;
-  }
-}
 
 // A valid two-record input (receptor 1 of 1, two days), used where the options stop the run.
 const std::string kInput = "STOP.DAT\nt1\nt2\nt3\n     1\n" + record(2000, 1, 1, "0.5") + "\n" +

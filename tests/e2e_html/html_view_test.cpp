@@ -80,21 +80,11 @@ RunResult run_fixture(const std::vector<std::string>& args, const std::string& a
   return dir.run(args);
 }
 
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs a shell command; returns its exit status and standard output without its line end.
 std::pair<int, std::string> shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return {-1, out};
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
+  auto [st, out] = run_shell(cmd);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  return {st, out};
 }
 
 std::size_t count(const std::string& s, const std::string& what) {
@@ -224,7 +214,7 @@ TEST(HtmlViewRun, PageShowsTheRunResults) {
 // Well-formed XML (so also parseable as HTML), three charts, nothing fetched from elsewhere,
 // A4 print layout.
 TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
-  if (!have("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
+  if (!on_path("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
   RunDir dir;
   dir.write("nephel_options.txt", "ALL\r\n0.5\r\nn\r\n");
   dir.write("deciview24.dat", fixture_input());

@@ -13,21 +13,6 @@
 namespace dv98::test {
 namespace {
 
-bool on_path(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::pair<int, std::string> shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return {-1, out};
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
 // Decodes an 8-bit RGB or RGBA PNG (non-interlaced, as Chromium writes them) with zlib and
 // the five row filters, and prints: width height distinct-colours share-of-commonest-colour.
 constexpr const char* kPngStats = R"py(
@@ -94,14 +79,14 @@ TEST(HtmlViewRender, ExamplePageRendersInChromium) {
   const std::string page = dir.path() + "/EXAMPLE_dv_view_ALL.html";
   const std::string png = dir.path() + "/view.png";
   const auto [st, log] =
-      shell("bash '" + std::string(DV98_SOURCE_DIR) + "/tools/render_view.sh' '" + page + "' '" +
+      run_shell("bash '" + std::string(DV98_SOURCE_DIR) + "/tools/render_view.sh' '" + page + "' '" +
             png + "' 1000,1400 2>&1");
   ASSERT_EQ(st, 0) << log;
   const std::string bytes = read_file(png);
   EXPECT_GT(bytes.size(), 10000U);
 
   dir.write("png_stats.py", kPngStats);
-  const auto [pst, stats] = shell("python3 '" + dir.path() + "/png_stats.py' '" + png + "' 2>&1");
+  const auto [pst, stats] = run_shell("python3 '" + dir.path() + "/png_stats.py' '" + png + "' 2>&1");
   ASSERT_EQ(pst, 0) << stats;
   std::istringstream in(stats);
   int w = 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dv98::test {
@@ -41,5 +42,16 @@ std::string read_file(const std::string& path);
 
 // Path of the built dv98.
 std::string dv98_binary();
+
+using Files = std::map<std::string, std::string>;  // file name -> bytes
+
+// Expects the working directory after the run to hold exactly these files, byte for byte.
+void expect_files(const RunResult& r, const Files& expected);
+
+// Whether a command is on PATH.
+bool on_path(const std::string& tool);
+
+// Runs a shell command; its exit status (-1 when it did not exit) and standard output.
+std::pair<int, std::string> run_shell(const std::string& cmd);
 
 }  // namespace dv98::test

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,6 +125,35 @@ RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) con
     }
   }
   return r;
+}
+
+void expect_files(const RunResult& r, const Files& expected) {
+  auto names = [](const Files& f) {
+    std::string s;
+    for (const auto& [name, bytes] : f) s += name + "\n";
+    return s;
+  };
+  EXPECT_EQ(names(r.files), names(expected));
+  for (const auto& [name, bytes] : expected) {
+    const auto it = r.files.find(name);
+    if (it == r.files.end()) continue;  // already reported by the name list
+    EXPECT_EQ(it->second, bytes) << "file " << name;
+  }
+}
+
+bool on_path(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::pair<int, std::string> run_shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return {-1, out};
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
 }
 
 TEST(RunDirHarness, RunsTheBinaryAndCollectsFiles) {
