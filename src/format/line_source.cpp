@@ -5,7 +5,7 @@
 namespace dv98 {
 
 LineSource::LineSource(ReadFn read, std::size_t cap, std::size_t chunk)
-    : read_(std::move(read)), cap_(cap), buf_(chunk) {}
+    : read_(std::move(read)), cap_(cap), buf_(new char[chunk]), buf_size_(chunk) {}
 
 void LineSource::drain_after_mark(const char* p, std::size_t n) {
   after_mark_bytes_ += n;
@@ -18,15 +18,15 @@ void LineSource::drain_after_mark(const char* p, std::size_t n) {
 bool LineSource::refill() {
   if (eof_) return false;
   pos_ = 0;
-  end_ = read_(buf_.data(), buf_.size());
+  end_ = read_(buf_.get(), buf_size_);
   if (end_ == 0) {
     eof_ = true;
     return false;
   }
-  if (const void* mark = std::memchr(buf_.data(), 0x1A, end_)) {
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - buf_.data());
+  if (const void* mark = std::memchr(buf_.get(), 0x1A, end_)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - buf_.get());
     saw_mark_ = true;
-    drain_after_mark(buf_.data() + at + 1, end_ - at - 1);
+    drain_after_mark(buf_.get() + at + 1, end_ - at - 1);
     // Everything after the mark is ignored; read it only to report it.
     std::vector<char> rest(std::size_t{1} << 16U);
     for (;;) {
@@ -67,7 +67,7 @@ bool LineSource::next(std::string_view& line) {
       }
       return false;
     }
-    const char* start = buf_.data() + pos_;
+    const char* start = buf_.get() + pos_;
     const std::size_t avail = end_ - pos_;
     const void* nl = std::memchr(start, '\n', avail);
     if (nl == nullptr) {

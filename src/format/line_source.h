@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ class LineSource {
 
   ReadFn read_;
   std::size_t cap_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;  // left unset: read() fills what is used
+  std::size_t buf_size_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;

@@ -23,14 +23,15 @@ void OutFile::open(const std::string& name) {
   if (fd_ < 0) {
     throw FileLayerError(name + ": cannot create the output file: " + std::strerror(errno));
   }
-  buf_.resize(kBufferSize);
+  buf_.reset(new char[kBufferSize]);
+  size_ = kBufferSize;
   used_ = 0;
 }
 
 void OutFile::write_out() {
   std::size_t done = 0;
   while (done < used_) {
-    const ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
+    const ssize_t n = ::write(fd_, buf_.get() + done, used_ - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileLayerError(name_ + ": cannot write the output file: " + std::strerror(errno));
@@ -43,7 +44,10 @@ void OutFile::write_out() {
 
 void OutFile::make_room(std::size_t n) {
   write_out();
-  if (buf_.size() < n) buf_.resize(n);
+  if (size_ < n) {
+    buf_.reset(new char[n]);
+    size_ = n;
+  }
 }
 
 void OutFile::close() {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace dv98 {
 
@@ -22,10 +22,10 @@ class OutFile {
 
   // Room for at least n more bytes; write into it, then commit the end.
   char* room(std::size_t n) {
-    if (buf_.size() - used_ < n) make_room(n);
-    return buf_.data() + used_;
+    if (size_ - used_ < n) make_room(n);
+    return buf_.get() + used_;
   }
-  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.data()); }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
 
   // Writes out what is buffered; the file stays open.
   void flush() {
@@ -42,7 +42,8 @@ class OutFile {
 
   int fd_ = -1;
   std::string name_;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;  // left unset: only what is written is written out
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 
