@@ -263,12 +263,17 @@ void check_tables(const dv98::Tables& t, std::int32_t nrecpt, std::int64_t maxre
   check(t.slots.size() == static_cast<std::size_t>(t.in_range), "tables: slot count");
 }
 
-bool same_slot(const dv98::Slot& a, const dv98::Slot& b) {
-  if (a.year != b.year || a.day != b.day || !same_bits(a.x, b.x) || !same_bits(a.y, b.y)) {
+// Two slots hold the same record: the same day and year, and values that read back to the
+// same doubles (bit for bit), however each table happens to store them.
+bool same_slot(const dv98::Tables& ta, const dv98::Tables& tb, std::size_t i) {
+  const dv98::Slot& a = ta.slots[i];
+  const dv98::Slot& b = tb.slots[i];
+  if (a.year != b.year || a.day != b.day || !same_bits(ta.x(i), tb.x(i)) ||
+      !same_bits(ta.y(i), tb.y(i))) {
     return false;
   }
-  for (std::size_t k = 0; k < a.value.size(); ++k) {
-    if (!same_bits(a.value[k], b.value[k])) return false;
+  for (int k = 1; k <= dv98::kValueColumns; ++k) {
+    if (!same_bits(ta.value(i, k), tb.value(i, k))) return false;
   }
   return true;
 }
@@ -280,7 +285,7 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
   check(a.recpt == b.recpt && a.start == b.start, "reader tables and build_tables differ: positions");
   check(a.slots.size() == b.slots.size(), "reader tables and build_tables differ: slot count");
   for (std::size_t i = 0; i < a.slots.size(); ++i) {
-    check(same_slot(a.slots[i], b.slots[i]), "reader tables and build_tables differ: slot " +
+    check(same_slot(a, b, i), "reader tables and build_tables differ: slot " +
                                                  std::to_string(i));
   }
 }

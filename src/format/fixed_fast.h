@@ -150,6 +150,39 @@ inline char* put_fixed_w(char* dst, double x) {
   return dst + W;
 }
 
+// Fw.3 of the double nearest micro / 10^6, for a count of millionths that does not end in
+// 500: rounding that double to thousandths is then the integer rounding of micro / 1000 (the
+// double lies within far less than a millionth of micro / 10^6, and no rounding boundary is
+// nearer than one millionth). Gives exactly what put_fixed_w<W, 3> gives for that double.
+template <int W>
+inline char* put_micro_f3_w(char* dst, std::int64_t micro) {
+  const std::int64_t magnitude = micro < 0 ? -micro : micro;
+  const std::int64_t q = (magnitude + 500) / 1000;
+  if (q == 0) return put_fixed_w<W, 3>(dst, 0.0);
+  const bool negative = micro < 0;
+  const auto mag = static_cast<std::uint64_t>(q);
+  const std::uint64_t int_part = mag / 1000;
+  int int_digits = 0;
+  while (int_digits < 19 && int_part >= pow_u64_table(int_digits)) ++int_digits;
+  const int core = (negative ? 1 : 0) + int_digits + 1 + 3;
+  if (core > W) {
+    std::memset(dst, '*', W);
+    return dst + W;
+  }
+  fixed_fast_detail::blanks<W>(dst);
+  char* p = dst + W;
+  fixed_fast_detail::fixed_digits_backward<3>(p, mag - int_part * 1000);
+  p -= 3;
+  *--p = '.';
+  if (int_digits != 0) {
+    p = fixed_fast_detail::digits_backward(p, int_part);
+  } else if (core < W) {
+    *--p = '0';
+  }
+  if (negative) *--p = '-';
+  return dst + W;
+}
+
 // A field writer that remembers its last value: a column whose value repeats (coordinates of
 // one receptor, say) is copied instead of formatted again.
 template <int W, int D>

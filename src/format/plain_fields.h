@@ -62,12 +62,16 @@ inline bool plain_real_field(const char* p, std::size_t n, int implied, double& 
 }
 
 // A real field of width W whose decimal point stands where D decimals put it ("  0.123456" in
-// F10.6): the common form, read with fixed-count loops. Returns false for any other form.
+// F10.6): the common form, read with fixed-count loops into its signed count of 10^-D units
+// and its sign. Returns false for any other form.
 template <int W, int D>
-inline bool point_field(const char* p, double& out) {
+inline bool point_field_units(const char* p, std::int64_t& units, bool& negative) {
   static_assert(W <= 15 && D >= 1 && D < W);
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr std::uint64_t kScale = [] {
+    std::uint64_t v = 1;
+    for (int i = 0; i < D; ++i) v *= 10;
+    return v;
+  }();
   constexpr int kPoint = W - D - 1;
   if (p[kPoint] != '.') return false;
   unsigned bad = 0;
@@ -95,7 +99,7 @@ inline bool point_field(const char* p, double& out) {
   }
   int i = 0;
   while (i < kPoint && p[i] == ' ') ++i;
-  bool negative = false;
+  negative = false;
   if (i < kPoint && p[i] == '-') {
     negative = true;
     ++i;
@@ -107,8 +111,21 @@ inline bool point_field(const char* p, double& out) {
     whole = whole * 10U + digit;
   }
   if (bad != 0) return false;
-  const double v =
-      static_cast<double>(whole * static_cast<std::uint64_t>(kPow10[D]) + frac) / kPow10[D];
+  const auto magnitude = static_cast<std::int64_t>(whole * kScale + frac);
+  units = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The same field as a double: the count of units divided by 10^D, correctly rounded (both
+// are exact, so one division gives the nearest double).
+template <int W, int D>
+inline bool point_field(const char* p, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::int64_t units = 0;
+  bool negative = false;
+  if (!point_field_units<W, D>(p, units, negative)) return false;
+  const double v = static_cast<double>(units < 0 ? -units : units) / kPow10[D];
   out = negative ? -v : v;
   return true;
 }

@@ -69,14 +69,6 @@ class FieldReader {
     });
   }
 
-  // A field of width 10 in its common form first, then any plain form, then the general reader.
-  template <int D>
-  double real10(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
-    double v = 0.0;
-    if (whole_field(line, f) && point_field<10, D>(line.data() + f.first - 1, v)) return v;
-    return real(line, line_no, f);
-  }
-
   double real(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
     double v = 0.0;
     if (whole_field(line, f) && plain_real_field(line.data() + f.first - 1,
@@ -167,6 +159,11 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
   auto changed = [&]() {
     return FileLayerError(name + ": the file changed while it was being read");
   };
+  // The real fields of a record: x and y in thousandths, the seven values in millionths.
+  const FieldSpec* reals[kSlotFields];
+  for (int k = 0; k < kValueColumns; ++k) reals[k] = &kValues[k];
+  reals[kFieldX] = &kX;
+  reals[kFieldY] = &kY;
   std::string_view line;
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
     if (!src.next(line)) throw changed();
@@ -174,33 +171,50 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     const auto year = static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = static_cast<std::int32_t>(reader.integer(line, n, kDay));
     const std::int64_t r = reader.integer(line, n, kRecpt);
-    const double x = reader.real10<3>(line, n, kX);
-    const double y = reader.real10<3>(line, n, kY);
-    double v[kValueColumns];
-    for (int k = 0; k < kValueColumns; ++k) v[k] = reader.real10<6>(line, n, kValues[k]);
     if (i == 0) {
       in.first_day = day;
       in.first_recpt = r;
+    }
+    const bool kept = r >= 1 && static_cast<std::uint64_t>(r) <= range;
+    std::size_t s = 0;
+    Slot scratch{};
+    if (kept) {
+      s = in.next_slot[static_cast<std::size_t>(r)]++;
+      if (s >= t.slots.size()) throw changed();
+    }
+    Slot& slot = kept ? t.slots[s] : scratch;
+    slot.year = year;
+    slot.day = day;
+    double v[kSlotFields];
+    // Fields in column order (x, y, then the values), so that warnings come in line order.
+    for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+      const FieldSpec& f = *reals[k];
+      std::int32_t& units = k == kFieldX ? slot.x_milli : k == kFieldY ? slot.y_milli : slot.micro[static_cast<std::size_t>(k)];
+      std::int64_t count = 0;
+      bool negative = false;
+      const bool common = whole_field(line, f) &&
+                          (f.decimals == 6 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
+                                           : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
+      if (common && !(count == 0 && negative)) {
+        units = static_cast<std::int32_t>(count);  // at most nine digits
+        v[k] = count / (f.decimals == 6 ? 1e6 : 1e3);
+      } else {
+        v[k] = reader.real(line, n, f);
+        if (kept) {
+          t.store(s, k, v[k], units, f.decimals);
+        }
+      }
     }
     if (file_order != nullptr) {
       file_order->year.push_back(year);
       file_order->day.push_back(day);
       file_order->recpt.push_back(static_cast<std::int32_t>(r));
-      file_order->x.push_back(x);
-      file_order->y.push_back(y);
+      file_order->x.push_back(v[kFieldX]);
+      file_order->y.push_back(v[kFieldY]);
       for (int k = 0; k < kValueColumns; ++k) {
         file_order->value[static_cast<std::size_t>(k)].push_back(v[k]);
       }
     }
-    if (r < 1 || static_cast<std::uint64_t>(r) > range) continue;
-    const std::size_t s = in.next_slot[static_cast<std::size_t>(r)]++;
-    if (s >= t.slots.size()) throw changed();
-    Slot& slot = t.slots[s];
-    for (int k = 0; k < kValueColumns; ++k) slot.value[static_cast<std::size_t>(k)] = v[k];
-    slot.x = x;
-    slot.y = y;
-    slot.year = year;
-    slot.day = day;
   }
   in.next_slot = {};
 }

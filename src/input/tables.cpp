@@ -3,12 +3,28 @@
 #include "input/big_array.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 namespace dv98 {
 
 void Tables::allocate_slots() {
   const auto n = static_cast<std::size_t>(in_range);
   resize_large(slots, n);
+}
+
+void Tables::store(std::size_t slot, int field, double v, std::int32_t& units, int scale) {
+  const double unit = scale == 6 ? 1e6 : 1e3;
+  const double scaled = std::nearbyint(v * unit);
+  if (std::fabs(scaled) < 2147483647.0 && !(v == 0.0 && std::signbit(v))) {
+    const auto m = static_cast<std::int32_t>(scaled);
+    if (std::bit_cast<std::uint64_t>(m / unit) == std::bit_cast<std::uint64_t>(v)) {
+      units = m;
+      return;
+    }
+  }
+  units = kOtherForm;
+  other_form[slot * kSlotFields + static_cast<std::size_t>(field)] = v;
 }
 
 void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number) {
@@ -55,9 +71,11 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     Slot& slot = t.slots[s];
     slot.year = records.year[i];
     slot.day = records.day[i];
-    slot.x = records.x[i];
-    slot.y = records.y[i];
-    for (std::size_t k = 0; k < slot.value.size(); ++k) slot.value[k] = records.value[k][i];
+    t.store(s, kFieldX, records.x[i], slot.x_milli, 3);
+    t.store(s, kFieldY, records.y[i], slot.y_milli, 3);
+    for (std::size_t k = 0; k < slot.micro.size(); ++k) {
+      t.store(s, static_cast<int>(k), records.value[k][i], slot.micro[k], 6);
+    }
   }
   return t;
 }
@@ -67,12 +85,11 @@ std::vector<double> selected_values(const CellView& cells, int column) {
   const auto mdays = static_cast<std::size_t>(t.mdays);
   std::vector<double> sel;
   resize_large(sel, static_cast<std::size_t>(t.maxrecpt) * mdays);
-  const auto k = static_cast<std::size_t>(column - 1);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const auto filled = static_cast<std::size_t>(std::min(t.count(p), t.mdays));
-    const Slot* in = t.slots.data() + t.start[static_cast<std::size_t>(p)];
+    const std::size_t first = t.start[static_cast<std::size_t>(p)];
     double* out = sel.data() + static_cast<std::size_t>(p) * mdays;
-    for (std::size_t d = 0; d < filled; ++d) out[d] = in[d].value[k];
+    for (std::size_t d = 0; d < filled; ++d) out[d] = t.value(first + d, column);
     std::fill(out + filled, out + mdays, 0.0);
   }
   return sel;

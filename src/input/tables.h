@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "input/big_array.h"
@@ -25,14 +27,26 @@ struct Records {
   std::size_t size() const { return year.size(); }
 };
 
-// One stored record: its seven values, coordinates, day and year.
+// One stored record: its seven values in millionths, its coordinates in thousandths, its day
+// and year. A field in the plain form of its column ("  0.123456", " -2536.598") is exactly
+// its count of units: the double read from the text is the count divided by 10^6 (or 10^3),
+// correctly rounded, and that division gives the same double back. Any other value (an
+// exponent form, more decimals, -0.0, a value out of range) is marked kOtherForm and kept as a
+// double beside the table.
 struct Slot {
-  std::array<double, kValueColumns> value;
-  double x;
-  double y;
+  std::array<std::int32_t, kValueColumns> micro;
+  std::int32_t x_milli;
+  std::int32_t y_milli;
   std::int32_t year;
   std::int32_t day;
 };
+
+inline constexpr std::int32_t kOtherForm = INT32_MIN;
+
+// Field numbers of a slot: the seven values, then x and y.
+inline constexpr int kFieldX = kValueColumns;
+inline constexpr int kFieldY = kValueColumns + 1;
+inline constexpr int kSlotFields = kValueColumns + 2;
 
 struct Tables {
   std::int32_t maxrecpt = 0;  // receptors met with a number in 1..nrecpt
@@ -45,6 +59,27 @@ struct Tables {
 
   // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
   BigVector<Slot> slots;
+  // Values not held as counts of units, by slot * kSlotFields + field.
+  std::unordered_map<std::uint64_t, double> other_form;
+
+  double value(std::size_t slot, int column) const {
+    const std::int32_t m = slots[slot].micro[static_cast<std::size_t>(column - 1)];
+    return m != kOtherForm ? m / 1e6 : other(slot, column - 1);
+  }
+  double x(std::size_t slot) const {
+    const std::int32_t m = slots[slot].x_milli;
+    return m != kOtherForm ? m / 1e3 : other(slot, kFieldX);
+  }
+  double y(std::size_t slot) const {
+    const std::int32_t m = slots[slot].y_milli;
+    return m != kOtherForm ? m / 1e3 : other(slot, kFieldY);
+  }
+  double other(std::size_t slot, int field) const {
+    return other_form.at(slot * kSlotFields + static_cast<std::size_t>(field));
+  }
+  // Stores a value into a slot field: as its count of 10^-scale units when the double is
+  // exactly that count divided by 10^scale, otherwise as a double beside the table.
+  void store(std::size_t slot, int field, double v, std::int32_t& units, int scale);
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
@@ -79,8 +114,8 @@ struct CellView {
     return i < 0 ? tables->start[static_cast<std::size_t>(p)] : static_cast<std::size_t>(i);
   }
   const Slot& slot(std::size_t i) const { return tables->slots[i]; }
-  double x(std::int32_t p, std::int32_t d) const { return slot(place(p, d)).x; }
-  double y(std::int32_t p, std::int32_t d) const { return slot(place(p, d)).y; }
+  double x(std::int32_t p, std::int32_t d) const { return tables->x(place(p, d)); }
+  double y(std::int32_t p, std::int32_t d) const { return tables->y(place(p, d)); }
   std::int32_t day(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
     return i < 0 ? 0 : slot(static_cast<std::size_t>(i)).day;
@@ -91,7 +126,7 @@ struct CellView {
   }
   double value(std::int32_t p, std::int32_t d, int column) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0.0 : slot(static_cast<std::size_t>(i)).value[static_cast<std::size_t>(column - 1)];
+    return i < 0 ? 0.0 : tables->value(static_cast<std::size_t>(i), column);
   }
 };
 

@@ -53,6 +53,15 @@ void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>
   });
 }
 
+// F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
+// when the millionths end in 500, where the double's exact binary value decides.
+char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t slot, int column) {
+  if (micro == kOtherForm || micro % 1000 == 500 || micro % 1000 == -500) {
+    return put_fixed_w<10, 3>(o, t.value(slot, column));
+  }
+  return put_micro_f3_w<10>(o, micro);
+}
+
 }  // namespace
 
 void write_unranked(OutFile& f, const CellView& cells) {
@@ -82,20 +91,23 @@ void write_unranked(OutFile& f, const CellView& cells) {
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const std::int64_t cell = cells.rec(p, d);
-      const Slot& s = t.slots[cell < 0 ? first : static_cast<std::size_t>(cell)];
+      const std::size_t i = cell < 0 ? first : static_cast<std::size_t>(cell);
+      const Slot& s = t.slots[i];
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<3>(o);
-        o = x_text.put(o, s.x);
+        o = x_text.put(o, t.x(i));
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, s.y);
+        o = y_text.put(o, t.y(i));
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, cell < 0 ? 0 : s.year);
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, cell < 0 ? 0 : s.day);
         o = put_blanks_w<1>(o);
-        for (const double v : s.value) o = put_fixed_w<10, 3>(o, cell < 0 ? 0.0 : v);
+        for (int k = 1; k <= kValueColumns; ++k) {
+          o = cell < 0 ? put_fixed_w<10, 3>(o, 0.0) : put_micro_f10_3(o, s.micro[k - 1], t, i, k);
+        }
         return o;
       });
     }
@@ -137,22 +149,23 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     const std::int32_t recpt = cells.recpt(p);
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
-    const Slot* slots = t.slots.data() + t.start[static_cast<std::size_t>(p)];
+    const std::size_t first = t.start[static_cast<std::size_t>(p)];
+    const Slot* slots = t.slots.data() + first;
     const auto filled = static_cast<std::uint32_t>(t.count(p));
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
     for (std::size_t k = 0; k < mdays; ++k) {
-      const Slot& place = slots[k < filled ? k : 0];
+      const std::size_t place = first + (k < filled ? k : 0);
       const std::uint32_t d = day_of_rank[k];
       const bool dated = d < filled;
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<1>(o);
-        o = x_text.put(o, place.x);
+        o = x_text.put(o, t.x(place));
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, place.y);
+        o = y_text.put(o, t.y(place));
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, dated ? slots[d].year : 0);
         o = put_blanks_w<1>(o);

@@ -86,6 +86,21 @@ TEST(FastFields, FixedWidthWriterMatchesGeneralWriter) {
   compare_fixed<10, 8>(rng);
 }
 
+TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < kRounds; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 9);
+    auto m = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::pow(10, digits)));
+    if ((rng() & 1U) != 0) m = -m;
+    if (m % 1000 == 500 || m % 1000 == -500) continue;  // the writer's callers take these apart
+    char fast[10];
+    char slow[10];
+    put_micro_f3_w<10>(fast, m);
+    put_fixed_w<10, 3>(slow, static_cast<double>(m) / 1e6);
+    ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << m;
+  }
+}
+
 TEST(FastFields, FixedMemoRepeatsTheSameText) {
   FixedMemo<10, 3> memo;
   char a[10];

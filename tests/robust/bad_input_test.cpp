@@ -1021,9 +1021,9 @@ void limit_address_space() {
 }
 #endif
 
-// A million records need some 84 MB of record storage (three integers and nine reals
-// each); with 64 MB of address space the run must stop with a message and status 2 when
-// it comes to store them (phase 6): the console shows the options dialogue and the input
+// Two million records need some 88 MB of record storage (44 bytes each); with 64 MB of
+// address space the run must stop with a message and status 2 when it comes to store them
+// (phase 6): the console shows the options dialogue and the input
 // summary, and the two output files exist, empty. The same limit lets the base run
 // through, so it is the records that do not fit.
 TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
@@ -1041,13 +1041,13 @@ TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
   RunDir dir;
   std::string input = "BIG.DAT\nT1\nT2\nT3\n     1\n";
   const std::string line = "1990     1          1\n";
-  input.reserve(input.size() + line.size() * 1000000);
-  for (int i = 0; i < 1000000; ++i) input += line;
+  input.reserve(input.size() + line.size() * 2000000);
+  for (int i = 0; i < 2000000; ++i) input += line;
   dir.write("nephel_options.txt", kBaseOptions);
   dir.write("deciview24.dat", input);
   const RunResult r = dir.run({}, limit_address_space);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, dialogue() + summary("1000000", "1"));
+  EXPECT_EQ(r.out, dialogue() + summary("2000000", "1"));
   EXPECT_NE(r.err.find("deciview24.dat"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
   ASSERT_EQ(r.files.size(), 4U);
