@@ -200,9 +200,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
         v[k] = count / (f.decimals == 6 ? 1e6 : 1e3);
       } else {
         v[k] = reader.real(line, n, f);
-        if (kept) {
-          t.store(s, k, v[k], units, f.decimals);
-        }
+        if (kept) t.store(v[k], units, f.decimals);
       }
     }
     if (file_order != nullptr) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 namespace dv98 {
 
@@ -13,18 +14,22 @@ void Tables::allocate_slots() {
   resize_large(slots, n);
 }
 
-void Tables::store(std::size_t slot, int field, double v, std::int32_t& units, int scale) {
+void Tables::store(double v, std::int32_t& units, int scale) {
   const double unit = scale == 6 ? 1e6 : 1e3;
   const double scaled = std::nearbyint(v * unit);
-  if (std::fabs(scaled) < 2147483647.0 && !(v == 0.0 && std::signbit(v))) {
+  if (std::fabs(scaled) <= kPlainLimit && !(v == 0.0 && std::signbit(v))) {
     const auto m = static_cast<std::int32_t>(scaled);
     if (std::bit_cast<std::uint64_t>(m / unit) == std::bit_cast<std::uint64_t>(v)) {
       units = m;
       return;
     }
   }
-  units = kOtherForm;
-  other_form[slot * kSlotFields + static_cast<std::size_t>(field)] = v;
+  const std::size_t index = other_values.size();
+  if (index > static_cast<std::size_t>(kOtherBase - static_cast<std::int64_t>(INT32_MIN))) {
+    throw std::bad_alloc();  // more other-form values than the field codes can name
+  }
+  other_values.push_back(v);
+  units = static_cast<std::int32_t>(kOtherBase - static_cast<std::int64_t>(index));
 }
 
 void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number) {
@@ -71,11 +76,9 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     Slot& slot = t.slots[s];
     slot.year = records.year[i];
     slot.day = records.day[i];
-    t.store(s, kFieldX, records.x[i], slot.x_milli, 3);
-    t.store(s, kFieldY, records.y[i], slot.y_milli, 3);
-    for (std::size_t k = 0; k < slot.micro.size(); ++k) {
-      t.store(s, static_cast<int>(k), records.value[k][i], slot.micro[k], 6);
-    }
+    t.store(records.x[i], slot.x_milli, 3);
+    t.store(records.y[i], slot.y_milli, 3);
+    for (std::size_t k = 0; k < slot.micro.size(); ++k) t.store(records.value[k][i], slot.micro[k], 6);
   }
   return t;
 }

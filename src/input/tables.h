@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "input/big_array.h"
@@ -31,8 +30,8 @@ struct Records {
 // and year. A field in the plain form of its column ("  0.123456", " -2536.598") is exactly
 // its count of units: the double read from the text is the count divided by 10^6 (or 10^3),
 // correctly rounded, and that division gives the same double back. Any other value (an
-// exponent form, more decimals, -0.0, a value out of range) is marked kOtherForm and kept as a
-// double beside the table.
+// exponent form, more decimals, -0.0, a value out of range) is kept as a double beside the
+// table, and the field holds its index there, coded below -kPlainLimit.
 struct Slot {
   std::array<std::int32_t, kValueColumns> micro;
   std::int32_t x_milli;
@@ -41,7 +40,11 @@ struct Slot {
   std::int32_t day;
 };
 
-inline constexpr std::int32_t kOtherForm = INT32_MIN;
+// A plain field has at most nine digits, so its count of units lies within +-kPlainLimit.
+inline constexpr std::int32_t kPlainLimit = 999999999;
+// Field code of the other-form value with index i: kOtherBase - i.
+inline constexpr std::int32_t kOtherBase = -kPlainLimit - 1;
+inline bool is_plain(std::int32_t units) { return units >= -kPlainLimit; }
 
 // Field numbers of a slot: the seven values, then x and y.
 inline constexpr int kFieldX = kValueColumns;
@@ -59,27 +62,21 @@ struct Tables {
 
   // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
   BigVector<Slot> slots;
-  // Values not held as counts of units, by slot * kSlotFields + field.
-  std::unordered_map<std::uint64_t, double> other_form;
+  // Values not held as counts of units.
+  std::vector<double> other_values;
 
   double value(std::size_t slot, int column) const {
-    const std::int32_t m = slots[slot].micro[static_cast<std::size_t>(column - 1)];
-    return m != kOtherForm ? m / 1e6 : other(slot, column - 1);
+    return decode(slots[slot].micro[static_cast<std::size_t>(column - 1)], 1e6);
   }
-  double x(std::size_t slot) const {
-    const std::int32_t m = slots[slot].x_milli;
-    return m != kOtherForm ? m / 1e3 : other(slot, kFieldX);
-  }
-  double y(std::size_t slot) const {
-    const std::int32_t m = slots[slot].y_milli;
-    return m != kOtherForm ? m / 1e3 : other(slot, kFieldY);
-  }
-  double other(std::size_t slot, int field) const {
-    return other_form.at(slot * kSlotFields + static_cast<std::size_t>(field));
+  double x(std::size_t slot) const { return decode(slots[slot].x_milli, 1e3); }
+  double y(std::size_t slot) const { return decode(slots[slot].y_milli, 1e3); }
+  double decode(std::int32_t units, double scale) const {
+    return is_plain(units) ? units / scale
+                           : other_values[static_cast<std::size_t>(kOtherBase - static_cast<std::int64_t>(units))];
   }
   // Stores a value into a slot field: as its count of 10^-scale units when the double is
   // exactly that count divided by 10^scale, otherwise as a double beside the table.
-  void store(std::size_t slot, int field, double v, std::int32_t& units, int scale);
+  void store(double v, std::int32_t& units, int scale);
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
@@ -113,16 +110,15 @@ struct CellView {
     const std::int64_t i = rec(p, d);
     return i < 0 ? tables->start[static_cast<std::size_t>(p)] : static_cast<std::size_t>(i);
   }
-  const Slot& slot(std::size_t i) const { return tables->slots[i]; }
   double x(std::int32_t p, std::int32_t d) const { return tables->x(place(p, d)); }
   double y(std::int32_t p, std::int32_t d) const { return tables->y(place(p, d)); }
   std::int32_t day(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : slot(static_cast<std::size_t>(i)).day;
+    return i < 0 ? 0 : tables->slots[static_cast<std::size_t>(i)].day;
   }
   std::int32_t year(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : slot(static_cast<std::size_t>(i)).year;
+    return i < 0 ? 0 : tables->slots[static_cast<std::size_t>(i)].year;
   }
   double value(std::int32_t p, std::int32_t d, int column) const {
     const std::int64_t i = rec(p, d);

@@ -56,7 +56,7 @@ void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>
 // F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
 // when the millionths end in 500, where the double's exact binary value decides.
 char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t slot, int column) {
-  if (micro == kOtherForm || micro % 1000 == 500 || micro % 1000 == -500) {
+  if (!is_plain(micro) || micro % 1000 == 500 || micro % 1000 == -500) {
     return put_fixed_w<10, 3>(o, t.value(slot, column));
   }
   return put_micro_f3_w<10>(o, micro);
