@@ -1,0 +1,94 @@
+// A stored record gives back exactly the doubles that were read: plain values travel as
+// counts of units, every other value (more decimals, exponent forms, -0.0, huge values) as a
+// double beside the table.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "input/input_file.h"
+#include "input/tables.h"
+
+namespace dv98 {
+namespace {
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
+  std::mt19937_64 rng(5);
+  Tables t;
+  std::vector<double> in;
+  std::vector<std::int32_t> units;
+  std::vector<int> scale;
+  const double edge[] = {0.0, -0.0, 1e-7, 0.1234567, -999.999999, 999.999999, 1e300,
+                         -std::numeric_limits<double>::max(), 5e-324, 2147.483648, 0.15};
+  for (const double v : edge) {
+    for (const int s : {3, 6}) {
+      in.push_back(v);
+      scale.push_back(s);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const int s = (rng() & 1U) != 0 ? 6 : 3;
+    const auto m = static_cast<std::int64_t>(rng() % 2000000000ULL) - 1000000000;
+    switch (rng() % 3) {
+      case 0:  // a plain value: a count of units, as the reader makes it
+        in.push_back(static_cast<double>(m) / (s == 6 ? 1e6 : 1e3));
+        break;
+      case 1:  // one decimal more than the column holds
+        in.push_back(static_cast<double>(m) / (s == 6 ? 1e7 : 1e4));
+        break;
+      default:
+      {  // random bits with exponents around the columns' magnitudes
+        const std::uint64_t exponent = std::uint64_t{1000 + rng() % 40} << 52U;
+        in.push_back(std::bit_cast<double>((rng() & ~(std::uint64_t{0x7FF} << 52U)) | exponent));
+      }
+    }
+    scale.push_back(s);
+  }
+  units.resize(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) t.store(in[i], units[i], scale[i]);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ASSERT_EQ(bits(t.decode(units[i], scale[i] == 6 ? 1e6 : 1e3)), bits(in[i]))
+        << std::hexfloat << in[i] << " at scale " << scale[i];
+  }
+  // Plain values take no room beside the table.
+  EXPECT_LT(t.other_values.size(), in.size());
+}
+
+TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
+  // One receptor, three days, values in plain and other forms; the tables read them back as
+  // the general field reader gives them.
+  const std::string head = "RUN1.DAT\nt1\nt2\nt3\n     1\n";
+  const std::string lines =
+      "2016     1          1    300.000  4000.000      0.123456 -0.000000  1.5E-1   .1234567"
+      "  1E999    -1E999    12345678\n"
+      "2016     2          1  1.23456E2  4000.0001     -0.0005   0.0005    0.00049999 7.-1"
+      "    +1.25     - 2.5     1 2 3\n"
+      "2016     3          1  -2536.598 -9999.999   999.999999-99.999999  0         -0"
+      "        x.5       0.0       0.0\n";
+  Records file_order;
+  const InputFile in = read_input_text(head + lines, "test", &file_order);
+  ASSERT_EQ(in.tables.maxrecpt, 1);
+  ASSERT_EQ(in.tables.mdays, 3);
+  for (std::size_t d = 0; d < 3; ++d) {
+    EXPECT_EQ(bits(in.tables.x(d)), bits(file_order.x[d])) << d;
+    EXPECT_EQ(bits(in.tables.y(d)), bits(file_order.y[d])) << d;
+    for (int k = 1; k <= kValueColumns; ++k) {
+      EXPECT_EQ(bits(in.tables.value(d, k)), bits(file_order.value[static_cast<std::size_t>(k - 1)][d]))
+          << "day " << d << " value " << k;
+    }
+  }
+  const Tables rebuilt = build_tables(file_order, 1);
+  for (std::size_t d = 0; d < 3; ++d) {
+    for (int k = 1; k <= kValueColumns; ++k) {
+      EXPECT_EQ(bits(rebuilt.value(d, k)), bits(in.tables.value(d, k)));
+    }
+  }
+  EXPECT_EQ(bits(in.tables.value(0, 2)), bits(-0.0));  // the sign of zero survives
+}
+
+}  // namespace
+}  // namespace dv98
