@@ -197,7 +197,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
                                            : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
       if (common && !(count == 0 && negative)) {
         units = static_cast<std::int32_t>(count);  // at most nine digits
-        v[k] = count / (f.decimals == 6 ? 1e6 : 1e3);
+        // The double itself is needed only for the file-order copy.
+        if (file_order != nullptr) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
       } else {
         v[k] = reader.real(line, n, f);
         if (kept) t.store(v[k], units, f.decimals);
