@@ -29,8 +29,8 @@ Exact exact_expansion(double x) {
   }
   const int precision = exp2 < 0 ? -exp2 : 0;
   std::string buf(static_cast<std::size_t>(precision) + 330, '\0');
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed,
-                           precision);
+  auto res =
+      std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, precision);
   buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
   Exact out;
   const auto dot = buf.find('.');

@@ -73,7 +73,8 @@ template <int W>
 inline char* put_int_w(char* dst, std::int64_t value) {
   static_assert(W >= 1 && W <= 18);
   constexpr std::int64_t kMax = static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W));
-  constexpr std::int64_t kMinNeg = -static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 1));
+  constexpr std::int64_t kMinNeg =
+      -static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 1));
   if (value >= kMax || value <= kMinNeg) return put_int(dst, value, W);
   fixed_fast_detail::blanks<W>(dst);
   const bool negative = value < 0;
@@ -85,16 +86,17 @@ inline char* put_int_w(char* dst, std::int64_t value) {
 
 // 10^n for n = 0..19.
 inline std::uint64_t pow_u64_table(int n) {
-  static constexpr std::uint64_t kPow[20] = {fixed_fast_detail::pow_u64(10, 0),  fixed_fast_detail::pow_u64(10, 1),
-                                             fixed_fast_detail::pow_u64(10, 2),  fixed_fast_detail::pow_u64(10, 3),
-                                             fixed_fast_detail::pow_u64(10, 4),  fixed_fast_detail::pow_u64(10, 5),
-                                             fixed_fast_detail::pow_u64(10, 6),  fixed_fast_detail::pow_u64(10, 7),
-                                             fixed_fast_detail::pow_u64(10, 8),  fixed_fast_detail::pow_u64(10, 9),
-                                             fixed_fast_detail::pow_u64(10, 10), fixed_fast_detail::pow_u64(10, 11),
-                                             fixed_fast_detail::pow_u64(10, 12), fixed_fast_detail::pow_u64(10, 13),
-                                             fixed_fast_detail::pow_u64(10, 14), fixed_fast_detail::pow_u64(10, 15),
-                                             fixed_fast_detail::pow_u64(10, 16), fixed_fast_detail::pow_u64(10, 17),
-                                             fixed_fast_detail::pow_u64(10, 18), fixed_fast_detail::pow_u64(10, 19)};
+  static constexpr std::uint64_t kPow[20] = {
+      fixed_fast_detail::pow_u64(10, 0),  fixed_fast_detail::pow_u64(10, 1),
+      fixed_fast_detail::pow_u64(10, 2),  fixed_fast_detail::pow_u64(10, 3),
+      fixed_fast_detail::pow_u64(10, 4),  fixed_fast_detail::pow_u64(10, 5),
+      fixed_fast_detail::pow_u64(10, 6),  fixed_fast_detail::pow_u64(10, 7),
+      fixed_fast_detail::pow_u64(10, 8),  fixed_fast_detail::pow_u64(10, 9),
+      fixed_fast_detail::pow_u64(10, 10), fixed_fast_detail::pow_u64(10, 11),
+      fixed_fast_detail::pow_u64(10, 12), fixed_fast_detail::pow_u64(10, 13),
+      fixed_fast_detail::pow_u64(10, 14), fixed_fast_detail::pow_u64(10, 15),
+      fixed_fast_detail::pow_u64(10, 16), fixed_fast_detail::pow_u64(10, 17),
+      fixed_fast_detail::pow_u64(10, 18), fixed_fast_detail::pow_u64(10, 19)};
   return kPow[n];
 }
 

@@ -86,7 +86,8 @@ bool scaled_magnitude(double ax, int d, std::uint64_t& out) {
   }
   const unsigned __int128 q = n >> static_cast<unsigned>(shift);
   const unsigned __int128 rem = n - (q << static_cast<unsigned>(shift));
-  const unsigned __int128 half = static_cast<unsigned __int128>(1) << static_cast<unsigned>(shift - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1)
+                                 << static_cast<unsigned>(shift - 1);
   unsigned __int128 r = q;
   if (rem >= half) r += 1;  // halfway rounds away from zero
   if (r >= kPow10[kMaxSignificant]) return false;

@@ -96,9 +96,9 @@ void read_value_list(const std::vector<std::string>& lines, std::span<ListTarget
   bool separator_pending = false;  // a value was read and its comma not yet seen
   while (next < targets.size()) {
     if (cur.at_end()) {
-      throw FileLayerError(file + ": the file ends before the " + targets[next].name +
-                           " (value " + std::to_string(next + 1) + " of " +
-                           std::to_string(targets.size()) + ")");
+      throw FileLayerError(file + ": the file ends before the " + targets[next].name + " (value " +
+                           std::to_string(next + 1) + " of " + std::to_string(targets.size()) +
+                           ")");
     }
     if (cur.at_line_end()) {
       cur.next_line();

@@ -4,8 +4,8 @@
 // gives the same value for plain fields.
 #pragma once
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

@@ -64,29 +64,28 @@ class FieldReader {
         plain_int_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), v)) {
       return v;
     }
-    return read_int_text(field_text(line, f), [&](std::size_t off, unsigned char c) {
-      warn(line_no, f, off, c);
-    });
+    return read_int_text(field_text(line, f),
+                         [&](std::size_t off, unsigned char c) { warn(line_no, f, off, c); });
   }
 
   double real(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
     double v = 0.0;
-    if (whole_field(line, f) && plain_real_field(line.data() + f.first - 1,
-                                                 static_cast<std::size_t>(f.width), f.decimals, v)) {
+    if (whole_field(line, f) &&
+        plain_real_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), f.decimals,
+                         v)) {
       return v;
     }
-    return read_real_text(field_text(line, f), f.decimals, [&](std::size_t off, unsigned char c) {
-      warn(line_no, f, off, c);
-    });
+    return read_real_text(field_text(line, f), f.decimals,
+                          [&](std::size_t off, unsigned char c) { warn(line_no, f, off, c); });
   }
 
  private:
   void warn(std::int64_t line_no, const FieldSpec& f, std::size_t offset, unsigned char c) const {
     if (warnings_ == nullptr) return;
     const int col = f.first + static_cast<int>(offset);
-    warnings_->add(name_ + ": line " + std::to_string(line_no) + ", column " +
-                   std::to_string(col) + " (" + f.name + ", columns " + std::to_string(f.first) +
-                   "-" + std::to_string(f.first + f.width - 1) + "): invalid character " +
+    warnings_->add(name_ + ": line " + std::to_string(line_no) + ", column " + std::to_string(col) +
+                   " (" + f.name + ", columns " + std::to_string(f.first) + "-" +
+                   std::to_string(f.first + f.width - 1) + "): invalid character " +
                    describe_byte(c) + ", read as the digit 0");
   }
 
@@ -189,16 +188,20 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     // Fields in column order (x, y, then the values), so that warnings come in line order.
     for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
       const FieldSpec& f = *reals[k];
-      std::int32_t& units = k == kFieldX ? slot.x_milli : k == kFieldY ? slot.y_milli : slot.micro[static_cast<std::size_t>(k)];
+      std::int32_t& units = k == kFieldX   ? slot.x_milli
+                            : k == kFieldY ? slot.y_milli
+                                           : slot.micro[static_cast<std::size_t>(k)];
       std::int64_t count = 0;
       bool negative = false;
-      const bool common = whole_field(line, f) &&
-                          (f.decimals == 6 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
-                                           : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
+      const bool common =
+          whole_field(line, f) &&
+          (f.decimals == 6 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
+                           : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
       if (common && !(count == 0 && negative)) {
         units = static_cast<std::int32_t>(count);  // at most nine digits
         // The double itself is needed only for the file-order copy.
-        if (file_order != nullptr) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+        if (file_order != nullptr)
+          v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
       } else {
         v[k] = reader.real(line, n, f);
         if (kept) t.store(v[k], units, f.decimals);

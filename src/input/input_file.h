@@ -32,8 +32,8 @@ struct InputFile {
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
   std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
-  PendingWarnings count_warnings;  // header count and year columns
-  PendingWarnings load_warnings;   // every numeric field
+  PendingWarnings count_warnings;        // header count and year columns
+  PendingWarnings load_warnings;         // every numeric field
   // Content found after an end-of-file byte 0x1A.
   bool content_after_mark = false;
   std::uint64_t bytes_after_mark = 0;

@@ -1,11 +1,11 @@
 #include "input/tables.h"
 
-#include "input/big_array.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <new>
+
+#include "input/big_array.h"
 
 namespace dv98 {
 
@@ -78,7 +78,8 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     slot.day = records.day[i];
     t.store(records.x[i], slot.x_milli, 3);
     t.store(records.y[i], slot.y_milli, 3);
-    for (std::size_t k = 0; k < slot.micro.size(); ++k) t.store(records.value[k][i], slot.micro[k], 6);
+    for (std::size_t k = 0; k < slot.micro.size(); ++k)
+      t.store(records.value[k][i], slot.micro[k], 6);
   }
   return t;
 }

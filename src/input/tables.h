@@ -52,11 +52,11 @@ inline constexpr int kFieldY = kValueColumns + 1;
 inline constexpr int kSlotFields = kValueColumns + 2;
 
 struct Tables {
-  std::int32_t maxrecpt = 0;  // receptors met with a number in 1..nrecpt
-  std::int32_t mdays = 0;     // records in the tables / maxrecpt, truncated
-  std::int64_t in_range = 0;  // records that entered the tables
-  std::int64_t outside = 0;   // records left out (receptor number outside 1..nrecpt)
-  bool unequal = false;       // receptors have different record counts
+  std::int32_t maxrecpt = 0;         // receptors met with a number in 1..nrecpt
+  std::int32_t mdays = 0;            // records in the tables / maxrecpt, truncated
+  std::int64_t in_range = 0;         // records that entered the tables
+  std::int64_t outside = 0;          // records left out (receptor number outside 1..nrecpt)
+  bool unequal = false;              // receptors have different record counts
   std::vector<std::int32_t> recpt;   // receptor number of each position
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
@@ -72,7 +72,8 @@ struct Tables {
   double y(std::size_t slot) const { return decode(slots[slot].y_milli, 1e3); }
   double decode(std::int32_t units, double scale) const {
     return is_plain(units) ? units / scale
-                           : other_values[static_cast<std::size_t>(kOtherBase - static_cast<std::int64_t>(units))];
+                           : other_values[static_cast<std::size_t>(
+                                 kOtherBase - static_cast<std::int64_t>(units))];
   }
   // Stores a value into a slot field: as its count of 10^-scale units when the double is
   // exactly that count divided by 10^scale, otherwise as a double beside the table.

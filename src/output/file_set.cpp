@@ -55,7 +55,7 @@ namespace {
 
 // Every file, the summary report last.
 std::array<OutFile*, 8> all_files(FileSet& files) {
-  return {&files.unranked, &files.ranked, &files.top37,      &files.nth_high,
+  return {&files.unranked, &files.ranked,     &files.top37,   &files.nth_high,
           &files.p98,      &files.first_high, &files.method1, &files.report};
 }
 

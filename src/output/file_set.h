@@ -31,8 +31,7 @@ struct FileSet {
 };
 
 // Opens the files of the run in their order; throws FileLayerError when one cannot be created.
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species,
-                   bool qa);
+void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa);
 
 // Writes out everything buffered for every file but the summary report, so that a failure to
 // write any of them shows before the report body is written.

@@ -197,7 +197,8 @@ void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const st
     p = put_text(p, " High is: ");
     return put_fixed_w<10, 3>(p, maximum);
   });
-  write_record(f, [](char* p) { return put_text(p, "(Method 2a: 98th percentile delta-deciview"); });
+  write_record(f,
+               [](char* p) { return put_text(p, "(Method 2a: 98th percentile delta-deciview"); });
   write_record(f, [&](char* p) {
     p = put_text(p, "value based on ");
     p = put_int_w<4>(p, ranking.mdays);

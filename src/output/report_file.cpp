@@ -51,9 +51,11 @@ void write_report_body(OutFile& f, const ReportValues& v) {
   const Method2a& m2a = *v.m2a;
   const Method2b& m2b = *v.m2b;
   write_record(f, [&](char* p) { return put_int(put_text(p, "Days processed: "), v.mdays, 4); });
-  write_record(f, [&](char* p) { return put_int(put_text(p, "Receptors processed: "), v.maxrecpt, 8); });
+  write_record(
+      f, [&](char* p) { return put_int(put_text(p, "Receptors processed: "), v.maxrecpt, 8); });
 
-  write_record(f, [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), v.species, 3); });
+  write_record(f,
+               [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), v.species, 3); });
   write_record(f, [&](char* p) {
     p = put_text(p, "Contribution threshold (or user-specified threshold): ");
     return put_fixed(p, v.threshold, 3, 1);
@@ -101,7 +103,8 @@ void write_report_body(OutFile& f, const ReportValues& v) {
     return put_text(p, " dv");
   });
 
-  write_record(f, [&](char* p) { return put_int(put_text(p, "       at receptor"), m2b.irecpt98_m2b, 8); });
+  write_record(
+      f, [&](char* p) { return put_int(put_text(p, "       at receptor"), m2b.irecpt98_m2b, 8); });
   write_record(f, [&](char* p) {
     p = put_text(p, "       using days ");
     p = put_int(p, m2b.iday98hi_m2b, 4);

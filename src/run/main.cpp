@@ -1,10 +1,10 @@
 // dv98: 98th-percentile visibility impact of one emission source from daily delta-deciview
 // values. Run with no arguments in the directory holding the two input files.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "run/run.h"
 

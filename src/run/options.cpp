@@ -99,14 +99,12 @@ RunOptions read_run_options(Terminal& term) {
     targets[0] = {ListTarget::Kind::kChars, &opt.species, 3, nullptr, "species"};
     targets[1] = {ListTarget::Kind::kReal, nullptr, 0, &opt.threshold, "threshold"};
     targets[2] = {ListTarget::Kind::kChars, &opt.answer, 1, nullptr, "answer"};
-    read_value_list(lines, targets, kOptionsFile,
-                    [&](std::size_t line, std::size_t column, unsigned char c) {
-                      term.invalid_character(std::string(kOptionsFile) + ": line " +
-                                             std::to_string(line) + ", column " +
-                                             std::to_string(column) + ": invalid character " +
-                                             describe_byte(c) +
-                                             " in the threshold, read as the digit 0");
-                    });
+    read_value_list(
+        lines, targets, kOptionsFile, [&](std::size_t line, std::size_t column, unsigned char c) {
+          term.invalid_character(std::string(kOptionsFile) + ": line " + std::to_string(line) +
+                                 ", column " + std::to_string(column) + ": invalid character " +
+                                 describe_byte(c) + " in the threshold, read as the digit 0");
+        });
   } else {
     for (const char* l : kHelpBox) term.text_line(l);
   }

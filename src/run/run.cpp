@@ -156,8 +156,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
     write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, cells, sel, ranking);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, cells, sel,
-                        ranking);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, cells, sel, ranking);
   }
   locate_method2a(cells, sel, ranking, rank, m2a);
 
@@ -180,8 +179,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 22: completion, only once every byte has reached its file.
   close_file_set(files);
   if (extras.html) {
-    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel, &rank,
-                      &m1,         &ranking,    &m2a,          &m2b};
+    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel,
+                      &rank,      &m1,         &ranking,      &m2a,   &m2b};
     write_view_file(html_view_name(in.header.hdrname, opt.species), vd);
   }
   term.blank_item_line();

@@ -229,8 +229,8 @@ void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
   out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);
 }
 
-void locate_method2a(const CellView& cells, const std::vector<double>& sel,
-                     const Ranking& ranking, const PercentileRank& rank, Method2a& out) {
+void locate_method2a(const CellView& cells, const std::vector<double>& sel, const Ranking& ranking,
+                     const PercentileRank& rank, Method2a& out) {
   const std::int32_t k = rank.jnth - 1;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     if (ranked_value(sel, ranking, p, k) == out.dv98_m2a) {

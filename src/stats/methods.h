@@ -103,8 +103,8 @@ void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
 
 // Receptor, day and year of the Method 2a value: the last receptor position whose rank-jnth
 // value equals it.
-void locate_method2a(const CellView& cells, const std::vector<double>& sel,
-                     const Ranking& ranking, const PercentileRank& rank, Method2a& out);
+void locate_method2a(const CellView& cells, const std::vector<double>& sel, const Ranking& ranking,
+                     const PercentileRank& rank, Method2a& out);
 
 // The percentile constant: the 32-bit real nearest 0.98.
 inline constexpr float kPercentile = 0.98F;
