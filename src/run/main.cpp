@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
       put(STDOUT_FILENO, std::string("dv98 ") + DV98_VERSION + "\n");
       return 0;
     }
-    put(STDERR_FILENO, "dv98: unknown argument '" + arg + "' (try dv98 --help)\n");
+    put(STDERR_FILENO, argc > 2 ? std::string("dv98: too many arguments (try dv98 --help)\n")
+                                : "dv98: unknown argument '" + arg + "' (try dv98 --help)\n");
     return 2;
   }
   // A file-size limit must show up as a failed write that is reported, not kill the run.
