@@ -25,37 +25,16 @@ Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
   const auto md = static_cast<std::size_t>(mdays);
   Method1 m;
   // The first-ranked receptor of each day, found receptor after receptor so that the values
-  // are read in storage order (see rank_first for the rule).
-  struct DayState {
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    bool seen_smaller = false;
-    bool max_after_smaller = false;
-  };
-  std::vector<DayState> state(md);
-  for (std::int32_t p = 1; p < maxrecpt; ++p) {
+  // are read in storage order.
+  std::vector<FirstRanked<double>> state(md);
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
     const double* row = sel.data() + static_cast<std::size_t>(p) * md;
-    for (std::size_t d = 0; d < md; ++d) {
-      DayState& s = state[d];
-      const double k = row[d];
-      const double top = sel[static_cast<std::size_t>(s.first) * md + d];
-      if (top < k) {
-        s.first = s.last = p;
-        s.seen_smaller = true;
-        s.max_after_smaller = true;
-      } else if (!(k < top)) {
-        s.last = p;
-        if (s.seen_smaller) s.max_after_smaller = true;
-      } else {
-        s.seen_smaller = true;
-      }
-    }
+    for (std::size_t d = 0; d < md; ++d) state[d].add(static_cast<std::size_t>(p), row[d]);
   }
   m.daily.resize(md);
   std::vector<double> maxima(md);
   for (std::size_t d = 0; d < md; ++d) {
-    const DayState& s = state[d];
-    const std::int32_t p = s.max_after_smaller ? s.last : s.first;
+    const auto p = static_cast<std::int32_t>(state[d].first());
     const double v = sel[static_cast<std::size_t>(p) * md + d];
     m.daily[d] = {v, p};
     maxima[d] = v;

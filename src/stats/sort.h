@@ -68,29 +68,43 @@ std::vector<std::uint32_t> rank_order(std::span<const Key> keys) {
   return order;
 }
 
-// Index of the element the ranking puts first, in one pass: the first maximum, unless a
-// maximum stands after an element smaller than it, in which case the last maximum.
+// The element the ranking puts first, found in one pass over the keys in input order: the
+// first maximum, unless a maximum stands after an element smaller than it, in which case the
+// last maximum. Feed the keys with their indexes through add(); first() gives the index.
 template <class Key>
-std::size_t rank_first(std::span<const Key> keys) {
-  std::size_t first = 0;
-  std::size_t last = 0;
-  bool seen_smaller = false;
-  bool max_after_smaller = false;
-  for (std::size_t i = 1; i < keys.size(); ++i) {
-    const Key k = keys[i];
-    const Key m = keys[first];
-    if (m < k) {
-      first = last = i;
-      seen_smaller = true;  // everything before i is smaller
-      max_after_smaller = true;
-    } else if (!(k < m)) {
-      last = i;
-      if (seen_smaller) max_after_smaller = true;
+class FirstRanked {
+ public:
+  void add(std::size_t i, Key k) {
+    if (i == 0) {
+      top_ = k;
+      first_ = last_ = 0;
+    } else if (top_ < k) {
+      top_ = k;
+      first_ = last_ = i;
+      seen_smaller_ = true;  // everything before i is smaller
+      max_after_smaller_ = true;
+    } else if (!(k < top_)) {
+      last_ = i;
+      if (seen_smaller_) max_after_smaller_ = true;
     } else {
-      seen_smaller = true;
+      seen_smaller_ = true;
     }
   }
-  return max_after_smaller ? last : first;
+  std::size_t first() const { return max_after_smaller_ ? last_ : first_; }
+
+ private:
+  Key top_{};
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
+  bool seen_smaller_ = false;
+  bool max_after_smaller_ = false;
+};
+
+template <class Key>
+std::size_t rank_first(std::span<const Key> keys) {
+  FirstRanked<Key> r;
+  for (std::size_t i = 0; i < keys.size(); ++i) r.add(i, keys[i]);
+  return r.first();
 }
 
 // The ranking applied in place to a key array and five companion arrays; returns the first
