@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_text.h"
 #include "support/run_dir.h"
 
 namespace {
@@ -32,37 +33,10 @@ using dv98::test::RunDir;
 using dv98::test::RunResult;
 using dv98::test::Files;
 using dv98::test::expect_files;
-using Lines = std::vector<std::string>;
+using namespace dv98::test;  // the expected-text helpers
 
 // ---------------------------------------------------------------------------------------
 // Building inputs and expected bytes.
-
-std::string rj(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-// An integer in an Iw field: right-justified, or w asterisks when it needs more columns.
-std::string rj(long long v, std::size_t w) {
-  const std::string s = std::to_string(v);
-  return s.size() > w ? std::string(w, '*') : rj(s, w);
-}
-std::string pad80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
-// Output file records end with CR LF.
-std::string crlf(const Lines& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
-// Console lines end with LF.
-std::string lf(const Lines& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
-}
-Lines operator+(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // One input record: year I4, day I6, 3X, receptor I8, 1X, x and y in F10.3 fields, 5X, then
 // the given value texts right-justified in 10-column fields (total, SO4, NO3, OC, EC, PMC,
@@ -87,29 +61,6 @@ struct Input {
     return s;
   }
 };
-
-// The options dialogue up to the echo of the answer.
-Lines dialogue(const std::string& species, const std::string& threshold,
-               const std::string& answer) {
-  return {" species=ALL to process all CALPOST visibility species",
-          " species=SO4 to process only SO4",
-          " species=NO3 to process only NO3",
-          " species=OC  to process only OC",
-          " species=EC  to process only EC",
-          " species=PMC to process only PMC",
-          " species=PMF to process only PMF",
-          " Select a value for species: ",
-          " species= " + species,
-          " ",
-          " specify contribution threshold in deciviews",
-          " (e.g., 0.5): ",
-          " contribution threshold (dv)=  " + threshold,
-          " ",
-          " Output Method2 QA files?",
-          " (large files with receptor-by-receptor method2 data)",
-          " Answer (y or n): ",
-          " Answer= " + answer};
-}
 
 // The rest of the console of a run that ends normally. Numbers follow a text item after one
 // blank; the 32-bit real `days` has 9 significant digits.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expected_text.h"
 #include "support/run_dir.h"
 
 namespace {
@@ -16,21 +17,7 @@ using dv98::test::RunDir;
 using dv98::test::RunResult;
 using dv98::test::Files;
 using dv98::test::expect_files;
-using Lines = std::vector<std::string>;
-
-std::string rj(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-std::string pad80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-std::string lf(const Lines& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
-}
-Lines operator+(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using namespace dv98::test;  // the expected-text helpers
 
 // One input record with only the total value (the rest of the line is missing).
 std::string record(int year, int day, int recpt, const std::string& total) {
@@ -39,30 +26,6 @@ std::string record(int year, int day, int recpt, const std::string& total) {
          rj(total, 10);
 }
 
-// The options dialogue, cut after the line where a test fails (or complete).
-const Lines kSpeciesList{" species=ALL to process all CALPOST visibility species",
-                         " species=SO4 to process only SO4",
-                         " species=NO3 to process only NO3",
-                         " species=OC  to process only OC",
-                         " species=EC  to process only EC",
-                         " species=PMC to process only PMC",
-                         " species=PMF to process only PMF",
-                         " Select a value for species: "};
-Lines species_echo(const std::string& species) {
-  return kSpeciesList + Lines{" species= " + species};
-}
-Lines threshold_echo(const std::string& species, const std::string& threshold) {
-  return species_echo(species) +
-         Lines{" ", " specify contribution threshold in deciviews",
-               " (e.g., 0.5): ", " contribution threshold (dv)=  " + threshold};
-}
-Lines dialogue(const std::string& species, const std::string& threshold,
-               const std::string& answer) {
-  return threshold_echo(species, threshold) +
-         Lines{" ", " Output Method2 QA files?",
-               " (large files with receptor-by-receptor method2 data)",
-               " Answer (y or n): ", " Answer= " + answer};
-}
 const Lines kSpeciesRejected{" invalid species name", " choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF"};
 
 
