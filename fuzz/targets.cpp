@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/support/exact_fixed.h"
 #include "format/console.h"
 #include "format/errors.h"
 #include "format/fixed_fast.h"
@@ -68,8 +69,8 @@ class Scratch {
  public:
   Scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/dv98-fuzz-run-XXXXXX";
+    std::string templ =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dv98-fuzz-run-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) {
       std::perror("dv98 fuzz: mkdtemp");
       std::abort();
@@ -170,7 +171,8 @@ void check_line_source(const std::string& text, const std::vector<std::string>& 
         return k;
       },
       cap, chunk);
-  const std::string where = " (cap " + std::to_string(cap) + ", chunk " + std::to_string(chunk) + ")";
+  const std::string where =
+      " (cap " + std::to_string(cap) + ", chunk " + std::to_string(chunk) + ")";
   std::string_view line;
   std::size_t i = 0;
   while (src.next(line)) {
@@ -186,8 +188,9 @@ void check_line_source(const std::string& text, const std::vector<std::string>& 
   const std::string_view after =
       mark == std::string::npos ? std::string_view() : std::string_view(text).substr(mark + 1);
   check(src.bytes_after_eof_mark() == after.size(), "LineSource: bytes after the mark" + where);
-  check(src.content_after_eof_mark() == (after.find_first_not_of(" \r\n") != std::string_view::npos),
-        "LineSource: content after the mark" + where);
+  check(
+      src.content_after_eof_mark() == (after.find_first_not_of(" \r\n") != std::string_view::npos),
+      "LineSource: content after the mark" + where);
 }
 
 int options_body(const std::uint8_t* data, std::size_t size) {
@@ -200,8 +203,10 @@ int options_body(const std::uint8_t* data, std::size_t size) {
     kept += l.size();
   }
   const std::string_view before_mark = std::string_view(text).substr(0, text.find('\x1A'));
-  const auto cr = static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\r'));
-  const auto lf = static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\n'));
+  const auto cr =
+      static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\r'));
+  const auto lf =
+      static_cast<std::size_t>(std::count(before_mark.begin(), before_mark.end(), '\n'));
   check(kept + cr + lf == before_mark.size(), "split_lines: bytes lost or added");
   // A last line without LF counts when it holds a byte other than CR.
   const std::string_view last = before_mark.substr(before_mark.rfind('\n') + 1);
@@ -282,11 +287,11 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
   check(a.maxrecpt == b.maxrecpt && a.mdays == b.mdays && a.in_range == b.in_range &&
             a.outside == b.outside && a.unequal == b.unequal,
         "reader tables and build_tables differ: counts");
-  check(a.recpt == b.recpt && a.start == b.start, "reader tables and build_tables differ: positions");
+  check(a.recpt == b.recpt && a.start == b.start,
+        "reader tables and build_tables differ: positions");
   check(a.slots.size() == b.slots.size(), "reader tables and build_tables differ: slot count");
   for (std::size_t i = 0; i < a.slots.size(); ++i) {
-    check(same_slot(a, b, i), "reader tables and build_tables differ: slot " +
-                                                 std::to_string(i));
+    check(same_slot(a, b, i), "reader tables and build_tables differ: slot " + std::to_string(i));
   }
 }
 
@@ -342,9 +347,9 @@ void check_statistics(const dv98::Tables& t, int column, double threshold) {
       check(d < md && seen[d] == 0, "ranking: a receptor's ranks are not a permutation");
       seen[d] = 1;
       if (k > 0) {
-        check(!(dv98::ranked_value(sel, ranking, p, k) >
-                dv98::ranked_value(sel, ranking, p, k - 1)),
-              "ranking: values rise with the rank");
+        check(
+            !(dv98::ranked_value(sel, ranking, p, k) > dv98::ranked_value(sel, ranking, p, k - 1)),
+            "ranking: values rise with the rank");
       }
     }
   }
@@ -607,9 +612,9 @@ class Bytes {
     return v;
   }
   std::string_view rest() const {
-    return pos_ >= size_ ? std::string_view()
-                         : std::string_view(reinterpret_cast<const char*>(data_ + pos_),
-                                            size_ - pos_);
+    return pos_ >= size_
+               ? std::string_view()
+               : std::string_view(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
   }
 
  private:
@@ -645,61 +650,6 @@ std::string_view trimmed(const std::string& s) {
   return first == std::string::npos ? std::string_view() : std::string_view(s).substr(first);
 }
 
-// Adds one to a string of decimal digits.
-void increment_digits(std::string& digits) {
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return;
-    }
-    digits[i] = '0';
-  }
-  digits.insert(digits.begin(), '1');
-}
-
-// Fw.d of a finite x worked out from its exact decimal expansion: rounded at d decimals, half
-// away from zero, or to 16 significant digits (the rest written as 0) when more would show.
-std::string reference_fixed(double x, int w, int d) {
-  // Every double has at most 1074 fraction digits, so 1100 give its exact value.
-  static char buf[1500];
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, 1100);
-  const std::string exact(buf, r.ptr);
-  const std::size_t dot = exact.find('.');
-  const std::string all = exact.substr(0, dot) + exact.substr(dot + 1);  // digits of |x|
-  const std::size_t units = dot;                                          // digits before the point
-  auto strip = [](std::string v) {
-    const auto nz = v.find_first_not_of('0');
-    return nz == std::string::npos ? std::string("0") : v.substr(nz);
-  };
-  // |x| in units of 10^-d, rounded.
-  std::string q = all.substr(0, units + static_cast<std::size_t>(d));
-  if (all[units + static_cast<std::size_t>(d)] >= '5') increment_digits(q);
-  q = strip(q);
-  if (q.size() > 16) {
-    const std::size_t first = all.find_first_not_of('0');
-    std::string sig = all.substr(first, 16);
-    if (all[first + 16] >= '5') increment_digits(sig);
-    // The last kept digit stands for 10^(units - first - 16); in units of 10^-d that is a
-    // power of ten at least 0, since more than 16 digits would show.
-    const auto zeros = static_cast<long>(units) - static_cast<long>(first) - 16 + d;
-    q = sig + std::string(static_cast<std::size_t>(std::max(zeros, 0L)), '0');
-  }
-  const bool zero = q == "0";
-  const bool neg = std::signbit(x) && !zero;
-  const auto ud = static_cast<std::size_t>(d);
-  if (q.size() < ud + 1) q.insert(0, ud + 1 - q.size(), '0');
-  std::string int_digits = strip(q.substr(0, q.size() - ud));
-  if (int_digits == "0") int_digits.clear();
-  const std::string frac = q.substr(q.size() - ud);
-  const int core = (neg ? 1 : 0) + static_cast<int>(int_digits.size()) + 1 + d;
-  if (core > w) return std::string(static_cast<std::size_t>(w), '*');
-  const bool lead_zero = int_digits.empty() && core < w;
-  std::string out(static_cast<std::size_t>(w - core - (lead_zero ? 1 : 0)), ' ');
-  if (neg) out += '-';
-  if (lead_zero) out += '0';
-  return out + int_digits + "." + frac;
-}
-
 void check_fixed(double x, int w, int d) {
   const std::string f = guarded(w, [&](char* p) { return dv98::put_fixed(p, x, w, d); });
   if (!std::isfinite(x)) {
@@ -713,13 +663,13 @@ void check_fixed(double x, int w, int d) {
     }
     return;
   }
-  check(f == reference_fixed(x, w, d), "put_fixed: '" + f + "' differs from the exact rounding '" +
-                                          reference_fixed(x, w, d) + "' (w=" + std::to_string(w) +
-                                          " d=" + std::to_string(d) + ")");
+  check(f == dv98::test::reference_fixed(x, w, d),
+        "put_fixed: '" + f + "' differs from the exact rounding '" +
+            dv98::test::reference_fixed(x, w, d) + "' (w=" + std::to_string(w) +
+            " d=" + std::to_string(d) + ")");
   // The same value in a field wide enough for anything: the digits do not depend on w.
   constexpr int kWide = 400;
-  const std::string wide =
-      guarded(kWide, [&](char* p) { return dv98::put_fixed(p, x, kWide, d); });
+  const std::string wide = guarded(kWide, [&](char* p) { return dv98::put_fixed(p, x, kWide, d); });
   const std::string_view core_text = trimmed(wide);
   check(!core_text.empty(), "put_fixed: blank field");
   // Shape: [-][digits].digits with exactly d digits after the point.
@@ -878,7 +828,8 @@ int format_body(const std::uint8_t* data, std::size_t size) {
   check_console(x);
   check_readers(text, implied);
   // The text read as a number, and written back.
-  const double read_back = dv98::read_real_text(text.substr(0, std::min<std::size_t>(text.size(), 40)), implied);
+  const double read_back =
+      dv98::read_real_text(text.substr(0, std::min<std::size_t>(text.size(), 40)), implied);
   check_fixed(read_back, w, d);
   same_fixed<10, 3>(read_back);
   same_fixed<7, 4>(read_back);

@@ -1,5 +1,7 @@
 // Fixed-column output fields: Iw, Fw.d and Aw, checked on hand-worked examples and, for every
 // Fw.d descriptor the program writes, against an exact decimal reference on random doubles.
+#include "format/fixed_write.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@
 #include <vector>
 
 #include "format/fixed_fast.h"
-#include "format/fixed_write.h"
+#include "support/exact_fixed.h"
 
 namespace dv98 {
 namespace {
@@ -87,24 +89,24 @@ TEST(FormatPutFixed, Examples) {
       // Rounding on the exact binary value, halfway away from zero.
       {0.125, 5, 2, " 0.13"},
       {-0.125, 5, 2, "-0.13"},
-      {0.35, 4, 1, " 0.3"},     // 0.35 is held as 0.34999999999999997779...
-      {2.375, 5, 2, " 2.38"},   // exactly halfway
+      {0.35, 4, 1, " 0.3"},    // 0.35 is held as 0.34999999999999997779...
+      {2.375, 5, 2, " 2.38"},  // exactly halfway
       {-2.375, 5, 2, "-2.38"},
-      {2.675, 5, 2, " 2.67"},   // held as 2.67499999999999982236...
-      {2.365, 5, 2, " 2.37"},   // held as 2.36500000000000021316...
+      {2.675, 5, 2, " 2.67"},  // held as 2.67499999999999982236...
+      {2.365, 5, 2, " 2.37"},  // held as 2.36500000000000021316...
       {0.0625, 10, 3, "     0.063"},
       {-0.0625, 10, 3, "    -0.063"},
       // A negative value that rounds to zero carries no sign.
       {-0.0004, 7, 3, "  0.000"},
       {-0.04, 3, 1, "0.0"},
-      {-0.05, 3, 1, "-.1"},     // held as -0.05000000000000000277..., rounds to -0.1
+      {-0.05, 3, 1, "-.1"},  // held as -0.05000000000000000277..., rounds to -0.1
       // The leading 0 only when a column is left for it.
       {0.5, 4, 3, ".500"},
       {0.5, 5, 3, "0.500"},
       {-0.5, 5, 3, "-.500"},
       {-0.5, 6, 3, "-0.500"},
       {0.999, 4, 3, ".999"},
-      {0.9995, 4, 3, "****"},   // held as 0.99950000000000005507..., rounds to 1.000
+      {0.9995, 4, 3, "****"},  // held as 0.99950000000000005507..., rounds to 1.000
       // Asterisks when the text does not fit.
       {1000.0, 7, 3, "*******"},
       {99.99996, 7, 4, "*******"},  // rounds to 100.0000
@@ -114,7 +116,7 @@ TEST(FormatPutFixed, Examples) {
       // The threshold field of the summary report.
       {0.5, 3, 1, "0.5"},
       {1.0, 3, 1, "1.0"},
-      {0.05, 3, 1, "0.1"},      // held as 0.05000000000000000277...
+      {0.05, 3, 1, "0.1"},  // held as 0.05000000000000000277...
       {0.04, 3, 1, "0.0"},
       {9.94, 3, 1, "9.9"},
       {9.96, 3, 1, "***"},
@@ -182,13 +184,10 @@ TEST(FormatPutAlpha, Examples) {
   };
   const std::string title(80, 'T');
   const Case cases[] = {
-      {"ABC", 2, "AB"},      // cut to the first w characters
-      {"ABC", 3, "ABC"},
-      {"ABC", 5, "  ABC"},   // right-justified
-      {"AB  ", 4, "AB  "},   // trailing blanks are characters like any other
-      {"AB  ", 6, "  AB  "},
-      {"", 3, "   "},
-      {"x", 0, ""},
+      {"ABC", 2, "AB"},                            // cut to the first w characters
+      {"ABC", 3, "ABC"},     {"ABC", 5, "  ABC"},  // right-justified
+      {"AB  ", 4, "AB  "},                         // trailing blanks are characters like any other
+      {"AB  ", 6, "  AB  "}, {"", 3, "   "},      {"x", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << '"' << c.text << "\" in A" << c.w);
@@ -214,54 +213,7 @@ TEST(FormatRecord, FieldsFollowEachOtherInColumns) {
 // ---------------------------------------------------------------------------------------------
 // Exact reference for Fw.d.
 
-// Adds one unit in the last place of a digit string (it may grow by a leading 1).
-void increment(std::string& digits) {
-  for (std::size_t i = digits.size(); i-- > 0;) {
-    if (digits[i] != '9') {
-      ++digits[i];
-      return;
-    }
-    digits[i] = '0';
-  }
-  digits.insert(digits.begin(), '1');
-}
-
-// Fw.d from the exact decimal expansion of x: every finite double has at most 1074 fraction
-// digits, so 1100 fixed digits from to_chars are its exact value.
-std::string reference_fixed(double x, int w, int d) {
-  if (!std::isfinite(x)) {
-    std::string t = std::signbit(x) ? "-" : "";
-    t += std::isnan(x) ? "NaN" : "Inf";
-    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    t.resize(static_cast<std::size_t>(w), ' ');
-    return t;
-  }
-  char buf[1500];
-  const auto res =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, 1100);
-  const std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-  const std::size_t dot = s.find('.');
-  std::string all(s.substr(0, dot));  // integer digits, then every fraction digit
-  all.append(s.substr(dot + 1));
-  const std::size_t int_len = dot;
-  // Digits kept: down to 10^-d, but never more than 16 significant ones.
-  std::size_t keep = int_len + static_cast<std::size_t>(d);
-  const std::size_t first = all.find_first_not_of('0');
-  if (first != std::string::npos && keep > first + 16) keep = first + 16;
-  std::string r = all.substr(0, keep);
-  if (all[keep] >= '5') increment(r);  // halfway or more: away from zero
-  r.append(int_len + static_cast<std::size_t>(d) - keep, '0');
-  std::string int_digits = r.substr(0, r.size() - static_cast<std::size_t>(d));
-  const std::string frac = r.substr(r.size() - static_cast<std::size_t>(d));
-  int_digits.erase(0, int_digits.find_first_not_of('0'));  // "" below 1
-  const bool minus = std::signbit(x) && r.find_first_not_of('0') != std::string::npos;
-  std::string text = (minus ? "-" : "") + int_digits + "." + frac;
-  if (static_cast<int>(text.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-  if (int_digits.empty() && static_cast<int>(text.size()) < w) {
-    text = (minus ? "-0." : "0.") + frac;
-  }
-  return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
-}
+using dv98::test::reference_fixed;
 
 TEST(FormatPutFixedReference, AgreesWithHandWorkedFields) {
   // The reference itself, on fields derived by hand above.
@@ -289,8 +241,8 @@ class FixedDraw {
                    decimal("0." + std::string(static_cast<std::size_t>(d), '9') + "5"),
                    decimal(tail)};
     if (neg_digits > 0) {
-      boundaries_.push_back(decimal(std::string(static_cast<std::size_t>(neg_digits), '9') +
-                                    "." + std::string(static_cast<std::size_t>(d), '9') + "5"));
+      boundaries_.push_back(decimal(std::string(static_cast<std::size_t>(neg_digits), '9') + "." +
+                                    std::string(static_cast<std::size_t>(d), '9') + "5"));
     }
   }
 
@@ -335,7 +287,9 @@ class FixedDraw {
 
  private:
   static double decimal(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen_); }
+  double uniform(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(gen_);
+  }
   std::uint64_t pick(std::uint64_t n) { return gen_() % n; }
   double signed_(double v) { return (gen_() & 1U) != 0 ? -v : v; }
 
@@ -382,10 +336,9 @@ TEST_P(FormatPutFixedRandom, MatchesExactReference) {
     const std::string fast_got(fast_buf, static_cast<std::size_t>(fast_end - fast_buf));
     if (got != expected || fast_got != expected) {
       ++failures;
-      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " ("
-                    << std::setprecision(17) << x << ") in F" << desc.w << '.' << desc.d
-                    << ": expected [" << expected << "], put_fixed gave [" << got
-                    << "], put_fixed_w gave [" << fast_got << "]";
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << std::setprecision(17) << x
+                    << ") in F" << desc.w << '.' << desc.d << ": expected [" << expected
+                    << "], put_fixed gave [" << got << "], put_fixed_w gave [" << fast_got << "]";
     }
   }
 }
