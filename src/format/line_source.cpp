@@ -1,11 +1,48 @@
 #include "format/line_source.h"
 
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dv98 {
+namespace {
+
+constexpr std::size_t kPageAlign = 4096;
+
+// Offset of the first CR or LF in p[0, n), or n when there is none. One scan finds both: a
+// line of the usual kind ends at its first CR, followed by its LF.
+std::size_t find_line_break(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  }
+  return n;
+}
+
+}  // namespace
 
 LineSource::LineSource(ReadFn read, std::size_t cap, std::size_t chunk)
-    : read_(std::move(read)), cap_(cap), buf_(new char[chunk]), buf_size_(chunk) {}
+    : read_(std::move(read)),
+      cap_(cap),
+      buf_(static_cast<char*>(::operator new[](chunk, std::align_val_t{kPageAlign}))),
+      buf_size_(chunk) {}
+
+void LineSource::PageFree::operator()(char* p) const {
+  ::operator delete[](p, std::align_val_t{kPageAlign});
+}
 
 void LineSource::drain_after_mark(const char* p, std::size_t n) {
   after_mark_bytes_ += n;
@@ -69,6 +106,22 @@ bool LineSource::next(std::string_view& line) {
     }
     const char* start = buf_.get() + pos_;
     const std::size_t avail = end_ - pos_;
+    if (!carry_active_) {
+      // The usual line: no CR before its end, then LF or CR LF.
+      const std::size_t at = find_line_break(start, avail);
+      std::size_t after = 0;
+      if (at < avail && start[at] == '\n') {
+        after = at + 1;
+      } else if (at + 1 < avail && start[at] == '\r' && start[at + 1] == '\n') {
+        after = at + 2;
+      }
+      if (after != 0) {
+        pos_ += after;
+        line = std::string_view(start, at < cap_ ? at : cap_);
+        ++line_number_;
+        return true;
+      }
+    }
     const void* nl = std::memchr(start, '\n', avail);
     if (nl == nullptr) {
       append_carry(start, avail);

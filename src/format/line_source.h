@@ -18,7 +18,7 @@ class LineSource {
  public:
   // `read` fills the buffer and returns the bytes read, 0 at end of file; it throws on failure.
   using ReadFn = std::function<std::size_t(char*, std::size_t)>;
-  LineSource(ReadFn read, std::size_t cap, std::size_t chunk = std::size_t{1} << 22U);
+  LineSource(ReadFn read, std::size_t cap, std::size_t chunk = std::size_t{1} << 18U);
 
   // The next line, valid until the next call; false at the end of the file.
   bool next(std::string_view& line);
@@ -38,7 +38,12 @@ class LineSource {
 
   ReadFn read_;
   std::size_t cap_;
-  std::unique_ptr<char[]> buf_;  // left unset: read() fills what is used
+  // Page-aligned and left unset: read() fills what is used. The kernel copies into a buffer
+  // aligned like its page-cache pages several times faster than into one that is not.
+  struct PageFree {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char[], PageFree> buf_;
   std::size_t buf_size_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -5,12 +5,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "format/errors.h"
 
 namespace dv98 {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20U;
+// The buffer is page-aligned and written out in whole pages while the file is being filled,
+// so that every write starts at a page boundary of the file: the kernel copies aligned data
+// several times faster.
+constexpr std::size_t kPage = 4096;
+
+char* new_buffer(std::size_t n) {
+  return static_cast<char*>(::operator new[](n, std::align_val_t{kPage}));
+}
+}  // namespace
+
+void OutFile::PageFree::operator()(char* p) const {
+  ::operator delete[](p, std::align_val_t{kPage});
 }
 
 OutFile::~OutFile() {
@@ -23,15 +36,17 @@ void OutFile::open(const std::string& name) {
   if (fd_ < 0) {
     throw FileLayerError(name + ": cannot create the output file: " + std::strerror(errno));
   }
-  buf_.reset(new char[kBufferSize]);
+  buf_.reset(new_buffer(kBufferSize));
   size_ = kBufferSize;
   used_ = 0;
 }
 
-void OutFile::write_out() {
+void OutFile::write_out() { write_front(used_); }
+
+void OutFile::write_front(std::size_t count) {
   std::size_t done = 0;
-  while (done < used_) {
-    const ssize_t n = ::write(fd_, buf_.get() + done, used_ - done);
+  while (done < count) {
+    const ssize_t n = ::write(fd_, buf_.get() + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileLayerError(name_ + ": cannot write the output file: " + std::strerror(errno));
@@ -39,15 +54,19 @@ void OutFile::write_out() {
     if (n == 0) throw FileLayerError(name_ + ": cannot write the output file: no progress");
     done += static_cast<std::size_t>(n);
   }
-  used_ = 0;
+  // The bytes after the written part move to the front.
+  std::memmove(buf_.get(), buf_.get() + count, used_ - count);
+  used_ -= count;
 }
 
 void OutFile::make_room(std::size_t n) {
-  write_out();
-  if (size_ < n) {
-    buf_.reset(new char[n]);
+  if (n > size_ / 2) {
+    write_out();
+    buf_.reset(new_buffer(n));
     size_ = n;
+    return;
   }
+  write_front(used_ / kPage * kPage);  // keeps fewer than kPage bytes, so n now fits
 }
 
 void OutFile::close() {

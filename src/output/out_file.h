@@ -39,10 +39,15 @@ class OutFile {
  private:
   void make_room(std::size_t n);
   void write_out();
+  // Writes the first `count` buffered bytes.
+  void write_front(std::size_t count);
 
   int fd_ = -1;
   std::string name_;
-  std::unique_ptr<char[]> buf_;  // left unset: only what is written is written out
+  struct PageFree {
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char[], PageFree> buf_;  // left unset: only what is written is written out
   std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
