@@ -153,7 +153,7 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     const Slot* slots = t.slots.data() + first;
     const auto filled = static_cast<std::uint32_t>(t.count(p));
     const std::uint32_t* day_of_rank =
-        ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;
+        ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
     for (std::size_t k = 0; k < mdays; ++k) {
       const std::size_t place = first + (k < filled ? k : 0);

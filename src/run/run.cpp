@@ -135,8 +135,11 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const Method1 m1 = compute_method1(cells, sel, rank, opt.threshold);
   write_method1_rows(files.method1, cells, m1);
 
-  // Phase 13: Method 2a ranking.
-  const Ranking ranking = rank_receptors(sel, tables.maxrecpt, tables.mdays);
+  // Phase 13: Method 2a ranking. The QA tables and the page show every rank; the statistics
+  // alone read only the top few, and ranking just those is linear in the days.
+  const bool every_rank = opt.qa() || extras.html;
+  const Ranking ranking = rank_receptors(sel, tables.maxrecpt, tables.mdays,
+                                         every_rank ? tables.mdays : statistics_depth(rank));
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {

@@ -53,25 +53,70 @@ Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
   return m;
 }
 
+namespace {
+
+std::vector<double> rank_fractions(std::int32_t mdays) {
+  std::vector<double> f(static_cast<std::size_t>(mdays));
+  for (std::int32_t k = 0; k < mdays; ++k) {
+    // (mdays - (rank - 1)) / (mdays + 1): exact whole numbers, one rounded division.
+    f[static_cast<std::size_t>(k)] =
+        static_cast<double>(mdays - k) / static_cast<double>(mdays + 1);
+  }
+  return f;
+}
+
+// Method 2b's bracketing ranks. The fractions are the same at every receptor, so the ranks
+// are too: K is the first rank whose fraction lies below t (a fraction equal to t counts as
+// above), and the value is interpolated between ranks K-1 and K (0-based). When even rank 0
+// lies below t, rank 0 alone is used.
+struct Bracket {
+  bool top_only = false;
+  std::int32_t big_k = 0;
+};
+
+Bracket method2b_bracket(const std::vector<double>& f, std::int32_t mdays) {
+  const double t = static_cast<double>(kPercentile);
+  Bracket b;
+  b.top_only = f[0] < t;
+  if (!b.top_only) {
+    while (b.big_k < mdays && !(f[static_cast<std::size_t>(b.big_k)] < t)) ++b.big_k;
+  }
+  return b;
+}
+
+}  // namespace
+
 Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays) {
+  return rank_receptors(sel, maxrecpt, mdays, mdays);
+}
+
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+                       std::int32_t depth) {
   Ranking r;
   r.maxrecpt = maxrecpt;
   r.mdays = mdays;
+  r.depth = std::clamp(depth, 0, mdays);
   const auto md = static_cast<std::size_t>(mdays);
-  resize_large(r.day_of_rank, static_cast<std::size_t>(maxrecpt) * md);
+  const auto dd = static_cast<std::size_t>(r.depth);
+  resize_large(r.day_of_rank, static_cast<std::size_t>(maxrecpt) * dd);
   std::vector<RankItem<double>> scratch;
   for (std::int32_t p = 0; p < maxrecpt; ++p) {
-    const std::size_t base = static_cast<std::size_t>(p) * md;
-    rank_order(std::span<const double>(sel.data() + base, md),
-               std::span<std::uint32_t>(r.day_of_rank.data() + base, md), scratch);
+    const std::span<const double> keys(sel.data() + static_cast<std::size_t>(p) * md, md);
+    const std::span<std::uint32_t> order(r.day_of_rank.data() + static_cast<std::size_t>(p) * dd,
+                                         dd);
+    if (dd == md) {
+      rank_order(keys, order, scratch);
+    } else {
+      rank_order_top(keys, order, scratch);
+    }
   }
-  r.fraction.resize(md);
-  for (std::int32_t k = 0; k < mdays; ++k) {
-    // (mdays - (rank - 1)) / (mdays + 1): exact whole numbers, one rounded division.
-    r.fraction[static_cast<std::size_t>(k)] =
-        static_cast<double>(mdays - k) / static_cast<double>(mdays + 1);
-  }
+  r.fraction = rank_fractions(mdays);
   return r;
+}
+
+std::int32_t statistics_depth(const PercentileRank& rank) {
+  const Bracket b = method2b_bracket(rank_fractions(rank.mdays), rank.mdays);
+  return std::min(rank.mdays, std::max({rank.jnth, b.big_k + 1, 1}));
 }
 
 Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
@@ -89,13 +134,9 @@ Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
   m.idv_max98_year2s.resize(nn);
   const double t = static_cast<double>(kPercentile);
   const std::vector<double>& f = ranking.fraction;
-  // The fractions are the same at every receptor, so the bracketing ranks are too: K is the
-  // first rank whose fraction lies below t (a fraction equal to t counts as above).
-  const bool top_only = f[0] < t;
-  std::int32_t big_k = 0;  // 0-based rank of the lower bracketing value
-  if (!top_only) {
-    while (big_k < ranking.mdays && !(f[static_cast<std::size_t>(big_k)] < t)) ++big_k;
-  }
+  const Bracket bracket = method2b_bracket(f, ranking.mdays);
+  const bool top_only = bracket.top_only;
+  const std::int32_t big_k = bracket.big_k;  // 0-based rank of the lower bracketing value
   double a = 0.0;
   double b = 0.0;
   if (!top_only) {
@@ -191,13 +232,20 @@ void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
                          Method2a& out) {
   std::vector<std::int64_t> ge_thr;
   std::vector<std::int64_t> ge_1;
+  // Ranks jnth..mdays are every day but those of ranks 1..jnth-1, and the count does not
+  // depend on the order the days are met in: the days are read in storage order, skipping
+  // the top ranks, which is all the ranking needs to hold.
+  const auto md = static_cast<std::size_t>(ranking.mdays);
+  std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    for (std::int32_t k = rank.jnth - 1; k < ranking.mdays; ++k) {
-      const double v = ranked_value(sel, ranking, p, k);
+    for (std::int32_t k = 0; k < rank.jnth - 1; ++k) skipped_for[ranking.day_at(p, k)] = p;
+    const double* row = sel.data() + static_cast<std::size_t>(p) * md;
+    for (std::size_t di = 0; di < md; ++di) {
+      const double v = row[di];
       const bool thr = v >= threshold;
       const bool one = v >= 1.0;
-      if (!thr && !one) continue;
-      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+      if ((!thr && !one) || skipped_for[di] == p) continue;
+      const auto d = static_cast<std::int32_t>(di);
       const std::int64_t code =
           static_cast<std::int64_t>(cells.year(p, d)) * 1000 + cells.day(p, d);
       if (thr) ge_thr.push_back(code);

@@ -39,20 +39,29 @@ struct Method1 {
 Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
                         const PercentileRank& rank, double threshold);
 
-// Every receptor's days ranked, highest first: day_at(p, k) is the day position of rank k.
+// Every receptor's days ranked, highest first: day_at(p, k) is the day position of rank k,
+// for the ranks k < depth that were ranked (all mdays of them, or only the top ones).
 struct Ranking {
   std::int32_t maxrecpt = 0;
   std::int32_t mdays = 0;
-  std::vector<std::uint32_t> day_of_rank;  // p * mdays + k -> day position
+  std::int32_t depth = 0;
+  std::vector<std::uint32_t> day_of_rank;  // p * depth + k -> day position
   std::vector<double> fraction;            // by rank: (mdays - k) / (mdays + 1), k 0-based
 
   std::uint32_t day_at(std::int32_t p, std::int32_t k) const {
-    return day_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(mdays) +
+    return day_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(depth) +
                        static_cast<std::size_t>(k)];
   }
 };
 
+// Ranks every receptor's days: all of them, or with `depth` the top `depth` ranks only.
 Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays);
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+                       std::int32_t depth);
+
+// The ranks the statistics read (Method 2a's rank jnth, Method 2b's bracketing ranks, rank
+// 1): every rank they use lies below this depth.
+std::int32_t statistics_depth(const PercentileRank& rank);
 
 // The ranked value at receptor position p and rank k (0-based).
 inline double ranked_value(const std::vector<double>& sel, const Ranking& r, std::int32_t p,

@@ -33,15 +33,14 @@ inline std::uint64_t ordered_bits(std::int64_t k) {
 
 }  // namespace sort_detail
 
-// order[k] = input index of the element at rank k (0-based).
+// One sort key per element: the complemented key image (so ascending order is descending
+// keys), then the tie order: front elements by descending index (n-1-i), then the others by
+// index (n+i). All sort keys differ, so any correct sort puts them in the one ranking order.
 template <class Key>
-void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
-                std::vector<RankItem<Key>>& scratch) {
+void rank_keys(std::span<const Key> keys, std::vector<RankItem<Key>>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   scratch.resize(n);
   if (n == 0) return;
-  // Sort key: the complemented key image (so ascending order is descending keys), then the
-  // tie order: front elements by descending index (n-1-i), then the others by index (n+i).
   auto item = [](Key k, std::uint64_t tie) {
     return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
   };
@@ -53,11 +52,36 @@ void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
     scratch[i] = item(k, front ? n - 1 - i : std::uint64_t{n} + i);
     if (k < prefix_min) prefix_min = k;
   }
+}
+
+// The input index a sort key stands for, among n elements.
+inline std::uint32_t rank_key_index(unsigned __int128 item, std::uint32_t n) {
+  const auto tie = static_cast<std::uint64_t>(item);
+  return static_cast<std::uint32_t>(tie < n ? n - 1 - tie : tie - n);
+}
+
+// order[k] = input index of the element at rank k (0-based).
+template <class Key>
+void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
+                std::vector<RankItem<Key>>& scratch) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  rank_keys(keys, scratch);
   std::sort(scratch.begin(), scratch.end());
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const auto tie = static_cast<std::uint64_t>(scratch[i]);
-    order[i] = static_cast<std::uint32_t>(tie < n ? n - 1 - tie : tie - n);
-  }
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = rank_key_index(scratch[i], n);
+}
+
+// The first order.size() ranks of rank_order, in linear time for a few ranks: the ranking's
+// top elements are selected, then only they are sorted.
+template <class Key>
+void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
+                    std::vector<RankItem<Key>>& scratch) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  const std::size_t top = std::min<std::size_t>(order.size(), n);
+  rank_keys(keys, scratch);
+  const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(top);
+  if (top < n) std::nth_element(scratch.begin(), mid, scratch.end());
+  std::sort(scratch.begin(), mid);
+  for (std::size_t i = 0; i < top; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
 template <class Key>

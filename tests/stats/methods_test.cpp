@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,61 @@ TEST(Method2a, RankFractions) {
   // 49/50 as a 64-bit value lies below the 32-bit 0.98 (the rank-1 test of Method 2b).
   const Stats r49(grid(1, 49, [](int, int d) { return 0.001 * d; }), 1);
   EXPECT_LT(r49.ranking.fraction[0], static_cast<double>(0.98F));
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// A run without QA tables ranks only the top ranks the statistics read. Method 2a (value,
+// location and day counts) and Method 2b must come out exactly as from the full ranking,
+// with heavy ties and equal values across receptors, for short and long runs.
+TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
+  std::mt19937 gen(11);
+  for (const int days : {1, 2, 3, 49, 50, 51, 99, 100, 101, 365, 366, 731, 1095}) {
+    for (const int levels : {1, 2, 5, 1000}) {
+      SCOPED_TRACE("days " + std::to_string(days) + ", levels " + std::to_string(levels));
+      const Stats run(grid(7, days,
+                           [&](int, int) {
+                             // Equal values abound; a third of them reach 1.0.
+                             return 0.5 * static_cast<double>(gen() % levels) * 3.0 / levels;
+                           }),
+                      7);
+      const std::int32_t depth = statistics_depth(run.rank);
+      const Ranking top = rank_receptors(run.sel, run.tables.maxrecpt, run.tables.mdays, depth);
+      ASSERT_EQ(top.depth, depth);
+      for (std::int32_t p = 0; p < top.maxrecpt; ++p) {
+        for (std::int32_t k = 0; k < depth; ++k)
+          ASSERT_EQ(top.day_at(p, k), run.ranking.day_at(p, k));
+      }
+      for (const double threshold : {0.0, 0.5, 1.0, 1.2}) {
+        const Method2a full = run.m2a(threshold);
+        Method2a part;
+        part.dv98_m2a = max_at_rank(run.sel, top, run.rank.jnth - 1);
+        count_method2a_days(run.cells, run.sel, top, run.rank, threshold, part);
+        part.dvmax = max_at_rank(run.sel, top, 0);
+        locate_method2a(run.cells, run.sel, top, run.rank, part);
+        EXPECT_EQ(part.dv98_m2a, full.dv98_m2a);
+        EXPECT_EQ(part.dvmax, full.dvmax);
+        EXPECT_EQ(part.ndays_ge_thr_m2a, full.ndays_ge_thr_m2a) << threshold;
+        EXPECT_EQ(part.ndays_ge_1_m2a, full.ndays_ge_1_m2a) << threshold;
+        EXPECT_EQ(part.irecpt98_m2a, full.irecpt98_m2a);
+        EXPECT_EQ(part.iday98_m2a, full.iday98_m2a);
+        EXPECT_EQ(part.iyear98_m2a, full.iyear98_m2a);
+      }
+      const Method2b full = run.m2b();
+      const Method2b part = compute_method2b(run.cells, run.sel, top);
+      EXPECT_EQ(part.dv_max98_by_rec, full.dv_max98_by_rec);
+      EXPECT_EQ(part.idv_max98_day1s, full.idv_max98_day1s);
+      EXPECT_EQ(part.idv_max98_day2s, full.idv_max98_day2s);
+      EXPECT_EQ(part.dv98_m2b, full.dv98_m2b);
+      EXPECT_EQ(part.irecpt98_m2b, full.irecpt98_m2b);
+      EXPECT_EQ(part.iday98hi_m2b, full.iday98hi_m2b);
+      EXPECT_EQ(part.iday98lo_m2b, full.iday98lo_m2b);
+    }
+  }
 }
 
 }  // namespace

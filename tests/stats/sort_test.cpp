@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -54,7 +55,7 @@ Slow<Key> slow_sort(const std::vector<Key>& in) {
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 std::uint64_t bits(std::int64_t x) { return static_cast<std::uint64_t>(x); }
 
-// Checks the three fast entry points against the slow sort for one key array.
+// Checks the fast entry points against the slow sort for one key array.
 template <class Key>
 void expect_same_as_slow(const std::vector<Key>& in, const std::string& what) {
   SCOPED_TRACE(what + " n=" + std::to_string(in.size()));
@@ -64,6 +65,15 @@ void expect_same_as_slow(const std::vector<Key>& in, const std::string& what) {
   ASSERT_EQ(order, slow.from);
 
   EXPECT_EQ(rank_first(std::span<const Key>(in)), slow.from[0]);
+
+  // The top ranks alone, at depths from one rank to all of them.
+  std::vector<RankItem<Key>> scratch;
+  for (const std::size_t depth :
+       {std::size_t{1}, std::size_t{2}, in.size() / 50 + 2, in.size() / 2, in.size()}) {
+    std::vector<std::uint32_t> top(std::min(depth, in.size()));
+    rank_order_top(std::span<const Key>(in), std::span<std::uint32_t>(top), scratch);
+    ASSERT_TRUE(std::equal(top.begin(), top.end(), slow.from.begin())) << "depth " << depth;
+  }
 
   // Five companions that all identify the input element, each in its own way.
   std::vector<Key> key = in;
