@@ -13,6 +13,7 @@
 #include "format/line_source.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
+#include "input/record_line.h"
 
 namespace dv98 {
 namespace {
@@ -141,6 +142,13 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.next_slot = std::move(per_number);
 }
 
+// Slot field k: value k (0-based), or x or y.
+std::int32_t& slot_field(Slot& slot, int k) {
+  return k == kFieldX   ? slot.x_milli
+         : k == kFieldY ? slot.y_milli
+                        : slot.micro[static_cast<std::size_t>(k)];
+}
+
 void load_pass(LineSource& src, const std::string& name, InputFile& in, Records* file_order) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
@@ -164,12 +172,16 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
   reals[kFieldX] = &kX;
   reals[kFieldY] = &kY;
   std::string_view line;
+  PlainLine plain;
+  const PlainLineReader read_plain_line = plain_line_reader();
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
     if (!src.next(line)) throw changed();
     const std::int64_t n = src.line_number();
-    const auto year = static_cast<std::int32_t>(reader.integer(line, n, kYear));
-    const auto day = static_cast<std::int32_t>(reader.integer(line, n, kDay));
-    const std::int64_t r = reader.integer(line, n, kRecpt);
+    // A line in the plain form needs no field-by-field reading and has nothing to warn about.
+    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), plain);
+    const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
+    const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
+    const std::int64_t r = fast ? plain.recpt : reader.integer(line, n, kRecpt);
     if (i == 0) {
       in.first_day = day;
       in.first_recpt = r;
@@ -185,26 +197,39 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     slot.year = year;
     slot.day = day;
     double v[kSlotFields];
-    // Fields in column order (x, y, then the values), so that warnings come in line order.
-    for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
-      const FieldSpec& f = *reals[k];
-      std::int32_t& units = k == kFieldX   ? slot.x_milli
-                            : k == kFieldY ? slot.y_milli
-                                           : slot.micro[static_cast<std::size_t>(k)];
-      std::int64_t count = 0;
-      bool negative = false;
-      const bool common =
-          whole_field(line, f) &&
-          (f.decimals == 6 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
-                           : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
-      if (common && !(count == 0 && negative)) {
-        units = static_cast<std::int32_t>(count);  // at most nine digits
-        // The double itself is needed only for the file-order copy.
-        if (file_order != nullptr)
-          v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
-      } else {
-        v[k] = reader.real(line, n, f);
-        if (kept) t.store(v[k], units, f.decimals);
+    if (fast) {
+      for (int k = 0; k < kSlotFields; ++k) {
+        std::int32_t& units = slot_field(slot, k);
+        const double scale = reals[k]->decimals == 6 ? 1e6 : 1e3;
+        if ((plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0) {
+          v[k] = -0.0;
+          if (kept) t.store(v[k], units, reals[k]->decimals);
+        } else {
+          units = plain.units[k];
+          if (file_order != nullptr) v[k] = static_cast<double>(units) / scale;
+        }
+      }
+    } else {
+      // Fields in column order (x, y, then the values), so that warnings come in line order.
+      for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+        const FieldSpec& f = *reals[k];
+        std::int32_t& units = slot_field(slot, k);
+        std::int64_t count = 0;
+        bool negative = false;
+        const bool common =
+            whole_field(line, f) &&
+            (f.decimals == 6
+                 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
+                 : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
+        if (common && !(count == 0 && negative)) {
+          units = static_cast<std::int32_t>(count);  // at most nine digits
+          // The double itself is needed only for the file-order copy.
+          if (file_order != nullptr)
+            v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+        } else {
+          v[k] = reader.real(line, n, f);
+          if (kept) t.store(v[k], units, f.decimals);
+        }
       }
     }
     if (file_order != nullptr) {

@@ -1,0 +1,271 @@
+#include "input/record_line.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace dv98 {
+namespace {
+
+using Mask = unsigned __int128;  // bit i stands for 0-based column i
+
+constexpr Mask bits(int first, int count) {
+  Mask m = 0;
+  for (int i = first; i < first + count; ++i) m |= Mask{1} << i;
+  return m;
+}
+
+// 0-based first column of each real field, in slot field order.
+constexpr int kRealStart[kSlotFields] = {47, 57, 67, 77, 87, 97, 107, 22, 32};
+constexpr int real_decimals(int k) { return k < kValueColumns ? 6 : 3; }
+
+struct Layout {
+  Mask fields = 0;   // every column of a field
+  Mask points = 0;   // where the decimal points stand
+  Mask digits = 0;   // columns that must hold digits (after the points)
+  Mask leading = 0;  // integer fields and the parts of real fields before the point
+  Mask starts = 0;   // first column of each part in `leading`
+  Mask year = bits(0, 4);
+  Mask day = bits(4, 6);
+  Mask recpt = bits(13, 8);
+  Mask real[kSlotFields] = {};  // every column of each real field
+};
+
+constexpr Layout make_layout() {
+  Layout l;
+  auto lead = [&l](int first, int count) {
+    l.leading |= bits(first, count);
+    l.starts |= bits(first, 1);
+  };
+  lead(0, 4);   // year
+  lead(4, 6);   // day
+  lead(13, 8);  // receptor
+  for (int k = 0; k < kSlotFields; ++k) {
+    const int s = kRealStart[k];
+    const int d = real_decimals(k);
+    lead(s, 9 - d);
+    l.points |= bits(s + 9 - d, 1);
+    l.digits |= bits(s + 10 - d, d);
+    l.real[k] = bits(s, 10);
+  }
+  l.fields = l.leading | l.points | l.digits;
+  return l;
+}
+inline constexpr Layout kLayout = make_layout();
+
+// In a line of blanks, signs, points and digits only the digits have the bit 0x10 set: the
+// digit value of each byte, 0 for the others.
+inline std::uint64_t digit_values(std::uint64_t bytes) {
+  const std::uint64_t is_digit = (bytes & 0x1010101010101010ULL) >> 4U;
+  return bytes & (is_digit * 0x0F);
+}
+inline std::uint64_t digit_value(char c) {
+  const auto b = static_cast<std::uint64_t>(static_cast<unsigned char>(c));
+  return b & (((b & 0x10U) >> 4U) * 0x0F);
+}
+
+// The 8 characters at p (blanks, signs and points counting as 0) as an 8-digit number.
+inline std::uint64_t digits8(const char* p) {
+  std::uint64_t c = 0;
+  std::memcpy(&c, p, 8);
+  if constexpr (std::endian::native == std::endian::big) c = __builtin_bswap64(c);
+  c = (digit_values(c) * 2561) >> 8U;                               // 10 * 256 + 1: pairs
+  c = ((c & 0x00FF00FF00FF00FFULL) * 6553601) >> 16U;               // 100 * 65536 + 1: fours
+  return ((c & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U;  // 10000 * 2^32 + 1
+}
+
+struct Classes {
+  Mask digit = 0;
+  Mask blank = 0;
+  Mask minus = 0;
+  Mask point = 0;
+};
+
+// Character classes of columns 1-117.
+inline Classes classify(const char* p) {
+  Classes c;
+#if defined(__SSE2__)
+  const __m128i below_zero = _mm_set1_epi8('0' - 1);
+  const __m128i above_nine = _mm_set1_epi8('9' + 1);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i minus = _mm_set1_epi8('-');
+  const __m128i point = _mm_set1_epi8('.');
+  // 16-bit lane masks, put together at constant offsets once all chunks are read.
+  std::uint64_t lanes[4][8];
+  auto chunk = [&](int index, std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i is_digit =
+        _mm_and_si128(_mm_cmpgt_epi8(v, below_zero), _mm_cmplt_epi8(v, above_nine));
+    auto mask = [](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)));
+    };
+    lanes[0][index] = mask(is_digit);
+    lanes[1][index] = mask(_mm_cmpeq_epi8(v, blank));
+    lanes[2][index] = mask(_mm_cmpeq_epi8(v, minus));
+    lanes[3][index] = mask(_mm_cmpeq_epi8(v, point));
+  };
+  // Seven chunks cover columns 1-112; the last one, overlapping, ends at column 117.
+  chunk(0, 0);
+  chunk(1, 16);
+  chunk(2, 32);
+  chunk(3, 48);
+  chunk(4, 64);
+  chunk(5, 80);
+  chunk(6, 96);
+  chunk(7, kRecordWidth - 16);
+  Mask* out[4] = {&c.digit, &c.blank, &c.minus, &c.point};
+  for (int k = 0; k < 4; ++k) {
+    const std::uint64_t* m = lanes[k];
+    const std::uint64_t lo = m[0] | m[1] << 16U | m[2] << 32U | m[3] << 48U;
+    const std::uint64_t hi = m[4] | m[5] << 16U | m[6] << 32U | m[7] << (kRecordWidth - 16 - 64);
+    *out[k] = static_cast<Mask>(hi) << 64U | lo;
+  }
+#else
+  for (std::size_t i = 0; i < kRecordWidth; ++i) {
+    const char ch = p[i];
+    const Mask bit = Mask{1} << i;
+    const bool is_digit = ch >= '0' && ch <= '9';
+    if (is_digit) c.digit |= bit;
+    if (ch == ' ') c.blank |= bit;
+    if (ch == '-') c.minus |= bit;
+    if (ch == '.') c.point |= bit;
+  }
+#endif
+  return c;
+}
+
+// Whether the classes make a plain line.
+bool plain_layout(const Classes& c) {
+  const Layout& l = kLayout;
+  const Mask leading_filled = (c.digit | c.minus) & l.leading;
+  // Inside a leading part, the column after a digit or sign is neither blank nor a sign.
+  const Mask after_filled = (leading_filled << 1U) & l.leading & ~l.starts;
+  return (l.fields & ~(c.digit | c.blank | c.minus | c.point)) == 0 &&
+         (c.point & l.fields) == l.points && (l.digits & ~c.digit) == 0 &&
+         (after_filled & (c.blank | c.minus)) == 0;
+}
+
+std::int32_t with_sign(const Classes& c, Mask field, std::uint64_t magnitude) {
+  const auto m = static_cast<std::int32_t>(magnitude);  // at most nine digits
+  return (c.minus & field) != 0 ? -m : m;
+}
+
+// Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`.
+void apply_signs(const Classes& c, PlainLine& out) {
+  const Layout& l = kLayout;
+  out.year = with_sign(c, l.year, static_cast<std::uint32_t>(out.year));
+  out.day = with_sign(c, l.day, static_cast<std::uint32_t>(out.day));
+  out.recpt = with_sign(c, l.recpt, static_cast<std::uint32_t>(out.recpt));
+  out.negative_zero = 0;
+  for (int k = 0; k < kSlotFields; ++k) {
+    const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
+    const bool negative = (c.minus & l.real[k]) != 0;
+    if (negative && magnitude == 0) out.negative_zero |= 1U << static_cast<unsigned>(k);
+    out.units[k] = with_sign(c, l.real[k], magnitude);
+  }
+}
+
+}  // namespace
+
+bool read_plain_line_portable(const char* p, PlainLine& out) {
+  const Classes c = classify(p);
+  if (!plain_layout(c)) return false;
+  const std::uint64_t year_day = digits8(p);      // columns 1-8
+  const std::uint64_t day_wide = digits8(p + 2);  // columns 3-10
+  out.year = static_cast<std::int32_t>(year_day / 10000);
+  out.day = static_cast<std::int32_t>(day_wide % 1000000);
+  out.recpt = static_cast<std::int32_t>(digits8(p + 13));
+  for (int k = 0; k < kSlotFields; ++k) {
+    const int s = kRealStart[k];
+    std::uint64_t units = 0;
+    if (k < kValueColumns) {
+      // Columns s..s+9: three digits, the point (value 0), six digits. The eight characters
+      // from s+2 read as the third digit times 10^7 plus the fraction.
+      const std::uint64_t tail = digits8(p + s + 2);
+      const std::uint64_t third = digit_value(p[s + 2]);
+      units = digit_value(p[s]) * 100000000 + digit_value(p[s + 1]) * 10000000 + third * 1000000 +
+              (tail - third * 10000000);
+    } else {
+      // Six digits, the point, three digits: the eight characters from s read as the
+      // six digits times 100 plus the first decimal.
+      const std::uint64_t head = digits8(p + s);
+      units = head * 10 + digit_value(p[s + 7]) * 90 + digit_value(p[s + 8]) * 10 +
+              digit_value(p[s + 9]);
+    }
+    out.units[k] = static_cast<std::int32_t>(units);
+  }
+  apply_signs(c, out);
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// A number read from the 16 columns at p: the digits (blanks, signs and points, all below
+// '0', read as 0) are taken in pairs with the byte weights `pairs`, the pairs in pairs with
+// the 16-bit weights `quads`, and the four 32-bit parts are summed with the weights `scale`.
+__attribute__((target("sse4.1"))) std::uint32_t number_at(const char* p, __m128i pairs,
+                                                          __m128i quads, __m128i scale) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits = _mm_subs_epu8(v, _mm_set1_epi8('0'));
+  const __m128i parts =
+      _mm_mullo_epi32(_mm_madd_epi16(_mm_maddubs_epi16(digits, pairs), quads), scale);
+  __m128i sum = _mm_add_epi32(parts, _mm_shuffle_epi32(parts, 0x4E));  // halves swapped
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));              // neighbours swapped
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+}  // namespace
+
+__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, PlainLine& out) {
+  const Classes c = classify(p);
+  if (!plain_layout(c)) return false;
+  // Each real field is read from the 16 columns that end with it: a value field (three
+  // digits, the point, six digits) in columns 7-16 of them, a coordinate (six digits, the
+  // point, three digits) likewise. The point takes a zero weight.
+  const __m128i value_pairs = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 10, 1, 1, 0, 10, 1, 10, 1, 10, 1);
+  const __m128i value_quads = _mm_setr_epi16(0, 0, 0, 1, 100, 1, 100, 1);
+  const __m128i value_scale = _mm_setr_epi32(0, 10000000, 10000, 1);
+  const __m128i coord_pairs = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 10, 1, 10, 1, 10, 1, 0, 1, 10, 1);
+  const __m128i coord_quads = _mm_setr_epi16(0, 0, 0, 1, 100, 1, 100, 1);
+  const __m128i coord_scale = _mm_setr_epi32(0, 10000000, 1000, 1);
+  for (int k = 0; k < kValueColumns; ++k) {
+    out.units[k] = static_cast<std::int32_t>(
+        number_at(p + kRealStart[k] - 6, value_pairs, value_quads, value_scale));
+  }
+  for (int k = kValueColumns; k < kSlotFields; ++k) {
+    out.units[k] = static_cast<std::int32_t>(
+        number_at(p + kRealStart[k] - 6, coord_pairs, coord_quads, coord_scale));
+  }
+  // Year (columns 1-4) and day (5-10) from columns 1-16; the receptor (14-21) from 6-21.
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i head_pairs = _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0, 0, 0);
+  const __m128i head_quads = _mm_setr_epi16(100, 1, 100, 1, 1, 0, 0, 0);
+  const __m128i parts = _mm_madd_epi16(
+      _mm_maddubs_epi16(_mm_subs_epu8(head, _mm_set1_epi8('0')), head_pairs), head_quads);
+  out.year = _mm_cvtsi128_si32(parts);
+  out.day = _mm_extract_epi32(parts, 1) * 100 + _mm_extract_epi32(parts, 2);
+  const __m128i recpt_pairs = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i recpt_quads = _mm_setr_epi16(0, 0, 0, 0, 100, 1, 100, 1);
+  const __m128i recpt_scale = _mm_setr_epi32(0, 0, 10000, 1);
+  out.recpt = static_cast<std::int32_t>(number_at(p + 5, recpt_pairs, recpt_quads, recpt_scale));
+  apply_signs(c, out);
+  return true;
+}
+
+bool sse41_available() { return __builtin_cpu_supports("sse4.1") != 0; }
+#else
+bool read_plain_line_sse41(const char* p, PlainLine& out) {
+  return read_plain_line_portable(p, out);
+}
+bool sse41_available() { return false; }
+#endif
+
+PlainLineReader plain_line_reader() {
+  return sse41_available() ? read_plain_line_sse41 : read_plain_line_portable;
+}
+
+}  // namespace dv98

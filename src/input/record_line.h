@@ -1,0 +1,45 @@
+// Fast reading of a record line whose every field is in its plain form: integer fields of
+// blanks, an optional minus sign and digits; real fields the same, with the decimal point in
+// the column its decimals put it in and digits after it. Nearly every line of a real file has
+// this form. One vector pass classifies the characters of columns 1-117 and checks the whole
+// layout at once; the fields are then converted without further checks. A line of any other
+// form is left to the field-by-field readers, which give the same values for plain lines.
+// Where the processor has SSE4.1, the fields are converted on vectors as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input/tables.h"
+
+namespace dv98 {
+
+// Columns 1-117 hold every field of a record.
+inline constexpr std::size_t kRecordWidth = 117;
+
+// The fields of a plain line: values and coordinates as counts of units in slot field order
+// (the seven values, then x and y), and the fields that read as -0.0, which a count of units
+// cannot hold (bit k for slot field k).
+struct PlainLine {
+  std::int32_t year = 0;
+  std::int32_t day = 0;
+  std::int32_t recpt = 0;
+  std::int32_t units[kSlotFields] = {};
+  unsigned negative_zero = 0;
+};
+
+// Reads columns 1-117 at p (all of them must be there) when every field is in its plain form;
+// returns false, having read nothing, otherwise.
+using PlainLineReader = bool (*)(const char* p, PlainLine& out);
+
+// The fastest reader this processor runs.
+PlainLineReader plain_line_reader();
+
+// The readers themselves: the portable one, and the SSE4.1 one, which may be called only
+// where sse41_available(). (The AVX2 forms of the same steps run no faster here: the
+// switches between 256-bit code and the SSE code around it cost more than they save.)
+bool read_plain_line_portable(const char* p, PlainLine& out);
+bool read_plain_line_sse41(const char* p, PlainLine& out);
+bool sse41_available();
+
+}  // namespace dv98

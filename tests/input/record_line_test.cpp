@@ -1,0 +1,212 @@
+// The whole-line reader must take exactly the lines the field-by-field readers read without
+// a warning and in their plain form, and give the same values. Random record lines in the
+// plain form (every field width filled or not, signs, bare points, -0.0) and the same lines
+// with characters changed are read both ways; both whole-line readers must agree.
+#include "input/record_line.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "format/text_read.h"
+
+namespace dv98 {
+namespace {
+
+struct Field {
+  int first;  // 0-based
+  int width;
+  int decimals;  // -1 for an integer field
+};
+
+constexpr Field kYear{0, 4, -1};
+constexpr Field kDay{4, 6, -1};
+constexpr Field kRecpt{13, 8, -1};
+// Slot field order: the seven values, then x and y.
+constexpr Field kReal[kSlotFields] = {{47, 10, 6},  {57, 10, 6}, {67, 10, 6},
+                                      {77, 10, 6},  {87, 10, 6}, {97, 10, 6},
+                                      {107, 10, 6}, {22, 10, 3}, {32, 10, 3}};
+
+// Right-justified text of `digits` digits (some may be dropped to blanks), with a sign.
+std::string plain_int(std::mt19937_64& rng, int width) {
+  const int digits = static_cast<int>(rng() % static_cast<unsigned>(width + 1));
+  std::string s;
+  for (int i = 0; i < digits; ++i) s.push_back(static_cast<char>('0' + rng() % 10));
+  if (rng() % 5 == 0 && static_cast<int>(s.size()) < width) s.insert(s.begin(), '-');
+  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
+}
+
+std::string plain_real(std::mt19937_64& rng, const Field& f) {
+  std::string frac;
+  // Mostly ordinary values; now and then all zeros, to make -0.0.
+  const bool zero = rng() % 8 == 0;
+  for (int i = 0; i < f.decimals; ++i)
+    frac.push_back(zero ? '0' : static_cast<char>('0' + rng() % 10));
+  const std::string whole = plain_int(rng, f.width - f.decimals - 1);
+  return whole + "." + frac;
+}
+
+std::string plain_line(std::mt19937_64& rng) {
+  std::string line(kRecordWidth, ' ');
+  auto put = [&line](const Field& f, const std::string& text) {
+    line.replace(static_cast<std::size_t>(f.first), text.size(), text);
+  };
+  put(kYear, plain_int(rng, 4));
+  put(kDay, plain_int(rng, 6));
+  put(kRecpt, plain_int(rng, 8));
+  for (const Field& f : kReal) put(f, plain_real(rng, f));
+  // Columns no field reads: anything at all.
+  for (const int c : {10, 11, 12, 21, 42, 43, 44, 45, 46}) {
+    line[static_cast<std::size_t>(c)] = static_cast<char>(rng() % 256);
+  }
+  if (rng() % 4 == 0) line += "  trailing text";
+  return line;
+}
+
+// What the field-by-field readers make of the line: the values, and whether any field
+// warned or is in another than its plain form.
+struct Generic {
+  bool plain = true;
+  std::int64_t year = 0, day = 0, recpt = 0;
+  double value[kSlotFields] = {};
+};
+
+// Blanks, an optional minus and digits; in a real field these come before the point, which
+// stands where the decimals put it, and only digits after it.
+bool plain_text(std::string_view t, const Field& f) {
+  const std::size_t lead =
+      f.decimals < 0 ? t.size() : t.size() - static_cast<std::size_t>(f.decimals) - 1;
+  std::size_t i = 0;
+  while (i < lead && t[i] == ' ') ++i;
+  if (i < lead && t[i] == '-') ++i;
+  for (; i < lead; ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  if (f.decimals < 0) return true;
+  if (t[lead] != '.') return false;
+  for (std::size_t k = lead + 1; k < t.size(); ++k) {
+    if (t[k] < '0' || t[k] > '9') return false;
+  }
+  return true;
+}
+
+Generic read_generic(const std::string& line) {
+  Generic g;
+  auto text = [&line](const Field& f) {
+    return std::string_view(line).substr(static_cast<std::size_t>(f.first),
+                                         static_cast<std::size_t>(f.width));
+  };
+  auto warn = [&g](std::size_t, unsigned char) { g.plain = false; };
+  for (const Field* f : {&kYear, &kDay, &kRecpt}) {
+    if (!plain_text(text(*f), *f)) g.plain = false;
+  }
+  g.year = read_int_text(text(kYear), warn);
+  g.day = read_int_text(text(kDay), warn);
+  g.recpt = read_int_text(text(kRecpt), warn);
+  for (int k = 0; k < kSlotFields; ++k) {
+    if (!plain_text(text(kReal[k]), kReal[k])) g.plain = false;
+    g.value[k] = read_real_text(text(kReal[k]), kReal[k].decimals, warn);
+  }
+  return g;
+}
+
+void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
+  SCOPED_TRACE("line [" + line + "]");
+  const Generic g = read_generic(line);
+  if (must_be_plain) {
+    ASSERT_TRUE(g.plain) << "the test made a line that is not plain";
+  }
+  PlainLine portable;
+  const bool fast = read_plain_line_portable(line.data(), portable);
+  ASSERT_EQ(fast, g.plain);
+  if (sse41_available()) {
+    PlainLine vector;
+    ASSERT_EQ(read_plain_line_sse41(line.data(), vector), fast);
+    if (fast) {
+      EXPECT_EQ(vector.year, portable.year);
+      EXPECT_EQ(vector.day, portable.day);
+      EXPECT_EQ(vector.recpt, portable.recpt);
+      EXPECT_EQ(vector.negative_zero, portable.negative_zero);
+      for (int k = 0; k < kSlotFields; ++k) EXPECT_EQ(vector.units[k], portable.units[k]) << k;
+    }
+  }
+  if (!fast) return;
+  EXPECT_EQ(portable.year, g.year);
+  EXPECT_EQ(portable.day, g.day);
+  EXPECT_EQ(portable.recpt, g.recpt);
+  for (int k = 0; k < kSlotFields; ++k) {
+    const double scale = kReal[k].decimals == 6 ? 1e6 : 1e3;
+    const bool negative_zero = (portable.negative_zero >> static_cast<unsigned>(k) & 1U) != 0;
+    const double v = negative_zero ? -0.0 : portable.units[k] / scale;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(g.value[k]))
+        << "field " << k << ": " << v << " against " << g.value[k];
+  }
+}
+
+TEST(RecordLine, PlainLinesReadAsTheFieldReadersReadThem) {
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 20000; ++i) {
+    expect_reads_as_generic(plain_line(rng), true);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(RecordLine, ChangedLinesAreLeftToTheFieldReadersUnlessStillPlain) {
+  std::mt19937_64 rng(4);
+  const std::string replacements = " -+.0123456789Ee\t\r/x";
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = plain_line(rng);
+    const int changes = 1 + static_cast<int>(rng() % 3);
+    for (int c = 0; c < changes; ++c) {
+      const std::size_t at = rng() % kRecordWidth;
+      line[at] = rng() % 16 == 0 ? static_cast<char>(0x80 + rng() % 128)
+                                 : replacements[rng() % replacements.size()];
+    }
+    expect_reads_as_generic(line, false);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(RecordLine, HandPickedForms) {
+  const std::string base =
+      "2016     1          1    300.000  4000.000       0.003390  0.001202  0.001177  0.000315"
+      "  0.000150  0.000183  0.000363";
+  ASSERT_EQ(base.size(), kRecordWidth);
+  struct Case {
+    int column;  // 1-based first column changed
+    const char* text;
+    bool plain;
+  };
+  const Case cases[] = {
+      {48, " -0.000000", true},   // -0.0
+      {48, "  -.500000", true},   // a sign and no whole digits
+      {48, "   .500000", true},   // no whole digits
+      {48, "123.456789", true},   // every column filled
+      {48, " - 0.50000", false},  // a blank after the sign
+      {48, "  0.50000 ", false},  // a blank among the decimals
+      {48, "  0.5E+001", false},  // an exponent
+      {48, "  1-.50000", false},  // a sign after a digit
+      {48, "0.12345678", false},  // the point elsewhere
+      {23, "-99999.999", true},   // the widest negative coordinate
+      {23, "  300.0 00", false}, {1, "-999", true},
+      {1, "   -", true},   // a sign alone reads as 0
+      {1, "  - ", false},  // a blank after the sign
+      {1, "20 6", false},  // a blank between digits
+      {14, "       -", true},    {14, " 1234567", true},
+      {14, "1.234567", false},   {5, "     ", true},  // a blank day
+  };
+  for (const Case& c : cases) {
+    std::string line = base;
+    line.replace(static_cast<std::size_t>(c.column - 1), std::string(c.text).size(), c.text);
+    SCOPED_TRACE(std::string("changed at column ") + std::to_string(c.column) + ": " + c.text);
+    PlainLine out;
+    EXPECT_EQ(read_plain_line_portable(line.data(), out), c.plain);
+    expect_reads_as_generic(line, false);
+  }
+}
+
+}  // namespace
+}  // namespace dv98
