@@ -48,7 +48,9 @@ double draw(std::mt19937_64& rng, int d) {
       return std::nextafter(b, unit(rng) < 0 ? -1e300 : 1e300) * (unit(rng) < 0 ? -1 : 1);
     }
     case 6: {
-      const double zeros[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+      const double zeros[] = {0.0,
+                              -0.0,
+                              std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::max(),
@@ -98,6 +100,9 @@ TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
     put_micro_f3_w<10>(fast, m);
     put_fixed_w<10, 3>(slow, static_cast<double>(m) / 1e6);
     ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << m;
+    put_micro_f3_w<7>(fast, m);
+    put_fixed_w<7, 3>(slow, static_cast<double>(m) / 1e6);
+    ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << m;
   }
 }
 
@@ -114,8 +119,9 @@ TEST(FastFields, FixedMemoRepeatsTheSameText) {
 
 TEST(FastFields, IntegerWriterMatchesGeneralWriter) {
   std::mt19937_64 rng(7);
-  const std::int64_t edges[] = {0, 1, -1, 9, 10, -9, -10, 99, 100, 999, -999, 9999, -999,
-                                99999999, 100000000, -9999999, -10000000, INT64_MIN, INT64_MAX};
+  const std::int64_t edges[] = {0,         1,        -1,        9,         10,       -9,   -10,
+                                99,        100,      999,       -999,      9999,     -999, 99999999,
+                                100000000, -9999999, -10000000, INT64_MIN, INT64_MAX};
   auto check = [](std::int64_t v) {
     char fast[20];
     char slow[20];
@@ -132,7 +138,8 @@ TEST(FastFields, IntegerWriterMatchesGeneralWriter) {
   for (const std::int64_t v : edges) check(v);
   for (int i = 0; i < kRounds; ++i) {
     const int digits = static_cast<int>(rng() % 11);
-    auto v = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::pow(10, digits) + 1));
+    auto v =
+        static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::pow(10, digits) + 1));
     check((rng() & 1U) != 0 ? -v : v);
   }
 }
@@ -176,7 +183,8 @@ TEST(FastFields, PlainReadersAgreeWithGeneralReader) {
     std::int64_t n = 0;
     if (plain_int_field(t.data(), t.size(), n)) {
       bool invalid = false;
-      const std::int64_t general = read_int_text(t, [&](std::size_t, unsigned char) { invalid = true; });
+      const std::int64_t general =
+          read_int_text(t, [&](std::size_t, unsigned char) { invalid = true; });
       ASSERT_FALSE(invalid) << t;
       ASSERT_EQ(n, general) << t;
     }
