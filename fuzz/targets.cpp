@@ -265,16 +265,14 @@ void check_tables(const dv98::Tables& t, std::int32_t nrecpt, std::int64_t maxre
   }
   check(unequal == t.unequal, "tables: unequal flag");
   check(t.mdays == (t.maxrecpt > 0 ? t.in_range / t.maxrecpt : 0), "tables: mdays");
-  check(t.slots.size() == static_cast<std::size_t>(t.in_range), "tables: slot count");
+  check(t.size() == static_cast<std::size_t>(t.in_range), "tables: slot count");
 }
 
 // Two slots hold the same record: the same day and year, and values that read back to the
 // same doubles (bit for bit), however each table happens to store them.
-bool same_slot(const dv98::Tables& ta, const dv98::Tables& tb, std::size_t i) {
-  const dv98::Slot& a = ta.slots[i];
-  const dv98::Slot& b = tb.slots[i];
-  if (a.year != b.year || a.day != b.day || !same_bits(ta.x(i), tb.x(i)) ||
-      !same_bits(ta.y(i), tb.y(i))) {
+bool same_slot(const dv98::Tables& ta, const dv98::Tables& tb, std::int32_t p, std::size_t i) {
+  if (ta.year(i) != tb.year(i) || ta.day(i) != tb.day(i) || !same_bits(ta.x(p, i), tb.x(p, i)) ||
+      !same_bits(ta.y(p, i), tb.y(p, i))) {
     return false;
   }
   for (int k = 1; k <= dv98::kValueColumns; ++k) {
@@ -289,9 +287,13 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
         "reader tables and build_tables differ: counts");
   check(a.recpt == b.recpt && a.start == b.start,
         "reader tables and build_tables differ: positions");
-  check(a.slots.size() == b.slots.size(), "reader tables and build_tables differ: slot count");
-  for (std::size_t i = 0; i < a.slots.size(); ++i) {
-    check(same_slot(a, b, i), "reader tables and build_tables differ: slot " + std::to_string(i));
+  check(a.size() == b.size(), "reader tables and build_tables differ: slot count");
+  for (std::int32_t p = 0; p < a.maxrecpt; ++p) {
+    for (std::size_t i = a.start[static_cast<std::size_t>(p)];
+         i < a.start[static_cast<std::size_t>(p) + 1]; ++i) {
+      check(same_slot(a, b, p, i),
+            "reader tables and build_tables differ: slot " + std::to_string(i));
+    }
   }
 }
 

@@ -138,23 +138,17 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.content_after_mark = src.content_after_eof_mark();
   in.bytes_after_mark = src.bytes_after_eof_mark();
   in.lines_before_mark = src.line_number();
-  assign_positions(in.tables, per_number);
+  assign_positions(in.tables, per_number, in.position);
   in.next_slot = std::move(per_number);
 }
 
-// Slot field k: value k (0-based), or x or y.
-std::int32_t& slot_field(Slot& slot, int k) {
-  return k == kFieldX   ? slot.x_milli
-         : k == kFieldY ? slot.y_milli
-                        : slot.micro[static_cast<std::size_t>(k)];
-}
-
-void load_pass(LineSource& src, const std::string& name, InputFile& in, Records* file_order) {
+void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned columns,
+               Records* file_order) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
   Tables& t = in.tables;
   try {
-    t.allocate_slots();
+    t.allocate_slots(columns);
     if (file_order != nullptr) *file_order = Records{};
   } catch (const std::bad_alloc&) {
     t = Tables{};
@@ -188,32 +182,31 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     }
     const bool kept = r >= 1 && static_cast<std::uint64_t>(r) <= range;
     std::size_t s = 0;
-    Slot scratch{};
     if (kept) {
       s = in.next_slot[static_cast<std::size_t>(r)]++;
-      if (s >= t.slots.size()) throw changed();
+      if (s >= t.size()) throw changed();
     }
-    Slot& slot = kept ? t.slots[s] : scratch;
-    slot.year = year;
-    slot.day = day;
+    // A field is stored only for a kept record, and a value only in a kept column.
+    auto stored = [&](int k) {
+      return kept && (k >= kValueColumns || (columns >> static_cast<unsigned>(k) & 1U) != 0);
+    };
+    std::int32_t code[kSlotFields] = {};
     double v[kSlotFields];
     if (fast) {
       for (int k = 0; k < kSlotFields; ++k) {
-        std::int32_t& units = slot_field(slot, k);
         const double scale = reals[k]->decimals == 6 ? 1e6 : 1e3;
         if ((plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0) {
           v[k] = -0.0;
-          if (kept) t.store(v[k], units, reals[k]->decimals);
+          if (stored(k)) code[k] = t.encode(v[k], reals[k]->decimals);
         } else {
-          units = plain.units[k];
-          if (file_order != nullptr) v[k] = static_cast<double>(units) / scale;
+          code[k] = plain.units[k];
+          if (file_order != nullptr) v[k] = static_cast<double>(code[k]) / scale;
         }
       }
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
       for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
         const FieldSpec& f = *reals[k];
-        std::int32_t& units = slot_field(slot, k);
         std::int64_t count = 0;
         bool negative = false;
         const bool common =
@@ -222,15 +215,23 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
                  ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
                  : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
         if (common && !(count == 0 && negative)) {
-          units = static_cast<std::int32_t>(count);  // at most nine digits
+          code[k] = static_cast<std::int32_t>(count);  // at most nine digits
           // The double itself is needed only for the file-order copy.
           if (file_order != nullptr)
             v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
         } else {
           v[k] = reader.real(line, n, f);
-          if (kept) t.store(v[k], units, f.decimals);
+          if (stored(k)) code[k] = t.encode(v[k], f.decimals);
         }
       }
+    }
+    if (kept) {
+      t.years[s] = year;
+      t.days[s] = day;
+      for (int k = 0; k < kValueColumns; ++k) {
+        if (stored(k)) t.values[static_cast<std::size_t>(k)][s] = code[k];
+      }
+      t.set_coordinates(in.position[static_cast<std::size_t>(r)], s, code[kFieldX], code[kFieldY]);
     }
     if (file_order != nullptr) {
       file_order->year.push_back(year);
@@ -244,6 +245,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, Records*
     }
   }
   in.next_slot = {};
+  in.position = {};
 }
 
 class FileSource {
@@ -298,10 +300,10 @@ InputFile count_input_file(const std::string& path) {
   return in;
 }
 
-void load_input_file(const std::string& path, InputFile& in) {
+void load_input_file(const std::string& path, InputFile& in, unsigned columns) {
   FileSource file(path);
   LineSource src = file.lines();
-  load_pass(src, path, in, nullptr);
+  load_pass(src, path, in, columns, nullptr);
 }
 
 InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order) {
@@ -313,7 +315,7 @@ InputFile read_input_text(const std::string& text, const std::string& name, Reco
   }
   if (in.maxrec > 0) {
     LineSource src = text_lines(text, pos);
-    load_pass(src, name, in, file_order);
+    load_pass(src, name, in, Tables::kAllColumns, file_order);
   }
   return in;
 }

@@ -32,6 +32,7 @@ struct InputFile {
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
   std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
+  std::vector<std::int32_t> position;    // by receptor number, between the two passes
   PendingWarnings count_warnings;        // header count and year columns
   PendingWarnings load_warnings;         // every numeric field
   // Content found after an end-of-file byte 0x1A.
@@ -44,9 +45,11 @@ struct InputFile {
 // inside its header.
 InputFile count_input_file(const std::string& path);
 
-// The loading pass. Throws FileLayerError when the file cannot be read, when storage cannot be
-// had, or when the file no longer matches its count.
-void load_input_file(const std::string& path, InputFile& in);
+// The loading pass, keeping the value columns whose bit (1 << (column - 1)) is set in
+// `columns`. Throws FileLayerError when the file cannot be read, when storage cannot be had,
+// or when the file no longer matches its count.
+void load_input_file(const std::string& path, InputFile& in,
+                     unsigned columns = Tables::kAllColumns);
 
 // Both passes over a file held in memory; `file_order`, when given, receives the records in
 // file order as well.

@@ -9,30 +9,52 @@
 
 namespace dv98 {
 
-void Tables::allocate_slots() {
+void Tables::allocate_slots(unsigned columns) {
   const auto n = static_cast<std::size_t>(in_range);
-  resize_large(slots, n);
+  for (int k = 0; k < kValueColumns; ++k) {
+    if ((columns >> static_cast<unsigned>(k) & 1U) != 0)
+      resize_large(values[static_cast<std::size_t>(k)], n);
+  }
+  resize_large(years, n);
+  resize_large(days, n);
+  const auto positions = static_cast<std::size_t>(maxrecpt);
+  x_first.assign(positions, 0);
+  y_first.assign(positions, 0);
+  coord_row.assign(positions, -1);
 }
 
-void Tables::store(double v, std::int32_t& units, int scale) {
+void Tables::start_coord_row(std::int32_t p, std::size_t d, std::int32_t x, std::int32_t y) {
+  const auto pp = static_cast<std::size_t>(p);
+  const std::size_t row = coord_rows.size();
+  // Every record before this one had the first record's coordinates.
+  coord_rows.resize(row + 2 * static_cast<std::size_t>(count(p)));
+  for (std::size_t k = 0; k < d; ++k) {
+    coord_rows[row + 2 * k] = x_first[pp];
+    coord_rows[row + 2 * k + 1] = y_first[pp];
+  }
+  coord_rows[row + 2 * d] = x;
+  coord_rows[row + 2 * d + 1] = y;
+  coord_row[pp] = static_cast<std::int64_t>(row);
+}
+
+std::int32_t Tables::encode(double v, int scale) {
   const double unit = scale == 6 ? 1e6 : 1e3;
   const double scaled = std::nearbyint(v * unit);
   if (std::fabs(scaled) <= kPlainLimit && !(v == 0.0 && std::signbit(v))) {
     const auto m = static_cast<std::int32_t>(scaled);
-    if (std::bit_cast<std::uint64_t>(m / unit) == std::bit_cast<std::uint64_t>(v)) {
-      units = m;
-      return;
-    }
+    if (std::bit_cast<std::uint64_t>(m / unit) == std::bit_cast<std::uint64_t>(v)) return m;
   }
   const std::size_t index = other_values.size();
   if (index > static_cast<std::size_t>(kOtherBase - static_cast<std::int64_t>(INT32_MIN))) {
     throw std::bad_alloc();  // more other-form values than the field codes can name
   }
   other_values.push_back(v);
-  units = static_cast<std::int32_t>(kOtherBase - static_cast<std::int64_t>(index));
+  return static_cast<std::int32_t>(kOtherBase - static_cast<std::int64_t>(index));
 }
 
-void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number) {
+void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number,
+                      std::vector<std::int32_t>& position) {
+  position.assign(per_number.size(), -1);
   t.recpt.clear();
   t.start.clear();
   t.unequal = false;
@@ -43,6 +65,7 @@ void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number) {
     if (c == 0) continue;
     if (t.recpt.empty()) first_count = c;
     if (c != first_count) t.unequal = true;
+    position[r] = static_cast<std::int32_t>(t.recpt.size());
     t.recpt.push_back(static_cast<std::int32_t>(r));
     t.start.push_back(next);
     per_number[r] = next;
@@ -67,19 +90,20 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
       ++t.outside;
     }
   }
-  assign_positions(t, per_number);
+  std::vector<std::int32_t> position;
+  assign_positions(t, per_number, position);
   t.allocate_slots();
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t r = records.recpt[i];
     if (r < 1 || static_cast<std::size_t>(r) > range) continue;
-    const std::size_t s = per_number[static_cast<std::size_t>(r)]++;
-    Slot& slot = t.slots[s];
-    slot.year = records.year[i];
-    slot.day = records.day[i];
-    t.store(records.x[i], slot.x_milli, 3);
-    t.store(records.y[i], slot.y_milli, 3);
-    for (std::size_t k = 0; k < slot.micro.size(); ++k)
-      t.store(records.value[k][i], slot.micro[k], 6);
+    const auto rr = static_cast<std::size_t>(r);
+    const std::size_t s = per_number[rr]++;
+    t.years[s] = records.year[i];
+    t.days[s] = records.day[i];
+    const std::int32_t x = t.encode(records.x[i], 3);
+    t.set_coordinates(position[rr], s, x, t.encode(records.y[i], 3));
+    for (std::size_t k = 0; k < t.values.size(); ++k)
+      t.values[k][s] = t.encode(records.value[k][i], 6);
   }
   return t;
 }

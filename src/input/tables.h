@@ -26,19 +26,12 @@ struct Records {
   std::size_t size() const { return year.size(); }
 };
 
-// One stored record: its seven values in millionths, its coordinates in thousandths, its day
-// and year. A field in the plain form of its column ("  0.123456", " -2536.598") is exactly
-// its count of units: the double read from the text is the count divided by 10^6 (or 10^3),
+// A stored field holds a code: a field in the plain form of its column ("  0.123456",
+// " -2536.598") is exactly its count of units (millionths for the values, thousandths for
+// the coordinates): the double read from the text is the count divided by 10^6 (or 10^3),
 // correctly rounded, and that division gives the same double back. Any other value (an
 // exponent form, more decimals, -0.0, a value out of range) is kept as a double beside the
 // table, and the field holds its index there, coded below -kPlainLimit.
-struct Slot {
-  std::array<std::int32_t, kValueColumns> micro;
-  std::int32_t x_milli;
-  std::int32_t y_milli;
-  std::int32_t year;
-  std::int32_t day;
-};
 
 // A plain field has at most nine digits, so its count of units lies within +-kPlainLimit.
 inline constexpr std::int32_t kPlainLimit = 999999999;
@@ -46,7 +39,7 @@ inline constexpr std::int32_t kPlainLimit = 999999999;
 inline constexpr std::int32_t kOtherBase = -kPlainLimit - 1;
 inline bool is_plain(std::int32_t units) { return units >= -kPlainLimit; }
 
-// Field numbers of a slot: the seven values, then x and y.
+// Field numbers of a record: the seven values, then x and y.
 inline constexpr int kFieldX = kValueColumns;
 inline constexpr int kFieldY = kValueColumns + 1;
 inline constexpr int kSlotFields = kValueColumns + 2;
@@ -60,24 +53,65 @@ struct Tables {
   std::vector<std::int32_t> recpt;   // receptor number of each position
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
-  // The records, slot by slot: slot start[p] + d holds the d-th record of position p.
-  BigVector<Slot> slots;
+  // The records, slot by slot: slot start[p] + d holds the d-th record of position p. Each
+  // field has its own array; a value column the run does not read may be left out.
+  std::array<BigVector<std::int32_t>, kValueColumns> values;  // by column - 1: codes
+  BigVector<std::int32_t> years;
+  BigVector<std::int32_t> days;
+  // Coordinates, by position: those of its first record, and, for a position whose records
+  // do not all share them, the codes of every record (x then y, by day position) from
+  // coord_rows[coord_row[p]]; coord_row[p] is -1 otherwise. Receptors rarely move.
+  std::vector<std::int32_t> x_first;
+  std::vector<std::int32_t> y_first;
+  std::vector<std::int64_t> coord_row;
+  std::vector<std::int32_t> coord_rows;
   // Values not held as counts of units.
   std::vector<double> other_values;
 
-  double value(std::size_t slot, int column) const {
-    return decode(slots[slot].micro[static_cast<std::size_t>(column - 1)], 1e6);
+  std::size_t size() const { return years.size(); }
+  bool has_column(int column) const {
+    return !values[static_cast<std::size_t>(column - 1)].empty() || size() == 0;
   }
-  double x(std::size_t slot) const { return decode(slots[slot].x_milli, 1e3); }
-  double y(std::size_t slot) const { return decode(slots[slot].y_milli, 1e3); }
+  std::int32_t code(std::size_t slot, int column) const {
+    return values[static_cast<std::size_t>(column - 1)][slot];
+  }
+  double value(std::size_t slot, int column) const { return decode(code(slot, column), 1e6); }
+  std::int32_t year(std::size_t slot) const { return years[slot]; }
+  std::int32_t day(std::size_t slot) const { return days[slot]; }
+  // Coordinates of the record in `slot`, which belongs to position p.
+  double x(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 0), 1e3); }
+  double y(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 1), 1e3); }
+  std::int32_t coord_code(std::int32_t p, std::size_t slot, int axis) const {
+    const auto pp = static_cast<std::size_t>(p);
+    const std::int64_t row = coord_row[pp];
+    if (row < 0) return axis == 0 ? x_first[pp] : y_first[pp];
+    return coord_rows[static_cast<std::size_t>(row) + 2 * (slot - start[pp]) +
+                      static_cast<std::size_t>(axis)];
+  }
   double decode(std::int32_t units, double scale) const {
     return is_plain(units) ? units / scale
                            : other_values[static_cast<std::size_t>(
                                  kOtherBase - static_cast<std::int64_t>(units))];
   }
-  // Stores a value into a slot field: as its count of 10^-scale units when the double is
-  // exactly that count divided by 10^scale, otherwise as a double beside the table.
-  void store(double v, std::int32_t& units, int scale);
+  // The code of a value: its count of 10^-scale units when the double is exactly that count
+  // divided by 10^scale, otherwise the index of the double, stored beside the table.
+  std::int32_t encode(double v, int scale);
+  // Records the coordinate codes of the record in `slot` of position p. The records of a
+  // position must come in slot order.
+  void set_coordinates(std::int32_t p, std::size_t slot, std::int32_t x, std::int32_t y) {
+    const auto pp = static_cast<std::size_t>(p);
+    const std::size_t d = slot - start[pp];
+    if (d == 0) {
+      x_first[pp] = x;
+      y_first[pp] = y;
+    } else if (coord_row[pp] >= 0) {
+      const auto at = static_cast<std::size_t>(coord_row[pp]) + 2 * d;
+      coord_rows[at] = x;
+      coord_rows[at + 1] = y;
+    } else if (x != x_first[pp] || y != y_first[pp]) {
+      start_coord_row(p, d, x, y);
+    }
+  }
 
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start[static_cast<std::size_t>(p) + 1] -
@@ -88,14 +122,20 @@ struct Tables {
     if (d >= count(p)) return -1;
     return static_cast<std::int64_t>(start[static_cast<std::size_t>(p)]) + d;
   }
-  // Reserves the record storage for `in_range` slots.
-  void allocate_slots();
+  // Reserves the record storage for `in_range` slots, with the value columns whose bit
+  // (1 << (column - 1)) is set in `columns`.
+  void allocate_slots(unsigned columns = kAllColumns);
+  static constexpr unsigned kAllColumns = (1U << kValueColumns) - 1;
+
+ private:
+  void start_coord_row(std::int32_t p, std::size_t d, std::int32_t x, std::int32_t y);
 };
 
 // Receptor positions from the record count of every receptor number (index 1..nrecpt):
 // fills maxrecpt, mdays, recpt, start, in_range and unequal. `per_number` becomes the first
-// slot of each receptor number.
-void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number);
+// slot of each receptor number, and `position` (same index) its position.
+void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number,
+                      std::vector<std::int32_t>& position);
 
 // Groups hand-made or file-order records into tables, in one stable pass.
 Tables build_tables(const Records& records, std::int32_t nrecpt);
@@ -111,15 +151,15 @@ struct CellView {
     const std::int64_t i = rec(p, d);
     return i < 0 ? tables->start[static_cast<std::size_t>(p)] : static_cast<std::size_t>(i);
   }
-  double x(std::int32_t p, std::int32_t d) const { return tables->x(place(p, d)); }
-  double y(std::int32_t p, std::int32_t d) const { return tables->y(place(p, d)); }
+  double x(std::int32_t p, std::int32_t d) const { return tables->x(p, place(p, d)); }
+  double y(std::int32_t p, std::int32_t d) const { return tables->y(p, place(p, d)); }
   std::int32_t day(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : tables->slots[static_cast<std::size_t>(i)].day;
+    return i < 0 ? 0 : tables->day(static_cast<std::size_t>(i));
   }
   std::int32_t year(std::int32_t p, std::int32_t d) const {
     const std::int64_t i = rec(p, d);
-    return i < 0 ? 0 : tables->slots[static_cast<std::size_t>(i)].year;
+    return i < 0 ? 0 : tables->year(static_cast<std::size_t>(i));
   }
   double value(std::int32_t p, std::int32_t d, int column) const {
     const std::int64_t i = rec(p, d);

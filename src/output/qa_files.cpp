@@ -92,21 +92,20 @@ void write_unranked(OutFile& f, const CellView& cells) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const std::int64_t cell = cells.rec(p, d);
       const std::size_t i = cell < 0 ? first : static_cast<std::size_t>(cell);
-      const Slot& s = t.slots[i];
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<3>(o);
-        o = x_text.put(o, t.x(i));
+        o = x_text.put(o, t.x(p, i));
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, t.y(i));
+        o = y_text.put(o, t.y(p, i));
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : s.year);
+        o = put_int_w<4>(o, cell < 0 ? 0 : t.year(i));
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : s.day);
+        o = put_int_w<4>(o, cell < 0 ? 0 : t.day(i));
         o = put_blanks_w<1>(o);
         for (int k = 1; k <= kValueColumns; ++k) {
-          o = cell < 0 ? put_fixed_w<10, 3>(o, 0.0) : put_micro_f10_3(o, s.micro[k - 1], t, i, k);
+          o = cell < 0 ? put_fixed_w<10, 3>(o, 0.0) : put_micro_f10_3(o, t.code(i, k), t, i, k);
         }
         return o;
       });
@@ -150,7 +149,6 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    const Slot* slots = t.slots.data() + first;
     const auto filled = static_cast<std::uint32_t>(t.count(p));
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
@@ -163,13 +161,13 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       write_record(f, [&](char* o) {
         o = put_int_w<8>(o, recpt);
         o = put_blanks_w<1>(o);
-        o = x_text.put(o, t.x(place));
+        o = x_text.put(o, t.x(p, place));
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, t.y(place));
+        o = y_text.put(o, t.y(p, place));
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, dated ? slots[d].year : 0);
+        o = put_int_w<4>(o, dated ? t.year(first + d) : 0);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, dated ? slots[d].day : 0);
+        o = put_int_w<4>(o, dated ? t.day(first + d) : 0);
         o = put_blanks_w<1>(o);
         o = put_fixed_w<7, 3>(o, values[d]);
         o = put_blanks_w<5>(o);

@@ -94,7 +94,11 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
 
   // Phase 6: loading.
-  load_input_file(kInputFile, in);
+  // The QA tables and the page show every value column; the statistics read only the one
+  // analysed, and only that one is kept.
+  const bool whole_tables = opt.qa() || extras.html;
+  load_input_file(kInputFile, in,
+                  whole_tables ? Tables::kAllColumns : 1U << static_cast<unsigned>(opt.ispec - 1));
   term.replay(in.load_warnings);
 
   // Phase 7: first record.
@@ -137,9 +141,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 13: Method 2a ranking. The QA tables and the page show every rank; the statistics
   // alone read only the top few, and ranking just those is linear in the days.
-  const bool every_rank = opt.qa() || extras.html;
   const Ranking ranking = rank_receptors(sel, tables.maxrecpt, tables.mdays,
-                                         every_rank ? tables.mdays : statistics_depth(rank));
+                                         whole_tables ? tables.mdays : statistics_depth(rank));
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {

@@ -22,8 +22,9 @@ TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
   std::vector<double> in;
   std::vector<std::int32_t> units;
   std::vector<int> scale;
-  const double edge[] = {0.0, -0.0, 1e-7, 0.1234567, -999.999999, 999.999999, 1e300,
-                         -std::numeric_limits<double>::max(), 5e-324, 2147.483648, 0.15};
+  const double edge[] = {0.0,         -0.0,        1e-7,  0.1234567,
+                         -999.999999, 999.999999,  1e300, -std::numeric_limits<double>::max(),
+                         5e-324,      2147.483648, 0.15};
   for (const double v : edge) {
     for (const int s : {3, 6}) {
       in.push_back(v);
@@ -40,8 +41,7 @@ TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
       case 1:  // one decimal more than the column holds
         in.push_back(static_cast<double>(m) / (s == 6 ? 1e7 : 1e4));
         break;
-      default:
-      {  // random bits with exponents around the columns' magnitudes
+      default: {  // random bits with exponents around the columns' magnitudes
         const std::uint64_t exponent = std::uint64_t{1000 + rng() % 40} << 52U;
         in.push_back(std::bit_cast<double>((rng() & ~(std::uint64_t{0x7FF} << 52U)) | exponent));
       }
@@ -49,7 +49,7 @@ TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
     scale.push_back(s);
   }
   units.resize(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) t.store(in[i], units[i], scale[i]);
+  for (std::size_t i = 0; i < in.size(); ++i) units[i] = t.encode(in[i], scale[i]);
   for (std::size_t i = 0; i < in.size(); ++i) {
     ASSERT_EQ(bits(t.decode(units[i], scale[i] == 6 ? 1e6 : 1e3)), bits(in[i]))
         << std::hexfloat << in[i] << " at scale " << scale[i];
@@ -74,10 +74,11 @@ TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
   ASSERT_EQ(in.tables.maxrecpt, 1);
   ASSERT_EQ(in.tables.mdays, 3);
   for (std::size_t d = 0; d < 3; ++d) {
-    EXPECT_EQ(bits(in.tables.x(d)), bits(file_order.x[d])) << d;
-    EXPECT_EQ(bits(in.tables.y(d)), bits(file_order.y[d])) << d;
+    EXPECT_EQ(bits(in.tables.x(0, d)), bits(file_order.x[d])) << d;
+    EXPECT_EQ(bits(in.tables.y(0, d)), bits(file_order.y[d])) << d;
     for (int k = 1; k <= kValueColumns; ++k) {
-      EXPECT_EQ(bits(in.tables.value(d, k)), bits(file_order.value[static_cast<std::size_t>(k - 1)][d]))
+      EXPECT_EQ(bits(in.tables.value(d, k)),
+                bits(file_order.value[static_cast<std::size_t>(k - 1)][d]))
           << "day " << d << " value " << k;
     }
   }
@@ -88,6 +89,53 @@ TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
     }
   }
   EXPECT_EQ(bits(in.tables.value(0, 2)), bits(-0.0));  // the sign of zero survives
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// Coordinates are kept once per receptor while its records share them; a receptor that
+// moves keeps every record's own, before and after the move, whatever form they have.
+TEST(SlotStorage, CoordinatesOfEveryRecordOfAMovingReceptor) {
+  const std::string head = "RUN1.DAT\nt1\nt2\nt3\n     2\n";
+  auto rec = [](int day, int recpt, const char* xy) {
+    std::string s = "2016";
+    s += std::string(6 - std::to_string(day).size(), ' ') + std::to_string(day);
+    s += "   ";
+    s += std::string(8 - std::to_string(recpt).size(), ' ') + std::to_string(recpt);
+    return s + " " + xy + "\n";
+  };
+  const char* a = "   300.000  4000.000";
+  const char* b = "   301.000  4000.000";
+  const char* c = "  3.02E2    4000.000";  // another form
+  const std::string lines = rec(1, 1, a) + rec(1, 2, a) + rec(2, 1, a) + rec(2, 2, a) +
+                            rec(3, 1, b) + rec(3, 2, a) + rec(4, 1, a) + rec(4, 2, c) +
+                            rec(5, 1, c) + rec(5, 2, c);
+  Records file_order;
+  const InputFile in = read_input_text(head + lines, "test", &file_order);
+  const Tables& t = in.tables;
+  ASSERT_EQ(t.maxrecpt, 2);
+  for (std::int32_t p = 0; p < 2; ++p) {
+    for (std::size_t d = 0; d < 5; ++d) {
+      const std::size_t slot = t.start[static_cast<std::size_t>(p)] + d;
+      const std::size_t i = 2 * d + static_cast<std::size_t>(p);  // file order
+      EXPECT_EQ(bits(t.x(p, slot)), bits(file_order.x[i])) << p << " " << d;
+      EXPECT_EQ(bits(t.y(p, slot)), bits(file_order.y[i])) << p << " " << d;
+    }
+  }
+  EXPECT_EQ(t.x(0, 2), 301.0);
+  EXPECT_EQ(t.x(1, t.start[1] + 3), 302.0);
+  // Rebuilt from the records in file order, the tables read the same.
+  const Tables rebuilt = build_tables(file_order, 2);
+  for (std::int32_t p = 0; p < 2; ++p) {
+    for (std::size_t d = 0; d < 5; ++d) {
+      const std::size_t slot = t.start[static_cast<std::size_t>(p)] + d;
+      EXPECT_EQ(bits(rebuilt.x(p, slot)), bits(t.x(p, slot)));
+    }
+  }
 }
 
 }  // namespace
