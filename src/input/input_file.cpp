@@ -172,7 +172,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
     if (!src.next(line)) throw changed();
     const std::int64_t n = src.line_number();
     // A line in the plain form needs no field-by-field reading and has nothing to warn about.
-    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), plain);
+    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), columns, plain);
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
     const std::int64_t r = fast ? plain.recpt : reader.integer(line, n, kRecpt);

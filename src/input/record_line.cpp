@@ -154,13 +154,14 @@ std::int32_t with_sign(const Classes& c, Mask field, std::uint64_t magnitude) {
 }
 
 // Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`.
-void apply_signs(const Classes& c, PlainLine& out) {
+void apply_signs(const Classes& c, unsigned columns, PlainLine& out) {
   const Layout& l = kLayout;
   out.year = with_sign(c, l.year, static_cast<std::uint32_t>(out.year));
   out.day = with_sign(c, l.day, static_cast<std::uint32_t>(out.day));
   out.recpt = with_sign(c, l.recpt, static_cast<std::uint32_t>(out.recpt));
   out.negative_zero = 0;
   for (int k = 0; k < kSlotFields; ++k) {
+    if (k < kValueColumns && (columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
     const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
     const bool negative = (c.minus & l.real[k]) != 0;
     if (negative && magnitude == 0) out.negative_zero |= 1U << static_cast<unsigned>(k);
@@ -170,7 +171,7 @@ void apply_signs(const Classes& c, PlainLine& out) {
 
 }  // namespace
 
-bool read_plain_line_portable(const char* p, PlainLine& out) {
+bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out) {
   const Classes c = classify(p);
   if (!plain_layout(c)) return false;
   const std::uint64_t year_day = digits8(p);      // columns 1-8
@@ -179,6 +180,7 @@ bool read_plain_line_portable(const char* p, PlainLine& out) {
   out.day = static_cast<std::int32_t>(day_wide % 1000000);
   out.recpt = static_cast<std::int32_t>(digits8(p + 13));
   for (int k = 0; k < kSlotFields; ++k) {
+    if (k < kValueColumns && (columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
     const int s = kRealStart[k];
     std::uint64_t units = 0;
     if (k < kValueColumns) {
@@ -197,7 +199,7 @@ bool read_plain_line_portable(const char* p, PlainLine& out) {
     }
     out.units[k] = static_cast<std::int32_t>(units);
   }
-  apply_signs(c, out);
+  apply_signs(c, columns, out);
   return true;
 }
 
@@ -220,7 +222,8 @@ __attribute__((target("sse4.1"))) std::uint32_t number_at(const char* p, __m128i
 
 }  // namespace
 
-__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, PlainLine& out) {
+__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned columns,
+                                                            PlainLine& out) {
   const Classes c = classify(p);
   if (!plain_layout(c)) return false;
   // Each real field is read from the 16 columns that end with it: a value field (three
@@ -233,6 +236,7 @@ __attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, Plai
   const __m128i coord_quads = _mm_setr_epi16(0, 0, 0, 1, 100, 1, 100, 1);
   const __m128i coord_scale = _mm_setr_epi32(0, 10000000, 1000, 1);
   for (int k = 0; k < kValueColumns; ++k) {
+    if ((columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
     out.units[k] = static_cast<std::int32_t>(
         number_at(p + kRealStart[k] - 6, value_pairs, value_quads, value_scale));
   }
@@ -252,14 +256,14 @@ __attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, Plai
   const __m128i recpt_quads = _mm_setr_epi16(0, 0, 0, 0, 100, 1, 100, 1);
   const __m128i recpt_scale = _mm_setr_epi32(0, 0, 10000, 1);
   out.recpt = static_cast<std::int32_t>(number_at(p + 5, recpt_pairs, recpt_quads, recpt_scale));
-  apply_signs(c, out);
+  apply_signs(c, columns, out);
   return true;
 }
 
 bool sse41_available() { return __builtin_cpu_supports("sse4.1") != 0; }
 #else
-bool read_plain_line_sse41(const char* p, PlainLine& out) {
-  return read_plain_line_portable(p, out);
+bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out) {
+  return read_plain_line_portable(p, columns, out);
 }
 bool sse41_available() { return false; }
 #endif

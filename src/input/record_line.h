@@ -29,8 +29,10 @@ struct PlainLine {
 };
 
 // Reads columns 1-117 at p (all of them must be there) when every field is in its plain form;
-// returns false, having read nothing, otherwise.
-using PlainLineReader = bool (*)(const char* p, PlainLine& out);
+// returns false otherwise. Of the value columns, only those whose bit (1 << (column - 1)) is
+// set in `columns` are converted (the whole line is checked all the same); the others are
+// left as they were.
+using PlainLineReader = bool (*)(const char* p, unsigned columns, PlainLine& out);
 
 // The fastest reader this processor runs.
 PlainLineReader plain_line_reader();
@@ -38,8 +40,8 @@ PlainLineReader plain_line_reader();
 // The readers themselves: the portable one, and the SSE4.1 one, which may be called only
 // where sse41_available(). (The AVX2 forms of the same steps run no faster here: the
 // switches between 256-bit code and the SSE code around it cost more than they save.)
-bool read_plain_line_portable(const char* p, PlainLine& out);
-bool read_plain_line_sse41(const char* p, PlainLine& out);
+bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out);
+bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out);
 bool sse41_available();
 
 }  // namespace dv98

@@ -141,8 +141,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 13: Method 2a ranking. The QA tables and the page show every rank; the statistics
   // alone read only the top few, and ranking just those is linear in the days.
-  const Ranking ranking = rank_receptors(sel, tables.maxrecpt, tables.mdays,
-                                         whole_tables ? tables.mdays : statistics_depth(rank));
+  const Ranking ranking =
+      rank_receptors(sel, cells, opt.ispec, whole_tables ? tables.mdays : statistics_depth(rank));
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {

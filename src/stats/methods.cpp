@@ -114,6 +114,43 @@ Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, st
   return r;
 }
 
+Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, int column,
+                       std::int32_t depth) {
+  const Tables& t = *cells.tables;
+  const std::int32_t mdays = t.mdays;
+  if (depth < mdays || !t.has_column(column)) return rank_receptors(sel, t.maxrecpt, mdays, depth);
+  Ranking r;
+  r.maxrecpt = t.maxrecpt;
+  r.mdays = mdays;
+  r.depth = mdays;
+  const auto md = static_cast<std::size_t>(mdays);
+  resize_large(r.day_of_rank, static_cast<std::size_t>(r.maxrecpt) * md);
+  std::vector<RankItem<double>> scratch;
+  std::vector<std::int32_t> codes(md);
+  std::vector<std::uint32_t> int_scratch;
+  for (std::int32_t p = 0; p < r.maxrecpt; ++p) {
+    const std::size_t base = static_cast<std::size_t>(p) * md;
+    const std::span<std::uint32_t> order(r.day_of_rank.data() + base, md);
+    // The cells' codes: a count of units orders like its value (the values of two codes are
+    // equal only when the codes are), and an unfilled cell's 0.0 is the code 0.
+    const auto filled = static_cast<std::size_t>(std::min(t.count(p), mdays));
+    const std::size_t first = t.start[static_cast<std::size_t>(p)];
+    bool plain = true;
+    for (std::size_t d = 0; d < filled; ++d) {
+      codes[d] = t.code(first + d, column);
+      plain = plain && is_plain(codes[d]);
+    }
+    std::fill(codes.begin() + static_cast<std::ptrdiff_t>(filled), codes.end(), 0);
+    if (plain) {
+      rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
+    } else {
+      rank_order(std::span<const double>(sel.data() + base, md), order, scratch);
+    }
+  }
+  r.fraction = rank_fractions(mdays);
+  return r;
+}
+
 std::int32_t statistics_depth(const PercentileRank& rank) {
   const Bracket b = method2b_bracket(rank_fractions(rank.mdays), rank.mdays);
   return std::min(rank.mdays, std::max({rank.jnth, b.big_k + 1, 1}));

@@ -58,6 +58,10 @@ struct Ranking {
 Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays);
 Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
                        std::int32_t depth);
+// The same ranking of the analysed column `column` of the tables (sel holds its values):
+// receptors whose values are all counts of units are ranked on those integers.
+Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, int column,
+                       std::int32_t depth);
 
 // The ranks the statistics read (Method 2a's rank jnth, Method 2b's bracketing ranks, rank
 // 1): every rank they use lies below this depth.

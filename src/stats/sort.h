@@ -84,6 +84,56 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
   for (std::size_t i = 0; i < top; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
+// rank_order for keys that are 32-bit integers, in linear time: the elements are laid out in
+// tie order first (front elements by descending index, then the others by index), then
+// sorted by key, descending, with stable counting passes over 8-bit digits of the key's
+// distance from the largest key; the passes stop once the range of the keys is covered.
+// `order` receives the ranking; `scratch` is working storage.
+inline void rank_order_ints(std::span<const std::int32_t> keys, std::span<std::uint32_t> order,
+                            std::vector<std::uint32_t>& scratch) {
+  const auto n = static_cast<std::uint32_t>(keys.size());
+  if (n == 0) return;
+  std::int32_t lo = keys[0];
+  std::int32_t hi = keys[0];
+  // Tie order: an element is a front one when an earlier key is strictly smaller.
+  std::uint32_t fronts = 0;
+  for (std::uint32_t i = 1; i < n; ++i) {
+    if (lo < keys[i]) ++fronts;
+    lo = std::min(lo, keys[i]);
+    hi = std::max(hi, keys[i]);
+  }
+  scratch.resize(n);
+  {
+    std::int32_t prefix_min = keys[0];
+    std::uint32_t front_at = fronts;  // fronts fill [0, fronts) from the back
+    std::uint32_t back_at = fronts;
+    order[back_at++] = 0;
+    for (std::uint32_t i = 1; i < n; ++i) {
+      if (prefix_min < keys[i]) {
+        order[--front_at] = i;
+      } else {
+        order[back_at++] = i;
+      }
+      prefix_min = std::min(prefix_min, keys[i]);
+    }
+  }
+  const auto range = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo);
+  std::uint32_t* from = order.data();
+  std::uint32_t* to = scratch.data();
+  for (unsigned shift = 0; shift < 32 && (range >> shift) != 0; shift += 8) {
+    std::uint32_t count[257] = {};
+    auto digit = [&](std::uint32_t i) {
+      const auto distance = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - keys[i]);
+      return (distance >> shift) & 0xFFU;
+    };
+    for (std::uint32_t k = 0; k < n; ++k) ++count[digit(from[k]) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (std::uint32_t k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != order.data()) std::copy(from, from + n, order.data());
+}
+
 template <class Key>
 std::vector<std::uint32_t> rank_order(std::span<const Key> keys) {
   std::vector<std::uint32_t> order(keys.size());

@@ -120,11 +120,11 @@ void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
     ASSERT_TRUE(g.plain) << "the test made a line that is not plain";
   }
   PlainLine portable;
-  const bool fast = read_plain_line_portable(line.data(), portable);
+  const bool fast = read_plain_line_portable(line.data(), Tables::kAllColumns, portable);
   ASSERT_EQ(fast, g.plain);
   if (sse41_available()) {
     PlainLine vector;
-    ASSERT_EQ(read_plain_line_sse41(line.data(), vector), fast);
+    ASSERT_EQ(read_plain_line_sse41(line.data(), Tables::kAllColumns, vector), fast);
     if (fast) {
       EXPECT_EQ(vector.year, portable.year);
       EXPECT_EQ(vector.day, portable.day);
@@ -203,7 +203,7 @@ TEST(RecordLine, HandPickedForms) {
     line.replace(static_cast<std::size_t>(c.column - 1), std::string(c.text).size(), c.text);
     SCOPED_TRACE(std::string("changed at column ") + std::to_string(c.column) + ": " + c.text);
     PlainLine out;
-    EXPECT_EQ(read_plain_line_portable(line.data(), out), c.plain);
+    EXPECT_EQ(read_plain_line_portable(line.data(), Tables::kAllColumns, out), c.plain);
     expect_reads_as_generic(line, false);
   }
 }

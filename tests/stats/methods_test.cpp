@@ -616,3 +616,33 @@ TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
 
 }  // namespace
 }  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// Receptors whose values are all counts of millionths are ranked on those integers; the
+// ranking must be the one of the doubles, with receptors that hold other values (-0.0,
+// more decimals) and unfilled cells among them.
+TEST(Ranking, RankingOnCountsOfUnitsIsTheRankingOfTheValues) {
+  std::mt19937 gen(5);
+  for (const int days : {1, 2, 7, 50, 366}) {
+    std::vector<Rec> recs;
+    for (int d = 1; d <= days; ++d) {
+      for (int r = 1; r <= 6; ++r) {
+        if (r == 6 && d > days / 2) continue;  // receptor 6 has fewer records
+        double v = static_cast<double>(static_cast<int>(gen() % 7) - 2) * 0.25;  // ties, signs
+        if (r == 2 && d == 1) v = -0.0;                                          // another form
+        if (r == 3) v = static_cast<double>(gen() % 1000000) / 1e6;              // few ties
+        if (r == 4 && d == days) v = 1e-7;                                       // another form
+        recs.push_back(rec(r, d, v));
+      }
+    }
+    const Stats run(recs, 6);
+    const Ranking on_codes = rank_receptors(run.sel, run.cells, 1, run.tables.mdays);
+    ASSERT_EQ(on_codes.depth, run.ranking.depth);
+    EXPECT_EQ(on_codes.day_of_rank, run.ranking.day_of_rank) << days;
+  }
+}
+
+}  // namespace
+}  // namespace dv98

@@ -309,3 +309,47 @@ TEST(SortTieOrder, MatchesInsertionSortOnDayCodes) {
 
 }  // namespace
 }  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// The integer ranking gives the insertion sort's order too: ties, both signs, the widest
+// range of 32-bit keys, and ranges that need one to four counting passes.
+TEST(SortTieOrder, IntegerRankingMatchesInsertionSort) {
+  std::mt19937_64 rng(99);
+  std::vector<std::uint32_t> scratch;
+  auto check = [&](const std::vector<std::int32_t>& keys, const std::string& what) {
+    SCOPED_TRACE(what + " n=" + std::to_string(keys.size()));
+    const Slow<std::int64_t> slow = slow_sort(std::vector<std::int64_t>(keys.begin(), keys.end()));
+    std::vector<std::uint32_t> order(keys.size());
+    rank_order_ints(std::span<const std::int32_t>(keys), std::span<std::uint32_t>(order), scratch);
+    ASSERT_EQ(order, slow.from);
+  };
+  const std::int64_t spans[] = {1, 3, 255, 256, 70000, 1 << 24, 2000000000, 4294967295LL};
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t n = 1; n <= 300; n += 1 + n / 8) {
+      for (const std::int64_t span : spans) {
+        std::vector<std::int32_t> keys(n);
+        for (std::int32_t& k : keys) {
+          k = static_cast<std::int32_t>(
+              INT32_MIN + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(span + 1)) +
+              (span < 4294967295LL ? 1 << 30 : 0));
+        }
+        check(keys, "span " + std::to_string(span));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      std::vector<std::int32_t> steps(n);
+      for (std::size_t i = 0; i < n; ++i)
+        steps[i] = static_cast<std::int32_t>(i / 3) * ((round & 1) != 0 ? 1 : -1);
+      check(steps, "steps");
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  check({INT32_MIN, INT32_MAX, 0, INT32_MAX, INT32_MIN, -1}, "extremes");
+  std::vector<std::int32_t> big(5000);
+  for (std::int32_t& k : big) k = static_cast<std::int32_t>(rng() % 1000) - 500;
+  check(big, "large");
+}
+
+}  // namespace
+}  // namespace dv98
