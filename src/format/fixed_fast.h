@@ -74,7 +74,10 @@ namespace fixed_fast_detail {
 // little-endian machine). The digits are split in lanes: two of 4 digits, four of 2, eight
 // of 1, by exact multiply-shift divisions done on all lanes at once.
 inline std::uint64_t ascii8(std::uint32_t v) {
-  const std::uint64_t fours = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32U);
+  // v / 10^4 = (v * 109951163) >> 40 for v < 4.9 * 10^8 (written out: the compiler may
+  // otherwise pick a division instruction for the quotient and remainder pair).
+  const std::uint64_t high = (static_cast<std::uint64_t>(v) * 109951163U) >> 40U;
+  const std::uint64_t fours = high | ((v - high * 10000) << 32U);
   // x / 100 = (x * 5243) >> 19 for x < 43699; the lanes stay apart.
   const std::uint64_t hundreds = ((fours * 5243) >> 19U) & 0x0000007F0000007FULL;
   const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16U);
@@ -206,27 +209,33 @@ template <int W>
 inline char* put_micro_f3_w(char* dst, std::int64_t micro) {
   const std::int64_t magnitude = micro < 0 ? -micro : micro;
   const std::int64_t q = (magnitude + 500) / 1000;
-  if (q == 0) return put_fixed_w<W, 3>(dst, 0.0);
-  const bool negative = micro < 0;
+  const bool negative = micro < 0 && q != 0;  // what rounds to 0 shows no sign
+  if (q == 0 && !(W >= 6 && W <= 10)) return put_fixed_w<W, 3>(dst, 0.0);
   if constexpr (W >= 6 && W <= 10 && std::endian::native == std::endian::little) {
     // The common case, without branches on the digit count: the whole part has fewer than
-    // W - 5 digits, so a sign always has its column. The W - 2 digits of q are laid out as
-    // a blank, the W - 5 whole digits, the point and the 3 decimals.
+    // W - 5 digits, so a sign always has its column. The field is a blank, the W - 5 whole
+    // digits, the point and the 3 decimals; q's W - 2 digits are laid out around the point.
     constexpr int kWhole = W - 5;
     constexpr std::int64_t kFits = static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 2));
     if (q < kFits) {
-      using Wide = unsigned __int128;
       int blank = 0;
-      const Wide w =
+      const std::uint64_t w =
           fixed_fast_detail::digits_blanked<W - 2>(static_cast<std::uint32_t>(q), 4, blank);
-      constexpr Wide kWholeMask = (Wide{1} << (8 * kWhole)) - 1;
-      Wide text = Wide{' '} | (w & kWholeMask) << 8U | Wide{'.'} << (8 * (kWhole + 1)) |
-                  (w >> (8 * kWhole)) << (8 * (kWhole + 2));
-      if (negative) {  // in the column before the first digit shown
-        const int at = 8 * blank;
-        text = (text & ~(Wide{0xFF} << at)) | (Wide{'-'} << at);
+      if constexpr (W == 10) {
+        // Three overlapping stores: the blank, the eight digits from column 2, then the
+        // point and the decimals over columns 7-10.
+        dst[0] = ' ';
+        std::memcpy(dst + 1, &w, 8);
+        const auto tail = static_cast<std::uint32_t>((w >> 40U) << 8U) | '.';
+        std::memcpy(dst + 6, &tail, 4);
+      } else {
+        constexpr std::uint64_t kWholeMask = (std::uint64_t{1} << (8 * kWhole)) - 1;
+        const std::uint64_t text = std::uint64_t{' '} | (w & kWholeMask) << 8U |
+                                   std::uint64_t{'.'} << (8 * (kWhole + 1)) |
+                                   (w >> (8 * kWhole)) << (8 * (kWhole + 2));
+        std::memcpy(dst, &text, W);
       }
-      std::memcpy(dst, &text, W);
+      if (negative) dst[blank] = '-';  // the column before the first digit shown
       return dst + W;
     }
   }

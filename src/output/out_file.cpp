@@ -11,7 +11,7 @@
 
 namespace dv98 {
 namespace {
-constexpr std::size_t kBufferSize = std::size_t{1} << 20U;
+constexpr std::size_t kBufferSize = std::size_t{1} << 18U;
 // The buffer is page-aligned and written out in whole pages while the file is being filled,
 // so that every write starts at a page boundary of the file: the kernel copies aligned data
 // several times faster.

@@ -1,6 +1,7 @@
 // The QA tables: unranked values, ranked values, top ranks, the two Method 2a files and the
 // 98th percentile by receptor.
 #include <algorithm>
+#include <cstring>
 
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
@@ -86,26 +87,54 @@ void write_unranked(OutFile& f, const CellView& cells) {
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
-    const std::int32_t recpt = cells.recpt(p);
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
+    // The receptor number, and the coordinates where all its records share them, are
+    // formatted once. Everything a row shows is read into locals before any of it is
+    // written, so that the stores into the text do not make the compiler read it again.
+    char recpt_text[8];
+    put_int_w<8>(recpt_text, cells.recpt(p));
+    std::uint64_t recpt_word = 0;
+    std::memcpy(&recpt_word, recpt_text, 8);
+    const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
+    char place_text[21];
+    x_text.put(place_text, t.x(p, first));
+    place_text[10] = ' ';
+    y_text.put(place_text + 11, t.y(p, first));
+    const std::int32_t* columns[kValueColumns];
+    for (int k = 0; k < kValueColumns; ++k) {
+      columns[k] = t.values[static_cast<std::size_t>(k)].data();
+    }
+    const std::int32_t* years = t.years.data();
+    const std::int32_t* days = t.days.data();
+    const std::int32_t filled = std::min(t.count(p), t.mdays);
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
-      const std::int64_t cell = cells.rec(p, d);
-      const std::size_t i = cell < 0 ? first : static_cast<std::size_t>(cell);
+      const bool unfilled = d >= filled;
+      const std::size_t i = first + static_cast<std::size_t>(unfilled ? 0 : d);
+      std::int32_t code[kValueColumns];
+      for (int k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : columns[k][i];
+      const std::int32_t year = unfilled ? 0 : years[i];
+      const std::int32_t day = unfilled ? 0 : days[i];
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
-        o = put_int_w<8>(o, recpt);
-        o = put_blanks_w<3>(o);
-        o = x_text.put(o, t.x(p, i));
+        std::memcpy(o, &recpt_word, 8);
+        o = put_blanks_w<3>(o + 8);
+        if (moves) {
+          o = x_text.put(o, t.x(p, i));
+          o = put_blanks_w<1>(o);
+          o = y_text.put(o, t.y(p, i));
+        } else {
+          std::memcpy(o, place_text, 21);
+          o += 21;
+        }
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, t.y(p, i));
+        o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : t.year(i));
+        o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, cell < 0 ? 0 : t.day(i));
-        o = put_blanks_w<1>(o);
-        for (int k = 1; k <= kValueColumns; ++k) {
-          o = cell < 0 ? put_fixed_w<10, 3>(o, 0.0) : put_micro_f10_3(o, t.code(i, k), t, i, k);
+        for (int k = 0; k < kValueColumns; ++k) {
+          // An unfilled cell's code 0 stands for its 0.0.
+          o = put_micro_f10_3(o, code[k], t, i, k + 1);
         }
         return o;
       });
