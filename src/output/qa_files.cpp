@@ -142,7 +142,7 @@ void write_unranked(OutFile& f, const CellView& cells) {
   }
 }
 
-void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
+void write_ranked(OutFile& f, const std::string& species, const CellView& cells, int column,
                   const std::vector<double>& sel, const Ranking& ranking) {
   write_record(f, [](char* p) {
     return put_text(p, "delta-deciview values in decending order by receptor");
@@ -173,12 +173,23 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   const Tables& t = *cells.tables;
+  const std::int32_t* codes = t.values[static_cast<std::size_t>(column - 1)].data();
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    const std::int32_t recpt = cells.recpt(p);
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
+    // The number, and the coordinates where all its records share them, are formatted
+    // once; a row's fields are read into locals before any of its text is written.
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
     const auto filled = static_cast<std::uint32_t>(t.count(p));
+    char recpt_text[8];
+    put_int_w<8>(recpt_text, cells.recpt(p));
+    std::uint64_t recpt_word = 0;
+    std::memcpy(&recpt_word, recpt_text, 8);
+    const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
+    char place_text[21];
+    x_text.put(place_text, t.x(p, first));
+    place_text[10] = ' ';
+    y_text.put(place_text + 11, t.y(p, first));
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
@@ -186,21 +197,35 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       const std::size_t place = first + (k < filled ? k : 0);
       const std::uint32_t d = day_of_rank[k];
       const bool dated = d < filled;
+      const std::size_t cell = first + d;
+      const std::int32_t year = dated ? t.year(cell) : 0;
+      const std::int32_t day = dated ? t.day(cell) : 0;
+      const std::int32_t code = dated ? codes[cell] : 0;  // an unfilled cell's 0.0
+      const double value = values[d];
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
-        o = put_int_w<8>(o, recpt);
+        std::memcpy(o, &recpt_word, 8);
+        o = put_blanks_w<1>(o + 8);
+        if (moves) {
+          o = x_text.put(o, t.x(p, place));
+          o = put_blanks_w<1>(o);
+          o = y_text.put(o, t.y(p, place));
+        } else {
+          std::memcpy(o, place_text, 21);
+          o += 21;
+        }
         o = put_blanks_w<1>(o);
-        o = x_text.put(o, t.x(p, place));
+        o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
-        o = y_text.put(o, t.y(p, place));
+        o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, dated ? t.year(first + d) : 0);
-        o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, dated ? t.day(first + d) : 0);
-        o = put_blanks_w<1>(o);
-        o = put_fixed_w<7, 3>(o, values[d]);
+        // F7.3 of a count of millionths is the integer rounding, except at a 500 ending.
+        o = is_plain(code) && code % 1000 != 500 && code % 1000 != -500
+                ? put_micro_f3_w<7>(o, code)
+                : put_fixed_w<7, 3>(o, value);
         o = put_blanks_w<5>(o);
-        return put_text(o, std::string_view(fraction_text.data() + k * 10, 10));
+        std::memcpy(o, fraction_text.data() + k * 10, 10);
+        return o + 10;
       });
     }
   }

@@ -34,8 +34,9 @@ void write_method1_rows(OutFile& f, const CellView& cells, const Method1& m1);
 // Unranked values file: every cell with all seven values.
 void write_unranked(OutFile& f, const CellView& cells);
 
-// Ranked values file: every receptor's ranking with its rank fractions.
-void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
+// Ranked values file: every receptor's ranking with its rank fractions; `column` is the
+// analysed value column, whose values `sel` holds.
+void write_ranked(OutFile& f, const std::string& species, const CellView& cells, int column,
                   const std::vector<double>& sel, const Ranking& ranking);
 
 // Top-ranks file: ranks 1..37 (1..mdays when fewer) of every receptor.

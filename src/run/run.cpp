@@ -146,7 +146,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {
-    write_ranked(files.ranked, opt.species, cells, sel, ranking);
+    write_ranked(files.ranked, opt.species, cells, opt.ispec, sel, ranking);
     write_top_ranks(files.top37, opt.species, cells, sel, ranking);
   }
 
