@@ -13,6 +13,7 @@
 #include "format/line_source.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
+#include "input/big_array.h"
 #include "input/record_line.h"
 
 namespace dv98 {
@@ -142,13 +143,18 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.next_slot = std::move(per_number);
 }
 
-void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned columns,
+void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
                Records* file_order) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
   Tables& t = in.tables;
+  const unsigned columns = plan.columns;
+  const int analysed = plan.analysed - 1;  // slot field number, or -1
+  const auto mdays = static_cast<std::size_t>(t.mdays);
   try {
     t.allocate_slots(columns);
+    if (analysed >= 0)
+      resize_large(in.analysed_values, static_cast<std::size_t>(t.maxrecpt) * mdays);
     if (file_order != nullptr) *file_order = Records{};
   } catch (const std::bad_alloc&) {
     t = Tables{};
@@ -165,6 +171,11 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
   for (int k = 0; k < kValueColumns; ++k) reals[k] = &kValues[k];
   reals[kFieldX] = &kX;
   reals[kFieldY] = &kY;
+  int kept_columns[kValueColumns];
+  int kept_count = 0;
+  for (int k = 0; k < kValueColumns; ++k) {
+    if ((columns >> static_cast<unsigned>(k) & 1U) != 0) kept_columns[kept_count++] = k;
+  }
   std::string_view line;
   PlainLine plain;
   const PlainLineReader read_plain_line = plain_line_reader();
@@ -172,7 +183,9 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
     if (!src.next(line)) throw changed();
     const std::int64_t n = src.line_number();
     // A line in the plain form needs no field-by-field reading and has nothing to warn about.
-    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), columns, plain);
+    const unsigned converted =
+        analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
+    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
     const std::int64_t r = fast ? plain.recpt : reader.integer(line, n, kRecpt);
@@ -193,15 +206,22 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
     std::int32_t code[kSlotFields] = {};
     double v[kSlotFields];
     if (fast) {
-      for (int k = 0; k < kSlotFields; ++k) {
-        const double scale = reals[k]->decimals == 6 ? 1e6 : 1e3;
-        if ((plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0) {
+      std::copy(plain.units, plain.units + kSlotFields, code);
+      if (plain.negative_zero != 0) {
+        for (int k = 0; k < kSlotFields; ++k) {
+          if ((plain.negative_zero >> static_cast<unsigned>(k) & 1U) == 0) continue;
           v[k] = -0.0;
           if (stored(k)) code[k] = t.encode(v[k], reals[k]->decimals);
-        } else {
-          code[k] = plain.units[k];
-          if (file_order != nullptr) v[k] = static_cast<double>(code[k]) / scale;
         }
+      }
+      auto value_of = [&](int k) {
+        const bool negative_zero = (plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0;
+        return negative_zero ? -0.0 : plain.units[k] / (k < kValueColumns ? 1e6 : 1e3);
+      };
+      if (file_order != nullptr) {
+        for (int k = 0; k < kSlotFields; ++k) v[k] = value_of(k);
+      } else if (analysed >= 0) {
+        v[analysed] = value_of(analysed);
       }
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
@@ -216,8 +236,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
                  : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
         if (common && !(count == 0 && negative)) {
           code[k] = static_cast<std::int32_t>(count);  // at most nine digits
-          // The double itself is needed only for the file-order copy.
-          if (file_order != nullptr)
+          // The double itself is needed only for the file-order copy and the analysed cells.
+          if (file_order != nullptr || k == analysed)
             v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
         } else {
           v[k] = reader.real(line, n, f);
@@ -228,10 +248,15 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
     if (kept) {
       t.years[s] = year;
       t.days[s] = day;
-      for (int k = 0; k < kValueColumns; ++k) {
-        if (stored(k)) t.values[static_cast<std::size_t>(k)][s] = code[k];
+      for (int j = 0; j < kept_count; ++j) {
+        t.values[static_cast<std::size_t>(kept_columns[j])][s] = code[kept_columns[j]];
       }
-      t.set_coordinates(in.position[static_cast<std::size_t>(r)], s, code[kFieldX], code[kFieldY]);
+      const std::int32_t p = in.position[static_cast<std::size_t>(r)];
+      t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
+      const std::size_t d = s - t.start[static_cast<std::size_t>(p)];
+      if (analysed >= 0 && d < mdays) {
+        in.analysed_values[static_cast<std::size_t>(p) * mdays + d] = v[analysed];
+      }
     }
     if (file_order != nullptr) {
       file_order->year.push_back(year);
@@ -246,6 +271,14 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, unsigned
   }
   in.next_slot = {};
   in.position = {};
+  // Cells without a record hold 0.0.
+  if (analysed >= 0) {
+    for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+      double* row = in.analysed_values.data() + static_cast<std::size_t>(p) * mdays;
+      std::fill(row + std::min<std::size_t>(static_cast<std::size_t>(t.count(p)), mdays),
+                row + mdays, 0.0);
+    }
+  }
 }
 
 class FileSource {
@@ -300,13 +333,14 @@ InputFile count_input_file(const std::string& path) {
   return in;
 }
 
-void load_input_file(const std::string& path, InputFile& in, unsigned columns) {
+void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan) {
   FileSource file(path);
   LineSource src = file.lines();
-  load_pass(src, path, in, columns, nullptr);
+  load_pass(src, path, in, plan, nullptr);
 }
 
-InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order) {
+InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order,
+                          const LoadPlan& plan) {
   InputFile in;
   std::size_t pos = 0;
   {
@@ -315,7 +349,7 @@ InputFile read_input_text(const std::string& text, const std::string& name, Reco
   }
   if (in.maxrec > 0) {
     LineSource src = text_lines(text, pos);
-    load_pass(src, name, in, Tables::kAllColumns, file_order);
+    load_pass(src, name, in, plan, file_order);
   }
   return in;
 }

@@ -25,12 +25,22 @@ struct InputHeader {
   std::int32_t nrecpt = 0;
 };
 
+// What the loading pass keeps: the value columns whose bit (1 << (column - 1)) is set in
+// `columns`, and, when `analysed` names a column (1..7), that column's value of every cell in
+// `InputFile::analysed_values` (as selected_values gives them), whether or not the column
+// itself is kept.
+struct LoadPlan {
+  unsigned columns = Tables::kAllColumns;
+  int analysed = 0;
+};
+
 struct InputFile {
   InputHeader header;
   std::int32_t maxrec = 0;
   std::int64_t first_day = 0;    // of the first record in the file
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
+  std::vector<double> analysed_values;   // by cell, p * mdays + d, when the plan asks
   std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
   std::vector<std::int32_t> position;    // by receptor number, between the two passes
   PendingWarnings count_warnings;        // header count and year columns
@@ -45,15 +55,13 @@ struct InputFile {
 // inside its header.
 InputFile count_input_file(const std::string& path);
 
-// The loading pass, keeping the value columns whose bit (1 << (column - 1)) is set in
-// `columns`. Throws FileLayerError when the file cannot be read, when storage cannot be had,
-// or when the file no longer matches its count.
-void load_input_file(const std::string& path, InputFile& in,
-                     unsigned columns = Tables::kAllColumns);
+// The loading pass. Throws FileLayerError when the file cannot be read, when storage cannot be
+// had, or when the file no longer matches its count.
+void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan = {});
 
 // Both passes over a file held in memory; `file_order`, when given, receives the records in
 // file order as well.
 InputFile read_input_text(const std::string& text, const std::string& name,
-                          Records* file_order = nullptr);
+                          Records* file_order = nullptr, const LoadPlan& plan = {});
 
 }  // namespace dv98

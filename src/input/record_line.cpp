@@ -223,7 +223,7 @@ __attribute__((target("sse4.1"))) std::uint32_t number_at(const char* p, __m128i
 }  // namespace
 
 __attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned columns,
-                                                            PlainLine& out) {
+                                                             PlainLine& out) {
   const Classes c = classify(p);
   if (!plain_layout(c)) return false;
   // Each real field is read from the 16 columns that end with it: a value field (three

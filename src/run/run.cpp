@@ -94,11 +94,13 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
 
   // Phase 6: loading.
-  // The QA tables and the page show every value column; the statistics read only the one
-  // analysed, and only that one is kept.
+  // The QA tables and the page show every value column; the statistics read only the
+  // analysed one's values by cell, which the loading gives straight away.
   const bool whole_tables = opt.qa() || extras.html;
-  load_input_file(kInputFile, in,
-                  whole_tables ? Tables::kAllColumns : 1U << static_cast<unsigned>(opt.ispec - 1));
+  LoadPlan plan;
+  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
+  plan.analysed = opt.ispec;
+  load_input_file(kInputFile, in, plan);
   term.replay(in.load_warnings);
 
   // Phase 7: first record.
@@ -121,7 +123,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
   const CellView cells{&tables};
-  const std::vector<double> sel = selected_values(cells, opt.ispec);
+  const std::vector<double> sel = std::move(in.analysed_values);
 
   // Phase 10: unranked values file.
   if (opt.qa()) write_unranked(files.unranked, cells);

@@ -140,3 +140,46 @@ TEST(SlotStorage, CoordinatesOfEveryRecordOfAMovingReceptor) {
 
 }  // namespace
 }  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// A run that keeps no value column gets the analysed column's cells from the loading pass
+// itself: they must be the cells the full tables give, bit for bit, with values in other
+// forms, receptors with fewer or more records than mdays, and records out of range.
+TEST(SlotStorage, AnalysedCellsFromTheLoadingPassAreTheTablesCells) {
+  const std::string head = "RUN1.DAT\nt1\nt2\nt3\n     3\n";
+  const std::string lines =
+      "2016     1          1    300.000  4000.000      0.123456 -0.000000  1.5E-1   .1234567"
+      "  1E999    -1E999    12345678\n"
+      "2016     1          2    300.000  4000.000      0.5       0.25      0.125     0.0625"
+      "    0.03125   0.015625  0.0078125\n"
+      "2016     2          1    300.000  4000.000     -0.0005   0.0005    0.00049999 7.-1"
+      "    +1.25     - 2.5     1 2 3\n"
+      "2016     2          9    300.000  4000.000      9.0       9.0       9.0       9.0"
+      "       9.0       9.0       9.0\n"
+      "2016     3          1    300.000  4000.000    999.999999-99.999999  0         -0"
+      "        x.5       0.0       0.0\n"
+      "2016     4          1    300.000  4000.000      1.000000  2.000000  3.000000  4.000000"
+      "  5.000000  6.000000  7.000000\n";
+  const InputFile full = read_input_text(head + lines, "test");
+  ASSERT_EQ(full.tables.maxrecpt, 2);
+  ASSERT_EQ(full.tables.mdays, 2);  // receptor 1 has four records, receptor 2 one
+  const CellView cells{&full.tables};
+  for (int column = 1; column <= kValueColumns; ++column) {
+    LoadPlan plan;
+    plan.columns = 0;
+    plan.analysed = column;
+    const InputFile lean = read_input_text(head + lines, "test", nullptr, plan);
+    const std::vector<double> expected = selected_values(cells, column);
+    ASSERT_EQ(lean.analysed_values.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(bits(lean.analysed_values[i]), bits(expected[i])) << column << " " << i;
+    }
+    EXPECT_FALSE(lean.tables.has_column(column));
+    EXPECT_EQ(lean.tables.day(1), full.tables.day(1));
+  }
+}
+
+}  // namespace
+}  // namespace dv98
