@@ -101,6 +101,27 @@ inline std::uint64_t digits_blanked(std::uint32_t v, int keep, int& blank) {
   return (w & ~mask) | (0x2020202020202020ULL & mask);
 }
 
+// Iw texts of 0 .. 10^W - 1, for small widths.
+template <int W>
+struct IntTexts {
+  char text[pow_u64(10, W)][4] = {};
+};
+template <int W>
+constexpr IntTexts<W> make_int_texts() {
+  static_assert(W >= 1 && W <= 4);
+  IntTexts<W> t;
+  for (std::uint64_t v = 0; v < pow_u64(10, W); ++v) {
+    std::uint64_t rest = v;
+    for (int i = W - 1; i >= 0; --i) {
+      t.text[v][i] = rest == 0 && i < W - 1 ? ' ' : static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+  }
+  return t;
+}
+template <int W>
+inline constexpr IntTexts<W> kIntTexts = make_int_texts<W>();
+
 }  // namespace fixed_fast_detail
 
 // Iw for a compile-time width.
@@ -111,6 +132,13 @@ inline char* put_int_w(char* dst, std::int64_t value) {
   constexpr std::int64_t kMinNeg =
       -static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 1));
   if (value >= kMax || value <= kMinNeg) return put_int(dst, value, W);
+  if constexpr (W <= 4) {
+    // Small widths (years, days): the text of every value 0 .. 10^W - 1 is in a table.
+    if (value >= 0) {
+      std::memcpy(dst, fixed_fast_detail::kIntTexts<W>.text[value], W);
+      return dst + W;
+    }
+  }
   if constexpr (W <= 8 && std::endian::native == std::endian::little) {
     // A negative value has a free column before its digits: its magnitude is below
     // 10^(W-1).
@@ -201,6 +229,65 @@ inline char* put_fixed_w(char* dst, double x) {
   return dst + W;
 }
 
+namespace fixed_fast_detail {
+
+// The columns of F(W).3 before the decimals, for a whole part a below 1000 and a sign: the
+// W - 4 columns of the whole part (right-aligned, a minus sign before the first digit, 0 shown
+// for a zero whole part), then the point. `fits` is false where they do not fit the field.
+template <int W>
+struct WholeTexts {
+  char text[2][1000][8] = {};
+  bool fits[2][1000] = {};
+};
+
+template <int W>
+constexpr WholeTexts<W> make_whole_texts() {
+  static_assert(W >= 5 && W <= 11);
+  WholeTexts<W> t;
+  for (int negative = 0; negative < 2; ++negative) {
+    for (int a = 0; a < 1000; ++a) {
+      char* out = t.text[negative][a];
+      for (int i = 0; i < W - 4; ++i) out[i] = ' ';
+      out[W - 4] = '.';
+      int i = W - 5;
+      int v = a;
+      do {
+        if (i < 0) break;
+        out[i--] = static_cast<char>('0' + v % 10);
+        v /= 10;
+      } while (v != 0);
+      bool fits = v == 0;
+      if (negative != 0) {
+        if (i < 0)
+          fits = false;
+        else
+          out[i] = '-';
+      }
+      t.fits[negative][a] = fits;
+    }
+  }
+  return t;
+}
+
+template <int W>
+inline constexpr WholeTexts<W> kWholeTexts = make_whole_texts<W>();
+
+struct ThreeDigits {
+  char text[1000][4] = {};
+};
+constexpr ThreeDigits make_three_digits() {
+  ThreeDigits t;
+  for (int b = 0; b < 1000; ++b) {
+    t.text[b][0] = static_cast<char>('0' + b / 100);
+    t.text[b][1] = static_cast<char>('0' + b / 10 % 10);
+    t.text[b][2] = static_cast<char>('0' + b % 10);
+  }
+  return t;
+}
+inline constexpr ThreeDigits kThreeDigits = make_three_digits();
+
+}  // namespace fixed_fast_detail
+
 // Fw.3 of the double nearest micro / 10^6, for a count of millionths that does not end in
 // 500: rounding that double to thousandths is then the integer rounding of micro / 1000 (the
 // double lies within far less than a millionth of micro / 10^6, and no rounding boundary is
@@ -210,6 +297,19 @@ inline char* put_micro_f3_w(char* dst, std::int64_t micro) {
   const std::int64_t magnitude = micro < 0 ? -micro : micro;
   const std::int64_t q = (magnitude + 500) / 1000;
   const bool negative = micro < 0 && q != 0;  // what rounds to 0 shows no sign
+  if constexpr (W >= 5 && W <= 11) {
+    // Whole parts below 1000, the common case: two table texts, the whole part with its
+    // sign and point, and the three decimals.
+    if (q < 1000000) {
+      const auto whole = static_cast<std::size_t>(q / 1000);
+      const auto& texts = fixed_fast_detail::kWholeTexts<W>;
+      if (texts.fits[negative][whole]) {
+        std::memcpy(dst, texts.text[negative][whole], W - 3);
+        std::memcpy(dst + W - 3, fixed_fast_detail::kThreeDigits.text[q % 1000], 3);
+        return dst + W;
+      }
+    }
+  }
   if (q == 0 && !(W >= 6 && W <= 10)) return put_fixed_w<W, 3>(dst, 0.0);
   if constexpr (W >= 6 && W <= 10 && std::endian::native == std::endian::little) {
     // The common case, without branches on the digit count: the whole part has fewer than

@@ -104,6 +104,23 @@ TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
     put_fixed_w<7, 3>(slow, static_cast<double>(m) / 1e6);
     ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << m;
   }
+  // Around every change of the whole part's width and of the field's fit.
+  for (const std::int64_t base :
+       {0LL, 1000000LL, 9999999LL, 99999999LL, 999999999LL, 999500000LL, 100000000LL, 10000000LL}) {
+    for (std::int64_t m = base - 1600; m <= base + 1600; ++m) {
+      if (m % 1000 == 500 || m % 1000 == -500) continue;
+      for (const std::int64_t v : {m, -m}) {
+        char fast[10];
+        char slow[10];
+        put_micro_f3_w<10>(fast, v);
+        put_fixed_w<10, 3>(slow, static_cast<double>(v) / 1e6);
+        ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << v;
+        put_micro_f3_w<7>(fast, v);
+        put_fixed_w<7, 3>(slow, static_cast<double>(v) / 1e6);
+        ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << v;
+      }
+    }
+  }
 }
 
 TEST(FastFields, FixedMemoRepeatsTheSameText) {
@@ -136,6 +153,7 @@ TEST(FastFields, IntegerWriterMatchesGeneralWriter) {
     ASSERT_EQ(std::string(fast, 8), std::string(slow, 8)) << v;
   };
   for (const std::int64_t v : edges) check(v);
+  for (std::int64_t v = -1000; v <= 10000; ++v) check(v);  // every year and day there is
   for (int i = 0; i < kRounds; ++i) {
     const int digits = static_cast<int>(rng() % 11);
     auto v =
