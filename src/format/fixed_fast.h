@@ -303,7 +303,8 @@ inline char* put_micro_f3_w(char* dst, std::int64_t micro) {
     if (q < 1000000) {
       const auto whole = static_cast<std::size_t>(q / 1000);
       const auto& texts = fixed_fast_detail::kWholeTexts<W>;
-      if (texts.fits[negative][whole]) {
+      // From W = 8 on, every whole part below 1000 fits with its sign.
+      if (W >= 8 || texts.fits[negative][whole]) {
         std::memcpy(dst, texts.text[negative][whole], W - 3);
         std::memcpy(dst + W - 3, fixed_fast_detail::kThreeDigits.text[q % 1000], 3);
         return dst + W;

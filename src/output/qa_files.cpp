@@ -63,6 +63,30 @@ char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t 
   return put_micro_f3_w<10>(o, micro);
 }
 
+// The 21 columns "F10.3 1X F10.3" of a receptor's fixed coordinates, held in three words
+// so that a row copies them from registers.
+struct Place {
+  std::uint64_t word[3];
+  char* put(char* o) const {
+    std::memcpy(o, &word[0], 8);
+    std::memcpy(o + 8, &word[1], 8);
+    std::memcpy(o + 13, &word[2], 8);  // columns 14-21, overlapping
+    return o + 21;
+  }
+};
+
+Place fixed_place(FixedMemo<10, 3>& x_text, FixedMemo<10, 3>& y_text, double x, double y) {
+  char text[21];
+  x_text.put(text, x);
+  text[10] = ' ';
+  y_text.put(text + 11, y);
+  Place place{};
+  std::memcpy(&place.word[0], text, 8);
+  std::memcpy(&place.word[1], text + 8, 8);
+  std::memcpy(&place.word[2], text + 13, 8);
+  return place;
+}
+
 }  // namespace
 
 void write_unranked(OutFile& f, const CellView& cells) {
@@ -96,10 +120,7 @@ void write_unranked(OutFile& f, const CellView& cells) {
     std::uint64_t recpt_word = 0;
     std::memcpy(&recpt_word, recpt_text, 8);
     const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
-    char place_text[21];
-    x_text.put(place_text, t.x(p, first));
-    place_text[10] = ' ';
-    y_text.put(place_text + 11, t.y(p, first));
+    const Place place_text = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
     const std::int32_t* columns[kValueColumns];
     for (int k = 0; k < kValueColumns; ++k) {
       columns[k] = t.values[static_cast<std::size_t>(k)].data();
@@ -124,8 +145,7 @@ void write_unranked(OutFile& f, const CellView& cells) {
           o = put_blanks_w<1>(o);
           o = y_text.put(o, t.y(p, i));
         } else {
-          std::memcpy(o, place_text, 21);
-          o += 21;
+          o = place_text.put(o);
         }
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, year);
@@ -186,10 +206,7 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     std::uint64_t recpt_word = 0;
     std::memcpy(&recpt_word, recpt_text, 8);
     const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
-    char place_text[21];
-    x_text.put(place_text, t.x(p, first));
-    place_text[10] = ' ';
-    y_text.put(place_text + 11, t.y(p, first));
+    const Place place_text = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
@@ -211,8 +228,7 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
           o = put_blanks_w<1>(o);
           o = y_text.put(o, t.y(p, place));
         } else {
-          std::memcpy(o, place_text, 21);
-          o += 21;
+          o = place_text.put(o);
         }
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, year);
