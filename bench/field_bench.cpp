@@ -30,8 +30,7 @@ constexpr std::array<std::string_view, 8> kF106Texts = {
 
 // Texts of an I8 receptor column and of the I4 / I6 year and day columns.
 constexpr std::array<std::string_view, 8> kIntTexts = {
-    "       1", "     137", "    2000", "   19999",
-    "    2016", "   365", "     1", "   12345",
+    "       1", "     137", "    2000", "   19999", "    2016", "   365", "     1", "   12345",
 };
 
 void BM_ReadRealF106(benchmark::State& state) {
@@ -157,6 +156,26 @@ void BM_PutFixedW(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+// F10.3 of a count of millionths, as the unranked values file writes the seven values.
+void BM_PutMicroF103(benchmark::State& state) {
+  const std::vector<double> values = realistic_values(10, 6);
+  std::vector<std::int32_t> micro(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
+    if (micro[k] % 1000 == 500) ++micro[k];  // the writer's callers take these apart
+  }
+  char buf[64];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    char* end = dv98::put_micro_f3_w<10>(buf, micro[i]);
+    i = (i + 1) & 4095U;
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PutMicroF103);
+
 BENCHMARK(BM_PutFixedW<10, 3>);
 BENCHMARK(BM_PutFixedW<10, 6>);
 BENCHMARK(BM_PutFixedW<7, 3>);

@@ -42,10 +42,14 @@ std::vector<double> make_keys(std::size_t n, int shape) {
 
 const char* shape_name(int shape) {
   switch (shape) {
-    case kFewKeys: return "few distinct keys";
-    case kRandom: return "random keys";
-    case kAllEqual: return "all equal";
-    default: return "ascending";
+    case kFewKeys:
+      return "few distinct keys";
+    case kRandom:
+      return "random keys";
+    case kAllEqual:
+      return "all equal";
+    default:
+      return "ascending";
   }
 }
 
@@ -66,6 +70,31 @@ void BM_RankOrder(benchmark::State& state) {
 BENCHMARK(BM_RankOrder)
     ->ArgsProduct({{1095}, {kFewKeys, kRandom, kAllEqual, kAscending}})
     ->ArgsProduct({{200000}, {kFewKeys, kRandom, kAllEqual, kAscending}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The linear ranking of keys held as counts of millionths, which a receptor's days get when
+// all its values are plain: the same shapes as integers.
+void BM_RankOrderInts(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
+  const std::vector<double> keys = make_keys(n, shape);
+  std::vector<std::int32_t> codes(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    codes[i] = static_cast<std::int32_t>(std::min(keys[i], 999.0) * 1e6);
+  }
+  std::vector<std::uint32_t> order(n);
+  std::vector<std::uint64_t> scratch;
+  for (auto _ : state) {
+    dv98::rank_order_ints(std::span<const std::int32_t>(codes), std::span<std::uint32_t>(order),
+                          scratch);
+    benchmark::DoNotOptimize(order.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+  state.SetLabel(shape_name(shape));
+}
+BENCHMARK(BM_RankOrderInts)
+    ->ArgsProduct({{1095}, {kFewKeys, kRandom, kAllEqual, kAscending}})
     ->Unit(benchmark::kMicrosecond);
 
 // The in-place form the methods use: keys plus five companion arrays.

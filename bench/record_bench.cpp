@@ -9,6 +9,7 @@
 
 #include "format/fixed_write.h"
 #include "input/input_file.h"
+#include "input/record_line.h"
 
 namespace {
 
@@ -66,10 +67,38 @@ void BM_ReadInputText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * records);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   // Seconds per record, printed with an SI prefix (n = nanoseconds).
-  state.counters["per_record"] =
-      benchmark::Counter(static_cast<double>(records),
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_record"] = benchmark::Counter(
+      static_cast<double>(records),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadInputText)->Args({200, 365})->Args({1000, 365})->Unit(benchmark::kMillisecond);
+
+// The whole-line reader of plain record lines, on the lines of the same file: the portable
+// form and, where the processor has it, the SSE4.1 form; all seven values converted.
+void BM_ReadPlainLine(benchmark::State& state) {
+  const bool vector = state.range(0) != 0;
+  if (vector && !dv98::sse41_available()) {
+    state.SkipWithError("no SSE4.1 here");
+    return;
+  }
+  const std::string text = make_input(200, 30);
+  std::vector<const char*> lines;
+  for (std::size_t at = 0, n = 0; at < text.size(); ++n) {
+    const std::size_t end = text.find('\n', at);
+    if (n >= 5) lines.push_back(text.data() + at);
+    at = end + 1;
+  }
+  const auto read = vector ? dv98::read_plain_line_sse41 : dv98::read_plain_line_portable;
+  dv98::PlainLine out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(read(lines[i], dv98::Tables::kAllColumns, out));
+    benchmark::DoNotOptimize(out);
+    i = i + 1 == lines.size() ? 0 : i + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(vector ? "SSE4.1" : "portable");
+}
+BENCHMARK(BM_ReadPlainLine)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -127,7 +127,7 @@ Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, in
   resize_large(r.day_of_rank, static_cast<std::size_t>(r.maxrecpt) * md);
   std::vector<RankItem<double>> scratch;
   std::vector<std::int32_t> codes(md);
-  std::vector<std::uint32_t> int_scratch;
+  std::vector<std::uint64_t> int_scratch;
   for (std::int32_t p = 0; p < r.maxrecpt; ++p) {
     const std::size_t base = static_cast<std::size_t>(p) * md;
     const std::span<std::uint32_t> order(r.day_of_rank.data() + base, md);

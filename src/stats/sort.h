@@ -86,52 +86,62 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
 
 // rank_order for keys that are 32-bit integers, in linear time: the elements are laid out in
 // tie order first (front elements by descending index, then the others by index), then
-// sorted by key, descending, with stable counting passes over 8-bit digits of the key's
-// distance from the largest key; the passes stop once the range of the keys is covered.
-// `order` receives the ranking; `scratch` is working storage.
+// sorted by key, descending, with stable counting passes over the 8-bit digits of the key's
+// distance from the largest key. A pass whose digit is the same for every element is
+// skipped. `order` receives the ranking; `scratch` is working storage.
 inline void rank_order_ints(std::span<const std::int32_t> keys, std::span<std::uint32_t> order,
-                            std::vector<std::uint32_t>& scratch) {
+                            std::vector<std::uint64_t>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   if (n == 0) return;
-  std::int32_t lo = keys[0];
-  std::int32_t hi = keys[0];
+  const std::int32_t hi = *std::max_element(keys.begin(), keys.end());
+  // Items: the distance from the largest key above the input index.
+  scratch.resize(2 * static_cast<std::size_t>(n));
+  std::uint64_t* items = scratch.data();
+  std::uint64_t* spare = scratch.data() + n;
+  auto item = [&](std::uint32_t i) {
+    const auto distance = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - keys[i]);
+    return static_cast<std::uint64_t>(distance) << 32U | i;
+  };
   // Tie order: an element is a front one when an earlier key is strictly smaller.
   std::uint32_t fronts = 0;
-  for (std::uint32_t i = 1; i < n; ++i) {
-    if (lo < keys[i]) ++fronts;
-    lo = std::min(lo, keys[i]);
-    hi = std::max(hi, keys[i]);
-  }
-  scratch.resize(n);
   {
     std::int32_t prefix_min = keys[0];
+    for (std::uint32_t i = 1; i < n; ++i) {
+      if (prefix_min < keys[i]) ++fronts;
+      prefix_min = std::min(prefix_min, keys[i]);
+    }
+    prefix_min = keys[0];
     std::uint32_t front_at = fronts;  // fronts fill [0, fronts) from the back
     std::uint32_t back_at = fronts;
-    order[back_at++] = 0;
+    items[back_at++] = item(0);
     for (std::uint32_t i = 1; i < n; ++i) {
       if (prefix_min < keys[i]) {
-        order[--front_at] = i;
+        items[--front_at] = item(i);
       } else {
-        order[back_at++] = i;
+        items[back_at++] = item(i);
       }
       prefix_min = std::min(prefix_min, keys[i]);
     }
   }
-  const auto range = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo);
-  std::uint32_t* from = order.data();
-  std::uint32_t* to = scratch.data();
-  for (unsigned shift = 0; shift < 32 && (range >> shift) != 0; shift += 8) {
-    std::uint32_t count[257] = {};
-    auto digit = [&](std::uint32_t i) {
-      const auto distance = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - keys[i]);
-      return (distance >> shift) & 0xFFU;
-    };
-    for (std::uint32_t k = 0; k < n; ++k) ++count[digit(from[k]) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (std::uint32_t k = 0; k < n; ++k) to[count[digit(from[k])]++] = from[k];
-    std::swap(from, to);
+  // The four digit histograms in one pass, then one stable pass per digit that varies.
+  std::uint32_t count[4][256] = {};
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const auto distance = static_cast<std::uint32_t>(items[k] >> 32U);
+    for (unsigned d = 0; d < 4; ++d) ++count[d][(distance >> (8 * d)) & 0xFFU];
   }
-  if (from != order.data()) std::copy(from, from + n, order.data());
+  for (unsigned d = 0; d < 4; ++d) {
+    const unsigned shift = 32 + 8 * d;
+    if (count[d][(items[0] >> shift) & 0xFFU] == n) continue;  // the same digit everywhere
+    std::uint32_t start[256];
+    std::uint32_t sum = 0;
+    for (int b = 0; b < 256; ++b) {
+      start[b] = sum;
+      sum += count[d][b];
+    }
+    for (std::uint32_t k = 0; k < n; ++k) spare[start[(items[k] >> shift) & 0xFFU]++] = items[k];
+    std::swap(items, spare);
+  }
+  for (std::uint32_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(items[k]);
 }
 
 template <class Key>

@@ -317,7 +317,7 @@ namespace {
 // range of 32-bit keys, and ranges that need one to four counting passes.
 TEST(SortTieOrder, IntegerRankingMatchesInsertionSort) {
   std::mt19937_64 rng(99);
-  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint64_t> scratch;
   auto check = [&](const std::vector<std::int32_t>& keys, const std::string& what) {
     SCOPED_TRACE(what + " n=" + std::to_string(keys.size()));
     const Slow<std::int64_t> slow = slow_sort(std::vector<std::int64_t>(keys.begin(), keys.end()));
