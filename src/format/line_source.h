@@ -22,6 +22,17 @@ class LineSource {
 
   // The next line, valid until the next call; false at the end of the file.
   bool next(std::string_view& line);
+  // The next n bytes of the file as they stand, when they are at hand in the buffer and no
+  // line is in progress; nullptr otherwise. They are not consumed, and may hold a line break.
+  const char* peek(std::size_t n) const {
+    return carry_active_ || end_ - pos_ < n ? nullptr : buf_.get() + pos_;
+  }
+  // Consumes a line the caller found in peek()ed bytes: `length` characters with no CR or LF
+  // among them, then its LF or CR LF (`ending` bytes). It counts as one line returned.
+  void skip_line(std::size_t length, std::size_t ending) {
+    pos_ += length + ending;
+    ++line_number_;
+  }
   // Number of lines returned so far.
   std::int64_t line_number() const { return line_number_; }
   // After the end: bytes that followed an end-of-file byte 0x1A, and whether any of them is

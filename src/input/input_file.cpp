@@ -179,13 +179,25 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   std::string_view line;
   PlainLine plain;
   const PlainLineReader read_plain_line = plain_line_reader();
+  const unsigned converted =
+      analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
-    if (!src.next(line)) throw changed();
-    const std::int64_t n = src.line_number();
     // A line in the plain form needs no field-by-field reading and has nothing to warn about.
-    const unsigned converted =
-        analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
-    const bool fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
+    // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
+    // buffer: the reader's check of the columns finds any line break among them.
+    bool fast = false;
+    if (const char* at = src.peek(kRecordWidth + 2);
+        at != nullptr &&
+        (at[kRecordWidth] == '\n' || (at[kRecordWidth] == '\r' && at[kRecordWidth + 1] == '\n')) &&
+        read_plain_line(at, converted, plain)) {
+      fast = true;
+      line = std::string_view(at, kRecordWidth);
+      src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
+    } else {
+      if (!src.next(line)) throw changed();
+      fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
+    }
+    const std::int64_t n = src.line_number();
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
     const std::int64_t r = fast ? plain.recpt : reader.integer(line, n, kRecpt);

@@ -82,6 +82,7 @@ struct Classes {
   Mask blank = 0;
   Mask minus = 0;
   Mask point = 0;
+  bool line_break = false;  // a CR or LF anywhere in the columns, gaps included
 };
 
 // Character classes of columns 1-117.
@@ -93,10 +94,14 @@ inline Classes classify(const char* p) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i minus = _mm_set1_epi8('-');
   const __m128i point = _mm_set1_epi8('.');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i breaks = _mm_setzero_si128();
   // 16-bit lane masks, put together at constant offsets once all chunks are read.
   std::uint64_t lanes[4][8];
   auto chunk = [&](int index, std::size_t at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
     const __m128i is_digit =
         _mm_and_si128(_mm_cmpgt_epi8(v, below_zero), _mm_cmplt_epi8(v, above_nine));
     auto mask = [](__m128i m) {
@@ -123,6 +128,7 @@ inline Classes classify(const char* p) {
     const std::uint64_t hi = m[4] | m[5] << 16U | m[6] << 32U | m[7] << (kRecordWidth - 16 - 64);
     *out[k] = static_cast<Mask>(hi) << 64U | lo;
   }
+  c.line_break = _mm_movemask_epi8(breaks) != 0;
 #else
   for (std::size_t i = 0; i < kRecordWidth; ++i) {
     const char ch = p[i];
@@ -132,6 +138,7 @@ inline Classes classify(const char* p) {
     if (ch == ' ') c.blank |= bit;
     if (ch == '-') c.minus |= bit;
     if (ch == '.') c.point |= bit;
+    if (ch == '\r' || ch == '\n') c.line_break = true;
   }
 #endif
   return c;
@@ -139,6 +146,7 @@ inline Classes classify(const char* p) {
 
 // Whether the classes make a plain line.
 bool plain_layout(const Classes& c) {
+  if (c.line_break) return false;
   const Layout& l = kLayout;
   const Mask leading_filled = (c.digit | c.minus) & l.leading;
   // Inside a leading part, the column after a digit or sign is neither blank nor a sign.

@@ -28,10 +28,10 @@ struct PlainLine {
   unsigned negative_zero = 0;
 };
 
-// Reads columns 1-117 at p (all of them must be there) when every field is in its plain form;
-// returns false otherwise. Of the value columns, only those whose bit (1 << (column - 1)) is
-// set in `columns` are converted (the whole line is checked all the same); the others are
-// left as they were.
+// Reads columns 1-117 at p (all of them must be there) when every field is in its plain form
+// and no CR or LF stands among them; returns false otherwise. Of the value columns, only those
+// whose bit (1 << (column - 1)) is set in `columns` are converted (the whole line is checked all
+// the same); the others are left as they were.
 using PlainLineReader = bool (*)(const char* p, unsigned columns, PlainLine& out);
 
 // The fastest reader this processor runs.
