@@ -21,8 +21,7 @@ std::size_t find_line_break(const char* p, std::size_t n) {
   const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
@@ -56,6 +55,7 @@ bool LineSource::refill() {
   if (eof_) return false;
   pos_ = 0;
   end_ = read_(buf_.get(), buf_size_);
+  delivered_ += end_;
   if (end_ == 0) {
     eof_ = true;
     return false;

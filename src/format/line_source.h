@@ -33,6 +33,8 @@ class LineSource {
     pos_ += length + ending;
     ++line_number_;
   }
+  // Bytes of the file before the next unread one, while no line is in progress.
+  std::uint64_t position() const { return delivered_ - (end_ - pos_); }
   // Number of lines returned so far.
   std::int64_t line_number() const { return line_number_; }
   // After the end: bytes that followed an end-of-file byte 0x1A, and whether any of them is
@@ -58,6 +60,7 @@ class LineSource {
   std::size_t buf_size_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t delivered_ = 0;  // bytes read into the buffer, up to the end of the last chunk
   bool eof_ = false;
   std::string carry_;          // the kept part of a line that spans a chunk boundary
   bool carry_active_ = false;  // some bytes of the current line were seen

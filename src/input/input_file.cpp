@@ -143,11 +143,20 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.next_slot = std::move(per_number);
 }
 
+// The single pass met a line the layout it assumed does not describe.
+struct NotRegular {};
+
+// The loading pass. With `regular`, the header has been read already, and every record
+// must be a plain line whose receptor number runs 1..nrecpt over and over; anything else
+// throws NotRegular.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
-               Records* file_order) {
-  InputHeader again;
-  read_header(src, name, in.load_warnings, again);
+               Records* file_order, bool regular = false) {
+  if (!regular) {
+    InputHeader again;
+    read_header(src, name, in.load_warnings, again);
+  }
   Tables& t = in.tables;
+  const auto receptors = static_cast<std::uint32_t>(in.header.nrecpt);
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const auto mdays = static_cast<std::size_t>(t.mdays);
@@ -194,8 +203,15 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       line = std::string_view(at, kRecordWidth);
       src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
     } else {
-      if (!src.next(line)) throw changed();
+      if (!src.next(line)) {
+        if (regular) throw NotRegular{};
+        throw changed();
+      }
       fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
+    }
+    if (regular && (!fast || static_cast<std::uint32_t>(plain.recpt) !=
+                                 static_cast<std::uint32_t>(i) % receptors + 1)) {
+      throw NotRegular{};
     }
     const std::int64_t n = src.line_number();
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
@@ -293,6 +309,46 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   }
 }
 
+// The usual file in one pass: every record a plain line, the receptors 1..nrecpt in turn,
+// every receptor with the same number of days. Such a file's record count follows from its
+// size and the length of its first record line, and with it every table position, so the
+// records can be stored as they are read. Gives exactly what the counting and loading passes
+// give; returns false, or throws NotRegular, where the file is not of that kind (the caller
+// then reads it the usual way).
+bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, const LoadPlan& plan,
+                 InputFile& in) {
+  read_header(src, name, in.count_warnings, in.header);
+  const std::int32_t receptors = in.header.nrecpt;
+  if (receptors < 1 || src.saw_eof_mark()) return false;
+  const std::uint64_t header_bytes = src.position();
+  const char* first = src.peek(kRecordWidth + 1);
+  if (first == nullptr || header_bytes > size) return false;
+  const std::uint64_t length = kRecordWidth + (first[kRecordWidth] == '\n' ? 1 : 2);
+  const std::uint64_t body = size - header_bytes;
+  if (body % length != 0) return false;
+  const std::uint64_t records = body / length;
+  if (records == 0 || records % static_cast<std::uint64_t>(receptors) != 0 ||
+      records > static_cast<std::uint64_t>(INT32_MAX)) {
+    return false;
+  }
+  in.maxrec = static_cast<std::int32_t>(records);
+  std::vector<std::uint32_t> per_number(
+      static_cast<std::size_t>(receptors) + 1,
+      static_cast<std::uint32_t>(records / static_cast<std::uint64_t>(receptors)));
+  per_number[0] = 0;
+  assign_positions(in.tables, per_number, in.position);
+  in.next_slot = std::move(per_number);
+  // The header count's warnings, if any, as the loading pass would give them again.
+  in.load_warnings = in.count_warnings;
+  load_pass(src, name, in, plan, nullptr, true);
+  std::string_view line;
+  if (src.next(line) || src.saw_eof_mark()) return false;
+  in.lines_before_mark = src.line_number();
+  in.loaded = true;
+  in.one_pass = true;
+  return true;
+}
+
 class FileSource {
  public:
   explicit FileSource(const std::string& path) : path_(path) {
@@ -303,6 +359,12 @@ class FileSource {
   }
   ~FileSource() { ::close(fd_); }
   FileSource(const FileSource&) = delete;
+  // The file's size, or 0 when it is not a regular file.
+  std::uint64_t size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
   FileSource& operator=(const FileSource&) = delete;
 
   LineSource lines() {
@@ -345,16 +407,42 @@ InputFile count_input_file(const std::string& path) {
   return in;
 }
 
+InputFile read_input_file(const std::string& path, const LoadPlan& plan) {
+  {
+    FileSource file(path);
+    LineSource src = file.lines();
+    InputFile in;
+    try {
+      if (single_pass(src, file.size(), path, plan, in)) return in;
+    } catch (const NotRegular&) {
+    } catch (const FileLayerError&) {
+      // Read again the usual way, which meets the same failure where it is one.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return count_input_file(path);
+}
+
 void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan) {
+  if (in.loaded) return;
   FileSource file(path);
   LineSource src = file.lines();
   load_pass(src, path, in, plan, nullptr);
+  in.loaded = true;
 }
 
 InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order,
-                          const LoadPlan& plan) {
-  InputFile in;
+                          const LoadPlan& plan, bool one_pass) {
   std::size_t pos = 0;
+  if (one_pass && file_order == nullptr) {
+    LineSource src = text_lines(text, pos);
+    InputFile in;
+    try {
+      if (single_pass(src, text.size(), name, plan, in)) return in;
+    } catch (const NotRegular&) {
+    }
+  }
+  InputFile in;
   {
     LineSource src = text_lines(text, pos);
     count_pass(src, name, in);
@@ -362,6 +450,7 @@ InputFile read_input_text(const std::string& text, const std::string& name, Reco
   if (in.maxrec > 0) {
     LineSource src = text_lines(text, pos);
     load_pass(src, name, in, plan, file_order);
+    in.loaded = true;
   }
   return in;
 }

@@ -41,6 +41,8 @@ struct InputFile {
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
   std::vector<double> analysed_values;   // by cell, p * mdays + d, when the plan asks
+  bool loaded = false;                   // the records are in the tables
+  bool one_pass = false;                 // counted and loaded in a single pass
   std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
   std::vector<std::int32_t> position;    // by receptor number, between the two passes
   PendingWarnings count_warnings;        // header count and year columns
@@ -55,13 +57,20 @@ struct InputFile {
 // inside its header.
 InputFile count_input_file(const std::string& path);
 
-// The loading pass. Throws FileLayerError when the file cannot be read, when storage cannot be
-// had, or when the file no longer matches its count.
+// The counting pass, or, for the usual file (every record a plain line, receptors 1..nrecpt
+// in turn with the same number of days each), both passes in one: the result is the same,
+// with `loaded` set when the records are already in the tables.
+InputFile read_input_file(const std::string& path, const LoadPlan& plan);
+
+// The loading pass (nothing when the records are loaded already). Throws FileLayerError when
+// the file cannot be read, when storage cannot be had, or when the file no longer matches its
+// count.
 void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan = {});
 
 // Both passes over a file held in memory; `file_order`, when given, receives the records in
-// file order as well.
+// file order as well. With `one_pass`, as read_input_file does them.
 InputFile read_input_text(const std::string& text, const std::string& name,
-                          Records* file_order = nullptr, const LoadPlan& plan = {});
+                          Records* file_order = nullptr, const LoadPlan& plan = {},
+                          bool one_pass = false);
 
 }  // namespace dv98

@@ -73,8 +73,17 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
   const RunOptions opt = read_run_options(term);
 
-  // Phase 2: input header and record count.
-  InputFile in = count_input_file(kInputFile);
+  // What the loading keeps. The QA tables and the page show every value column; the
+  // statistics read only the analysed one's values by cell, which the loading gives
+  // straight away.
+  const bool whole_tables = opt.qa() || extras.html;
+  LoadPlan plan;
+  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
+  plan.analysed = opt.ispec;
+
+  // Phase 2: input header and record count (for the usual file, the loading as well, in the
+  // same pass; nothing of it is shown before its phase).
+  InputFile in = read_input_file(kInputFile, plan);
   term.replay(in.count_warnings);
   report_eof_mark(term, in);
 
@@ -94,12 +103,6 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
 
   // Phase 6: loading.
-  // The QA tables and the page show every value column; the statistics read only the
-  // analysed one's values by cell, which the loading gives straight away.
-  const bool whole_tables = opt.qa() || extras.html;
-  LoadPlan plan;
-  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
-  plan.analysed = opt.ispec;
   load_input_file(kInputFile, in, plan);
   term.replay(in.load_warnings);
 

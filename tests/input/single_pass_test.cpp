@@ -1,0 +1,182 @@
+// The usual file is read in one pass; the result must be what the counting and loading
+// passes give, field for field, and any file that is not of the usual kind must be read the
+// usual way. Inputs are built line by line so that each case changes one thing.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "input/input_file.h"
+
+namespace dv98 {
+namespace {
+
+// One record line, columns 1-117, in the plain layout.
+std::string record(int year, int day, int recpt, double x, double y, double v) {
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "%4d%6d   %8d %10.3f%10.3f     %10.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f", year,
+                day, recpt, x, y, v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7);
+  return line;
+}
+
+struct Shape {
+  int receptors = 3;
+  int days = 4;
+  std::string eol = "\r\n";
+  std::string count = "     3";
+  // Changes one record line (0-based index in the file), after it is made.
+  std::function<void(int, std::string&)> edit = [](int, std::string&) {};
+  std::string tail;  // after the last record
+};
+
+std::string input(const Shape& s) {
+  std::string text;
+  for (const char* head : {"RUN1.DAT", "t1", "t2", "t3"}) {
+    text.append(head);
+    text.append(s.eol);
+  }
+  text.append(s.count);
+  text.append(s.eol);
+  int i = 0;
+  for (int d = 1; d <= s.days; ++d) {
+    for (int r = 1; r <= s.receptors; ++r, ++i) {
+      std::string line = record(2016, d, r, 300.0 + r, 4000.0, 0.001 * (d * 7 % 11) + 0.01 * r);
+      s.edit(i, line);
+      text.append(line);
+      text.append(s.eol);
+    }
+  }
+  text.append(s.tail);
+  return text;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+void expect_same(const InputFile& a, const InputFile& b) {
+  EXPECT_EQ(a.header.hdrname, b.header.hdrname);
+  EXPECT_EQ(a.header.title3, b.header.title3);
+  EXPECT_EQ(a.header.nrecpt, b.header.nrecpt);
+  EXPECT_EQ(a.maxrec, b.maxrec);
+  EXPECT_EQ(a.first_day, b.first_day);
+  EXPECT_EQ(a.first_recpt, b.first_recpt);
+  EXPECT_EQ(a.count_warnings.first, b.count_warnings.first);
+  EXPECT_EQ(a.count_warnings.total, b.count_warnings.total);
+  EXPECT_EQ(a.load_warnings.first, b.load_warnings.first);
+  EXPECT_EQ(a.load_warnings.total, b.load_warnings.total);
+  EXPECT_EQ(a.content_after_mark, b.content_after_mark);
+  EXPECT_EQ(a.bytes_after_mark, b.bytes_after_mark);
+  EXPECT_EQ(a.lines_before_mark, b.lines_before_mark);
+  const Tables& s = a.tables;
+  const Tables& t = b.tables;
+  EXPECT_EQ(s.maxrecpt, t.maxrecpt);
+  EXPECT_EQ(s.mdays, t.mdays);
+  EXPECT_EQ(s.in_range, t.in_range);
+  EXPECT_EQ(s.outside, t.outside);
+  EXPECT_EQ(s.unequal, t.unequal);
+  EXPECT_EQ(s.recpt, t.recpt);
+  EXPECT_EQ(s.start, t.start);
+  ASSERT_EQ(s.size(), t.size());
+  for (std::int32_t p = 0; p < s.maxrecpt; ++p) {
+    for (std::size_t i = s.start[static_cast<std::size_t>(p)];
+         i < s.start[static_cast<std::size_t>(p) + 1]; ++i) {
+      EXPECT_EQ(s.year(i), t.year(i));
+      EXPECT_EQ(s.day(i), t.day(i));
+      EXPECT_EQ(bits(s.x(p, i)), bits(t.x(p, i)));
+      EXPECT_EQ(bits(s.y(p, i)), bits(t.y(p, i)));
+      for (int k = 1; k <= kValueColumns; ++k) {
+        ASSERT_EQ(s.has_column(k), t.has_column(k));
+        if (s.has_column(k)) {
+          EXPECT_EQ(bits(s.value(i, k)), bits(t.value(i, k)));
+        }
+      }
+    }
+  }
+  ASSERT_EQ(a.analysed_values.size(), b.analysed_values.size());
+  for (std::size_t i = 0; i < a.analysed_values.size(); ++i) {
+    EXPECT_EQ(bits(a.analysed_values[i]), bits(b.analysed_values[i])) << i;
+  }
+}
+
+TEST(SinglePass, GivesWhatTheTwoPassesGive) {
+  struct Case {
+    const char* what;
+    Shape shape;
+    bool one_pass;  // whether the single pass takes the file
+  };
+  auto with = [](auto change) {
+    Shape s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"the usual file", Shape{}, true},
+      {"LF line ends", with([](Shape& s) { s.eol = "\n"; }), true},
+      {"one receptor", with([](Shape& s) {
+         s.receptors = 1;
+         s.count = "     1";
+       }),
+       true},
+      {"a -0.0 value and a moving receptor", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 4) l.replace(47, 10, " -0.000000");
+           if (i == 7) l.replace(22, 10, "   999.000");
+         };
+       }),
+       true},
+      {"an invalid character in the header count", with([](Shape& s) { s.count = "    x3"; }),
+       true},
+      {"receptors out of turn", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 4) l.replace(13, 8, "       3");
+           if (i == 5) l.replace(13, 8, "       2");
+         };
+       }),
+       false},
+      {"a value in another form", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 6) l.replace(57, 10, "  1.5E-01 ");
+         };
+       }),
+       false},
+      {"a short record", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 11) l.resize(60);
+         };
+       }),
+       false},
+      {"more receptors in the header than in the file", with([](Shape& s) { s.count = "     4"; }),
+       false},
+      {"a record after the days", with([](Shape& s) {
+         s.tail = record(2016, 9, 1, 301.0, 4000.0, 0.5);
+         s.tail.append("\r\n");
+       }),
+       false},
+      {"an end-of-file byte", with([](Shape& s) { s.tail = "\x1A"; }), false},
+      {"a last line without its end",
+       with([](Shape& s) { s.tail = record(2016, 9, 1, 301.0, 4000.0, 0.5); }), false},
+      {"a longer record line", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 2) l += "  ";
+         };
+       }),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = input(c.shape);
+    for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}}) {
+      const InputFile two = read_input_text(text, "test", nullptr, plan, false);
+      const InputFile one = read_input_text(text, "test", nullptr, plan, true);
+      expect_same(one, two);
+      EXPECT_TRUE(one.loaded);
+      EXPECT_EQ(one.one_pass, c.one_pass);
+      EXPECT_FALSE(two.one_pass);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dv98
