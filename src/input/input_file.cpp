@@ -274,11 +274,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       }
     }
     if (kept) {
-      t.years[s] = year;
-      t.days[s] = day;
-      for (int j = 0; j < kept_count; ++j) {
-        t.values[static_cast<std::size_t>(kept_columns[j])][s] = code[kept_columns[j]];
-      }
+      std::int32_t* row = t.row(s);
+      row[0] = year;
+      row[1] = day;
+      for (int j = 0; j < kept_count; ++j) row[2 + j] = code[kept_columns[j]];
       const std::int32_t p = in.position[static_cast<std::size_t>(r)];
       t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
       const std::size_t d = s - t.start[static_cast<std::size_t>(p)];

@@ -10,13 +10,13 @@
 namespace dv98 {
 
 void Tables::allocate_slots(unsigned columns) {
-  const auto n = static_cast<std::size_t>(in_range);
+  slots = static_cast<std::size_t>(in_range);
+  stride = 2;
   for (int k = 0; k < kValueColumns; ++k) {
-    if ((columns >> static_cast<unsigned>(k) & 1U) != 0)
-      resize_large(values[static_cast<std::size_t>(k)], n);
+    const bool kept = (columns >> static_cast<unsigned>(k) & 1U) != 0;
+    column_at[static_cast<std::size_t>(k)] = kept ? static_cast<std::int32_t>(stride++) : -1;
   }
-  resize_large(years, n);
-  resize_large(days, n);
+  resize_large(fields, slots * stride);
   const auto positions = static_cast<std::size_t>(maxrecpt);
   x_first.assign(positions, 0);
   y_first.assign(positions, 0);
@@ -98,12 +98,14 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     if (r < 1 || static_cast<std::size_t>(r) > range) continue;
     const auto rr = static_cast<std::size_t>(r);
     const std::size_t s = per_number[rr]++;
-    t.years[s] = records.year[i];
-    t.days[s] = records.day[i];
+    std::int32_t* row = t.row(s);
+    row[0] = records.year[i];
+    row[1] = records.day[i];
     const std::int32_t x = t.encode(records.x[i], 3);
     t.set_coordinates(position[rr], s, x, t.encode(records.y[i], 3));
-    for (std::size_t k = 0; k < t.values.size(); ++k)
-      t.values[k][s] = t.encode(records.value[k][i], 6);
+    for (std::size_t k = 0; k < kValueColumns; ++k) {
+      row[t.column_at[k]] = t.encode(records.value[k][i], 6);
+    }
   }
   return t;
 }

@@ -53,11 +53,13 @@ struct Tables {
   std::vector<std::int32_t> recpt;   // receptor number of each position
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
-  // The records, slot by slot: slot start[p] + d holds the d-th record of position p. Each
-  // field has its own array; a value column the run does not read may be left out.
-  std::array<BigVector<std::int32_t>, kValueColumns> values;  // by column - 1: codes
-  BigVector<std::int32_t> years;
-  BigVector<std::int32_t> days;
+  // The records, slot by slot: slot start[p] + d holds the d-th record of position p, as a
+  // row of `stride` codes: year, day, then the value columns the run reads (a column left out
+  // has no place in the row; column_at gives each one's place, or -1).
+  BigVector<std::int32_t> fields;
+  std::size_t stride = 2;
+  std::array<std::int32_t, kValueColumns> column_at{-1, -1, -1, -1, -1, -1, -1};
+  std::size_t slots = 0;
   // Coordinates, by position: those of its first record, and, for a position whose records
   // do not all share them, the codes of every record (x then y, by day position) from
   // coord_rows[coord_row[p]]; coord_row[p] is -1 otherwise. Receptors rarely move.
@@ -68,16 +70,18 @@ struct Tables {
   // Values not held as counts of units.
   std::vector<double> other_values;
 
-  std::size_t size() const { return years.size(); }
+  std::size_t size() const { return slots; }
   bool has_column(int column) const {
-    return !values[static_cast<std::size_t>(column - 1)].empty() || size() == 0;
+    return column_at[static_cast<std::size_t>(column - 1)] >= 0 || size() == 0;
   }
+  const std::int32_t* row(std::size_t slot) const { return fields.data() + slot * stride; }
+  std::int32_t* row(std::size_t slot) { return fields.data() + slot * stride; }
   std::int32_t code(std::size_t slot, int column) const {
-    return values[static_cast<std::size_t>(column - 1)][slot];
+    return row(slot)[column_at[static_cast<std::size_t>(column - 1)]];
   }
   double value(std::size_t slot, int column) const { return decode(code(slot, column), 1e6); }
-  std::int32_t year(std::size_t slot) const { return years[slot]; }
-  std::int32_t day(std::size_t slot) const { return days[slot]; }
+  std::int32_t year(std::size_t slot) const { return row(slot)[0]; }
+  std::int32_t day(std::size_t slot) const { return row(slot)[1]; }
   // Coordinates of the record in `slot`, which belongs to position p.
   double x(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 0), 1e3); }
   double y(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 1), 1e3); }

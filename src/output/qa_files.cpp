@@ -121,21 +121,19 @@ void write_unranked(OutFile& f, const CellView& cells) {
     std::memcpy(&recpt_word, recpt_text, 8);
     const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
     const Place place_text = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
-    const std::int32_t* columns[kValueColumns];
-    for (int k = 0; k < kValueColumns; ++k) {
-      columns[k] = t.values[static_cast<std::size_t>(k)].data();
-    }
-    const std::int32_t* years = t.years.data();
-    const std::int32_t* days = t.days.data();
+    std::size_t at[kValueColumns];
+    for (std::size_t k = 0; k < kValueColumns; ++k)
+      at[k] = static_cast<std::size_t>(t.column_at[k]);
     const std::int32_t filled = std::min(t.count(p), t.mdays);
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const bool unfilled = d >= filled;
       const std::size_t i = first + static_cast<std::size_t>(unfilled ? 0 : d);
+      const std::int32_t* row = t.row(i);
       std::int32_t code[kValueColumns];
-      for (int k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : columns[k][i];
-      const std::int32_t year = unfilled ? 0 : years[i];
-      const std::int32_t day = unfilled ? 0 : days[i];
+      for (std::size_t k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : row[at[k]];
+      const std::int32_t year = unfilled ? 0 : row[0];
+      const std::int32_t day = unfilled ? 0 : row[1];
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         std::memcpy(o, &recpt_word, 8);
@@ -193,7 +191,8 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   const Tables& t = *cells.tables;
-  const std::int32_t* codes = t.values[static_cast<std::size_t>(column - 1)].data();
+  const auto column_at =
+      static_cast<std::size_t>(t.column_at[static_cast<std::size_t>(column - 1)]);
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
@@ -215,9 +214,10 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       const std::uint32_t d = day_of_rank[k];
       const bool dated = d < filled;
       const std::size_t cell = first + d;
-      const std::int32_t year = dated ? t.year(cell) : 0;
-      const std::int32_t day = dated ? t.day(cell) : 0;
-      const std::int32_t code = dated ? codes[cell] : 0;  // an unfilled cell's 0.0
+      const std::int32_t* row = dated ? t.row(cell) : nullptr;
+      const std::int32_t year = dated ? row[0] : 0;
+      const std::int32_t day = dated ? row[1] : 0;
+      const std::int32_t code = dated ? row[column_at] : 0;  // an unfilled cell's 0.0
       const double value = values[d];
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
