@@ -427,8 +427,8 @@ void check_file_reading(const std::string& text, const dv98::InputFile* from_tex
   bool refused = false;
   dv98::InputFile in;
   try {
-    in = dv98::count_input_file(path);
-    if (in.maxrec > 0) dv98::load_input_file(path, in);  // as the run does
+    in = dv98::read_input_file(path, dv98::LoadPlan{});  // one pass where it can
+    if (in.maxrec > 0) dv98::load_input_file(path, in);     // as the run does
   } catch (const dv98::FileLayerError&) {
     refused = true;
   }
@@ -452,6 +452,9 @@ int input_body(const std::uint8_t* data, std::size_t size) {
     return 0;  // a header cut short
   }
   if (via_file) check_file_reading(text, &in);
+  // The single pass, where it takes the text, gives what the two passes give.
+  check_same_input(dv98::read_input_text(text, dv98::kInputFile, nullptr, dv98::LoadPlan{}, true),
+                   in);
   // The header count and the years warn in both passes, every other field in the second
   // (which only runs when there are records).
   check(in.maxrec == 0 || in.load_warnings.total >= in.count_warnings.total,
