@@ -275,9 +275,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
     }
     if (kept) {
       std::int32_t* row = t.row(s);
-      row[0] = year;
-      row[1] = day;
-      for (int j = 0; j < kept_count; ++j) row[2 + j] = code[kept_columns[j]];
+      row[0] = t.encode_date(year, day);
+      for (int j = 0; j < kept_count; ++j) row[1 + j] = code[kept_columns[j]];
       const std::int32_t p = in.position[static_cast<std::size_t>(r)];
       t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
       const std::size_t d = s - t.start[static_cast<std::size_t>(p)];

@@ -11,7 +11,7 @@ namespace dv98 {
 
 void Tables::allocate_slots(unsigned columns) {
   slots = static_cast<std::size_t>(in_range);
-  stride = 2;
+  stride = 1;
   for (int k = 0; k < kValueColumns; ++k) {
     const bool kept = (columns >> static_cast<unsigned>(k) & 1U) != 0;
     column_at[static_cast<std::size_t>(k)] = kept ? static_cast<std::int32_t>(stride++) : -1;
@@ -99,8 +99,7 @@ Tables build_tables(const Records& records, std::int32_t nrecpt) {
     const auto rr = static_cast<std::size_t>(r);
     const std::size_t s = per_number[rr]++;
     std::int32_t* row = t.row(s);
-    row[0] = records.year[i];
-    row[1] = records.day[i];
+    row[0] = t.encode_date(records.year[i], records.day[i]);
     const std::int32_t x = t.encode(records.x[i], 3);
     t.set_coordinates(position[rr], s, x, t.encode(records.y[i], 3));
     for (std::size_t k = 0; k < kValueColumns; ++k) {

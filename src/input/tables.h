@@ -54,10 +54,10 @@ struct Tables {
   std::vector<std::uint32_t> start;  // first slot of each position; size maxrecpt + 1
 
   // The records, slot by slot: slot start[p] + d holds the d-th record of position p, as a
-  // row of `stride` codes: year, day, then the value columns the run reads (a column left out
+  // row of `stride` codes: the date, then the value columns the run reads (a column left out
   // has no place in the row; column_at gives each one's place, or -1).
   BigVector<std::int32_t> fields;
-  std::size_t stride = 2;
+  std::size_t stride = 1;
   std::array<std::int32_t, kValueColumns> column_at{-1, -1, -1, -1, -1, -1, -1};
   std::size_t slots = 0;
   // Coordinates, by position: those of its first record, and, for a position whose records
@@ -80,8 +80,25 @@ struct Tables {
     return row(slot)[column_at[static_cast<std::size_t>(column - 1)]];
   }
   double value(std::size_t slot, int column) const { return decode(code(slot, column), 1e6); }
-  std::int32_t year(std::size_t slot) const { return row(slot)[0]; }
-  std::int32_t day(std::size_t slot) const { return row(slot)[1]; }
+  std::int32_t year(std::size_t slot) const { return date(row(slot)[0]).year; }
+  std::int32_t day(std::size_t slot) const { return date(row(slot)[0]).day; }
+  // A date code: year * 2^19 + day for years 0..4095 and days 0..2^19 - 1 (every real run's),
+  // otherwise -1 - the index of the pair in odd_dates.
+  std::int32_t encode_date(std::int32_t year, std::int32_t day) {
+    if (year >= 0 && year < (1 << 12) && day >= 0 && day < kDayLimit) return year * kDayLimit + day;
+    odd_dates.push_back({year, day});
+    return -static_cast<std::int32_t>(odd_dates.size());  // odd_dates is far shorter than 2^31
+  }
+  struct Date {
+    std::int32_t year;
+    std::int32_t day;
+  };
+  Date date(std::int32_t code) const {
+    if (code >= 0) return {code / kDayLimit, code % kDayLimit};
+    return odd_dates[static_cast<std::size_t>(-1 - static_cast<std::int64_t>(code))];
+  }
+  static constexpr std::int32_t kDayLimit = 1 << 19;
+  std::vector<Date> odd_dates;
   // Coordinates of the record in `slot`, which belongs to position p.
   double x(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 0), 1e3); }
   double y(std::int32_t p, std::size_t slot) const { return decode(coord_code(p, slot, 1), 1e3); }

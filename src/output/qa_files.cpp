@@ -132,8 +132,9 @@ void write_unranked(OutFile& f, const CellView& cells) {
       const std::int32_t* row = t.row(i);
       std::int32_t code[kValueColumns];
       for (std::size_t k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : row[at[k]];
-      const std::int32_t year = unfilled ? 0 : row[0];
-      const std::int32_t day = unfilled ? 0 : row[1];
+      const Tables::Date date = unfilled ? Tables::Date{0, 0} : t.date(row[0]);
+      const std::int32_t year = date.year;
+      const std::int32_t day = date.day;
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         std::memcpy(o, &recpt_word, 8);
@@ -215,8 +216,9 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       const bool dated = d < filled;
       const std::size_t cell = first + d;
       const std::int32_t* row = dated ? t.row(cell) : nullptr;
-      const std::int32_t year = dated ? row[0] : 0;
-      const std::int32_t day = dated ? row[1] : 0;
+      const Tables::Date date = dated ? t.date(row[0]) : Tables::Date{0, 0};
+      const std::int32_t year = date.year;
+      const std::int32_t day = date.day;
       const std::int32_t code = dated ? row[column_at] : 0;  // an unfilled cell's 0.0
       const double value = values[d];
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8

@@ -113,7 +113,7 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
   };
   const Case cases[] = {
       {"the usual file", Shape{}, true},
-      {"LF line ends", with([](Shape& s) { s.eol = "\n"; }), true},
+      {"LF line ends", with([](Shape& s) { s.eol.assign(1, '\n'); }), true},
       {"one receptor", with([](Shape& s) {
          s.receptors = 1;
          s.count = "     1";

@@ -183,3 +183,24 @@ TEST(SlotStorage, AnalysedCellsFromTheLoadingPassAreTheTablesCells) {
 
 }  // namespace
 }  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// Dates are kept as one code; years and days outside the usual ranges go beside the table.
+TEST(SlotStorage, EveryYearAndDayReadsBack) {
+  Tables t;
+  const std::int32_t years[] = {0, 1, 2016, 4095, 4096, 9999, -1, -999};
+  const std::int32_t days[] = {0, 1, 366, 524287, 524288, 999999, -1, -99999};
+  for (const std::int32_t y : years) {
+    for (const std::int32_t d : days) {
+      const std::int32_t code = t.encode_date(y, d);
+      EXPECT_EQ(t.date(code).year, y);
+      EXPECT_EQ(t.date(code).day, d);
+    }
+  }
+  EXPECT_EQ(t.odd_dates.size(), 64U - 4U * 4U);  // only the usual ranges are coded in place
+}
+
+}  // namespace
+}  // namespace dv98
