@@ -194,6 +194,10 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   const Tables& t = *cells.tables;
   const auto column_at =
       static_cast<std::size_t>(t.column_at[static_cast<std::size_t>(column - 1)]);
+  // A receptor's dates and analysed codes by day position, read in storage order before the
+  // rows visit them in rank order: unfilled cells show day 0, year 0 and 0.0.
+  std::vector<Tables::Date> dates(mdays);
+  std::vector<std::int32_t> codes(mdays);
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
@@ -210,16 +214,20 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
+    const std::size_t dated = std::min<std::size_t>(filled, mdays);
+    for (std::size_t d = 0; d < dated; ++d) {
+      const std::int32_t* row = t.row(first + d);
+      dates[d] = t.date(row[0]);
+      codes[d] = row[column_at];
+    }
+    std::fill(dates.begin() + static_cast<std::ptrdiff_t>(dated), dates.end(), Tables::Date{0, 0});
+    std::fill(codes.begin() + static_cast<std::ptrdiff_t>(dated), codes.end(), 0);
     for (std::size_t k = 0; k < mdays; ++k) {
       const std::size_t place = first + (k < filled ? k : 0);
       const std::uint32_t d = day_of_rank[k];
-      const bool dated = d < filled;
-      const std::size_t cell = first + d;
-      const std::int32_t* row = dated ? t.row(cell) : nullptr;
-      const Tables::Date date = dated ? t.date(row[0]) : Tables::Date{0, 0};
-      const std::int32_t year = date.year;
-      const std::int32_t day = date.day;
-      const std::int32_t code = dated ? row[column_at] : 0;  // an unfilled cell's 0.0
+      const std::int32_t year = dates[d].year;
+      const std::int32_t day = dates[d].day;
+      const std::int32_t code = codes[d];
       const double value = values[d];
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
