@@ -288,6 +288,30 @@ inline constexpr ThreeDigits kThreeDigits = make_three_digits();
 
 }  // namespace fixed_fast_detail
 
+// Fw.3 of the double nearest micro / 10^6 for a count of millionths in the plain range
+// (|micro| < 10^9), in the common case: returns nullptr, having written nothing, when micro
+// ends in 500 (where the double decides the rounding) or its whole part is 1000 or more, and
+// the caller then writes it another way. Otherwise gives exactly what put_micro_f3_w gives.
+template <int W>
+inline char* put_thousandths_w(char* dst, std::int32_t micro) {
+  static_assert(W >= 5 && W <= 11);
+  const auto magnitude = static_cast<std::uint32_t>(micro < 0 ? -micro : micro);
+  const std::uint32_t biased = magnitude + 500;
+  // x / 1000 = (x * 274877907) >> 38 for x below 4.9 * 10^9.
+  const auto q = static_cast<std::uint32_t>((std::uint64_t{biased} * 274877907U) >> 38U);
+  if (biased == q * 1000) return nullptr;  // micro ends in 500
+  // x / 1000 = (x * 4294968) >> 32 for x below 6.1 * 10^6.
+  const auto whole = static_cast<std::uint32_t>((std::uint64_t{q} * 4294968U) >> 32U);
+  if (whole >= 1000) return nullptr;
+  const bool negative = micro < 0 && q != 0;  // what rounds to 0 shows no sign
+  const auto& texts = fixed_fast_detail::kWholeTexts<W>;
+  // From W = 8 on, every whole part below 1000 fits with its sign.
+  if (W < 8 && !texts.fits[negative][whole]) return nullptr;
+  std::memcpy(dst, texts.text[negative][whole], W - 3);
+  std::memcpy(dst + W - 3, fixed_fast_detail::kThreeDigits.text[q - whole * 1000], 3);
+  return dst + W;
+}
+
 // Fw.3 of the double nearest micro / 10^6, for a count of millionths that does not end in
 // 500: rounding that double to thousandths is then the integer rounding of micro / 1000 (the
 // double lies within far less than a millionth of micro / 10^6, and no rounding boundary is

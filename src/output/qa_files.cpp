@@ -57,10 +57,10 @@ void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>
 // F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
 // when the millionths end in 500, where the double's exact binary value decides.
 char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t slot, int column) {
-  if (!is_plain(micro) || micro % 1000 == 500 || micro % 1000 == -500) {
-    return put_fixed_w<10, 3>(o, t.value(slot, column));
+  if (is_plain(micro)) {
+    if (char* end = put_thousandths_w<10>(o, micro)) return end;
   }
-  return put_micro_f3_w<10>(o, micro);
+  return put_fixed_w<10, 3>(o, t.value(slot, column));
 }
 
 // The 21 columns "F10.3 1X F10.3" of a receptor's fixed coordinates, held in three words
@@ -246,9 +246,8 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
         // F7.3 of a count of millionths is the integer rounding, except at a 500 ending.
-        o = is_plain(code) && code % 1000 != 500 && code % 1000 != -500
-                ? put_micro_f3_w<7>(o, code)
-                : put_fixed_w<7, 3>(o, value);
+        char* end = is_plain(code) ? put_thousandths_w<7>(o, code) : nullptr;
+        o = end != nullptr ? end : put_fixed_w<7, 3>(o, value);
         o = put_blanks_w<5>(o);
         std::memcpy(o, fraction_text.data() + k * 10, 10);
         return o + 10;
@@ -261,8 +260,40 @@ void write_top_ranks(OutFile& f, const std::string& species, const CellView& cel
                      const std::vector<double>& sel, const Ranking& ranking) {
   rank_table_heading(f, species);
   const std::int32_t ranks = std::min<std::int32_t>(37, ranking.mdays);
+  const Tables& t = *cells.tables;
+  FixedMemo<10, 3> x_text;
+  FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, cells, sel, ranking, p, k);
+    if (t.coord_row[static_cast<std::size_t>(p)] >= 0) {
+      for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, cells, sel, ranking, p, k);
+      continue;
+    }
+    // A receptor that does not move: its number and place are formatted once.
+    const std::size_t first = t.start[static_cast<std::size_t>(p)];
+    const Place place = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
+    char recpt_text[8];
+    put_int_w<8>(recpt_text, cells.recpt(p));
+    for (std::int32_t k = 0; k < ranks; ++k) {
+      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+      const std::int32_t year = cells.year(p, d);
+      const std::int32_t day = cells.day(p, d);
+      const double value = ranked_value(sel, ranking, p, k);
+      // 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3
+      write_record(f, [&](char* o) {
+        o = put_blanks_w<5>(o);
+        o = put_int_w<2>(o, k + 1);
+        o = put_blanks_w<1>(o);
+        std::memcpy(o, recpt_text, 8);
+        o = put_blanks_w<1>(o + 8);
+        o = place.put(o);
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, year);
+        o = put_blanks_w<1>(o);
+        o = put_int_w<4>(o, day);
+        o = put_blanks_w<1>(o);
+        return put_fixed_w<10, 3>(o, value);
+      });
+    }
   }
 }
 

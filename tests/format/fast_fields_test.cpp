@@ -123,6 +123,46 @@ TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
   }
 }
 
+// The table writer of plain counts of millionths: where it writes, it writes what the double
+// gives; it declines exactly the 500 endings and the whole parts of 1000 or more (and, in F7.3,
+// the negative ones that do not fit).
+TEST(FastFields, ThousandthsWriterMatchesOrDeclines) {
+  std::mt19937_64 rng(8);
+  auto check = [](std::int32_t m) {
+    const double v = static_cast<double>(m) / 1e6;
+    const std::int64_t q = (std::abs(static_cast<std::int64_t>(m)) + 500) / 1000;
+    const bool ends_500 = m % 1000 == 500 || m % 1000 == -500;
+    char fast[10];
+    char slow[10];
+    char* end = put_thousandths_w<10>(fast, m);
+    ASSERT_EQ(end == nullptr, ends_500 || q / 1000 >= 1000) << m;
+    if (end != nullptr) {
+      put_fixed_w<10, 3>(slow, v);
+      ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << m;
+    }
+    end = put_thousandths_w<7>(fast, m);
+    ASSERT_EQ(end == nullptr, ends_500 || q / 1000 >= 1000 || (m < 0 && q / 1000 >= 100)) << m;
+    if (end != nullptr) {
+      put_fixed_w<7, 3>(slow, v);
+      ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << m;
+    }
+  };
+  for (int i = 0; i < kRounds; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 9);
+    auto m = static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(std::pow(10, digits)));
+    check((rng() & 1U) != 0 ? -m : m);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (const std::int32_t base : {0, 500, 99999500, 100000000, 999499999, 999999999}) {
+    for (std::int32_t m = std::max(base - 1600, -999999999); m <= std::min(base + 1600, 999999999);
+         ++m) {
+      check(m);
+      check(-m);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(FastFields, FixedMemoRepeatsTheSameText) {
   FixedMemo<10, 3> memo;
   char a[10];
