@@ -86,7 +86,7 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
 
 // rank_order for keys that are 32-bit integers, in linear time: the elements are laid out in
 // tie order first (front elements by descending index, then the others by index), then
-// sorted by key, descending, with stable counting passes over the 8-bit digits of the key's
+// sorted by key, descending, with stable counting passes over the digits of the key's
 // distance from the largest key. A pass whose digit is the same for every element is
 // skipped. `order` receives the ranking; `scratch` is working storage.
 inline void rank_order_ints(std::span<const std::int32_t> keys, std::span<std::uint32_t> order,
@@ -123,22 +123,30 @@ inline void rank_order_ints(std::span<const std::int32_t> keys, std::span<std::u
       prefix_min = std::min(prefix_min, keys[i]);
     }
   }
-  // The four digit histograms in one pass, then one stable pass per digit that varies.
-  std::uint32_t count[4][256] = {};
+  // Digits of at most 11 bits, as few as cover the range of the distances; their histograms
+  // in one pass, then one stable pass per digit that varies.
+  const std::int32_t lo = *std::min_element(keys.begin(), keys.end());
+  const auto range = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo);
+  const int bits = std::bit_width(range);
+  const int passes = (bits + 10) / 11;
+  const int width = passes == 0 ? 0 : (bits + passes - 1) / passes;
+  const std::uint32_t mask = (std::uint32_t{1} << width) - 1;
+  std::uint32_t count[3][2048];
+  for (int d = 0; d < passes; ++d) std::fill(count[d], count[d] + mask + 1, 0U);
   for (std::uint32_t k = 0; k < n; ++k) {
     const auto distance = static_cast<std::uint32_t>(items[k] >> 32U);
-    for (unsigned d = 0; d < 4; ++d) ++count[d][(distance >> (8 * d)) & 0xFFU];
+    for (int d = 0; d < passes; ++d) ++count[d][(distance >> (width * d)) & mask];
   }
-  for (unsigned d = 0; d < 4; ++d) {
-    const unsigned shift = 32 + 8 * d;
-    if (count[d][(items[0] >> shift) & 0xFFU] == n) continue;  // the same digit everywhere
-    std::uint32_t start[256];
+  for (int d = 0; d < passes; ++d) {
+    const unsigned shift = 32U + static_cast<unsigned>(width * d);
+    if (count[d][(items[0] >> shift) & mask] == n) continue;  // the same digit everywhere
     std::uint32_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-      start[b] = sum;
-      sum += count[d][b];
+    for (std::uint32_t b = 0; b <= mask; ++b) {
+      const std::uint32_t c = count[d][b];
+      count[d][b] = sum;
+      sum += c;
     }
-    for (std::uint32_t k = 0; k < n; ++k) spare[start[(items[k] >> shift) & 0xFFU]++] = items[k];
+    for (std::uint32_t k = 0; k < n; ++k) spare[count[d][(items[k] >> shift) & mask]++] = items[k];
     std::swap(items, spare);
   }
   for (std::uint32_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(items[k]);
