@@ -5,6 +5,7 @@
 
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
+#include "format/thousandths_row.h"
 #include "output/writers.h"
 
 namespace dv98 {
@@ -110,6 +111,7 @@ void write_unranked(OutFile& f, const CellView& cells) {
   // Coordinates repeat along a receptor's days: remember their text.
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
+  const ThousandthsRowWriter put_row = thousandths_row_writer();
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
     // The receptor number, and the coordinates where all its records share them, are
@@ -151,10 +153,10 @@ void write_unranked(OutFile& f, const CellView& cells) {
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        for (int k = 0; k < kValueColumns; ++k) {
-          // An unfilled cell's code 0 stands for its 0.0.
-          o = put_micro_f10_3(o, code[k], t, i, k + 1);
-        }
+        // The seven values at once where the tables have them all, else one by one. An
+        // unfilled cell's code 0 stands for its 0.0.
+        if (put_row(o, code)) return o + 10 * kValueColumns;
+        for (int k = 0; k < kValueColumns; ++k) o = put_micro_f10_3(o, code[k], t, i, k + 1);
         return o;
       });
     }

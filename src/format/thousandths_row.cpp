@@ -1,0 +1,116 @@
+#include "format/thousandths_row.h"
+
+#include <cstring>
+
+#include "format/fixed_fast.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace dv98 {
+namespace {
+
+constexpr int kFields = 7;
+// A count of millionths in the plain range has at most nine digits.
+constexpr std::int32_t kPlainLimit = 999999999;
+
+// The texts of one field: the whole part with its sign and point (index negative * 1000 +
+// whole), then the three decimals.
+inline void put_field(char* dst, std::uint32_t whole_index, std::uint32_t frac) {
+  // The texts of both signs, 1000 each of 8 bytes, in one block.
+  const auto* texts = reinterpret_cast<const char*>(&fixed_fast_detail::kWholeTexts<10>.text);
+  std::memcpy(dst, texts + 8 * static_cast<std::size_t>(whole_index), 7);
+  std::memcpy(dst + 7, fixed_fast_detail::kThreeDigits.text[frac], 3);
+}
+
+}  // namespace
+
+bool put_thousandths_row_portable(char* dst, const std::int32_t* micro) {
+  char text[kFields * 10];
+  for (int k = 0; k < kFields; ++k) {
+    if (micro[k] < -kPlainLimit || micro[k] > kPlainLimit) return false;
+    if (put_thousandths_w<10>(text + 10 * k, micro[k]) == nullptr) return false;
+  }
+  std::memcpy(dst, text, sizeof text);
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// x / d for the 32-bit lanes of x, as (x * m) >> s with 64-bit products (exact for the
+// ranges the callers give).
+__attribute__((target("sse4.1"))) inline __m128i divide_lanes(__m128i x, std::uint32_t m, int s) {
+  const __m128i mul = _mm_set1_epi32(static_cast<int>(m));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, mul), s);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), mul), s);
+  return _mm_blend_epi16(even, _mm_slli_epi64(odd, 32), 0xCC);
+}
+
+// For four counts: the whole-text index and the decimals of each, and whether all four can be
+// written from the tables.
+struct Lanes {
+  __m128i whole_index;
+  __m128i frac;
+  bool ok;
+};
+
+__attribute__((target("sse4.1"))) inline Lanes lanes_of(__m128i v) {
+  const __m128i thousand = _mm_set1_epi32(1000);
+  const __m128i plain = _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-kPlainLimit - 1)),
+                                      _mm_cmplt_epi32(v, _mm_set1_epi32(kPlainLimit + 1)));
+  const __m128i biased = _mm_add_epi32(_mm_abs_epi32(v), _mm_set1_epi32(500));
+  const __m128i q = divide_lanes(biased, 274877907U, 38);  // exact below 4.9 * 10^9
+  const __m128i ends_500 = _mm_cmpeq_epi32(_mm_mullo_epi32(q, thousand), biased);
+  const __m128i whole = divide_lanes(q, 4294968U, 32);  // exact below 6.1 * 10^6
+  const __m128i big = _mm_cmpgt_epi32(whole, _mm_set1_epi32(999));
+  const __m128i bad =
+      _mm_or_si128(_mm_andnot_si128(plain, _mm_set1_epi32(-1)), _mm_or_si128(ends_500, big));
+  // What rounds to 0 shows no sign.
+  const __m128i negative = _mm_andnot_si128(_mm_cmpeq_epi32(q, _mm_setzero_si128()),
+                                            _mm_cmplt_epi32(v, _mm_setzero_si128()));
+  Lanes l;
+  l.whole_index = _mm_add_epi32(whole, _mm_and_si128(negative, thousand));
+  l.frac = _mm_sub_epi32(q, _mm_mullo_epi32(whole, thousand));
+  l.ok = _mm_movemask_epi8(bad) == 0;
+  return l;
+}
+
+}  // namespace
+
+__attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
+                                                                 const std::int32_t* micro) {
+  // Fields 0-3, and fields 3-6 (field 3 twice).
+  const Lanes a = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro)));
+  const Lanes b = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro + 3)));
+  if (!a.ok || !b.ok) return false;
+  put_field(dst, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 0)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 0)));
+  put_field(dst + 10, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 1)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 1)));
+  put_field(dst + 20, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 2)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 2)));
+  put_field(dst + 30, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 3)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 3)));
+  put_field(dst + 40, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 1)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 1)));
+  put_field(dst + 50, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 2)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 2)));
+  put_field(dst + 60, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 3)),
+            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 3)));
+  return true;
+}
+
+ThousandthsRowWriter thousandths_row_writer() {
+  return __builtin_cpu_supports("sse4.1") != 0 ? put_thousandths_row_sse41
+                                               : put_thousandths_row_portable;
+}
+#else
+bool put_thousandths_row_sse41(char* dst, const std::int32_t* micro) {
+  return put_thousandths_row_portable(dst, micro);
+}
+ThousandthsRowWriter thousandths_row_writer() { return put_thousandths_row_portable; }
+#endif
+
+}  // namespace dv98

@@ -1,0 +1,64 @@
+// The row writer gives, for each of the seven fields, what the field writer gives, and
+// declines a row exactly when some field of it would be declined.
+#include "format/thousandths_row.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "format/fixed_fast.h"
+
+namespace dv98 {
+namespace {
+
+TEST(ThousandthsRow, EveryFieldAsTheFieldWriterWritesIt) {
+  std::mt19937_64 rng(17);
+  // Counts of millionths of every kind: small, with ties to 500, at the 1000 boundary of the
+  // whole part, beyond the plain range, and the other-form codes below it.
+  auto draw = [&rng]() -> std::int32_t {
+    switch (rng() % 8) {
+      case 0:
+        return static_cast<std::int32_t>(rng() % 2000) - 1000;
+      case 1:
+        return static_cast<std::int32_t>(rng() % 4000) * 500 - 1000000;
+      case 2:
+        return 999999499 - static_cast<std::int32_t>(rng() % 2000);
+      case 3:
+        return -999999999 + static_cast<std::int32_t>(rng() % 1000);
+      case 4:
+        return INT32_MIN + static_cast<std::int32_t>(rng() % 100);
+      case 5:
+        return static_cast<std::int32_t>(rng() % 2000000001) - 1000000000;
+      default:
+        return static_cast<std::int32_t>(rng() % 10000000) - 5000000;
+    }
+  };
+  for (int round = 0; round < 200000; ++round) {
+    std::int32_t micro[7];
+    for (std::int32_t& m : micro)
+      m = rng() % 4 == 0 ? draw() : static_cast<std::int32_t>(rng() % 300000);
+    std::string expected(70, '#');
+    bool all = true;
+    for (int k = 0; k < 7; ++k) {
+      const bool plain = micro[k] >= -999999999 && micro[k] <= 999999999;
+      if (!plain || put_thousandths_w<10>(expected.data() + 10 * k, micro[k]) == nullptr)
+        all = false;
+    }
+    std::string portable(70, '#');
+    ASSERT_EQ(put_thousandths_row_portable(portable.data(), micro), all) << round;
+    if (all) {
+      ASSERT_EQ(portable, expected) << round;
+    }
+    if (__builtin_cpu_supports("sse4.1") != 0) {
+      std::string vector(70, '#');
+      ASSERT_EQ(put_thousandths_row_sse41(vector.data(), micro), all) << round;
+      if (all) {
+        ASSERT_EQ(vector, expected) << round;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dv98
