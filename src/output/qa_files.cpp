@@ -64,29 +64,54 @@ char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t 
   return put_fixed_w<10, 3>(o, t.value(slot, column));
 }
 
-// The 21 columns "F10.3 1X F10.3" of a receptor's fixed coordinates, held in three words
-// so that a row copies them from registers.
-struct Place {
-  std::uint64_t word[3];
-  char* put(char* o) const {
-    std::memcpy(o, &word[0], 8);
-    std::memcpy(o + 8, &word[1], 8);
-    std::memcpy(o + 13, &word[2], 8);  // columns 14-21, overlapping
+// What the rows of one receptor show first: its number (I8) and its place (F10.3, 1X, F10.3),
+// formatted once. A receptor that moves has its place formatted row by row; the fixed place
+// is held in three words, so that a row copies it from registers.
+class ReceptorText {
+ public:
+  ReceptorText(const CellView& cells, std::int32_t p, FixedMemo<10, 3>& x_text,
+               FixedMemo<10, 3>& y_text)
+      : t_(*cells.tables), p_(p), x_text_(x_text), y_text_(y_text) {
+    char recpt[8];
+    put_int_w<8>(recpt, cells.recpt(p));
+    std::memcpy(&recpt_, recpt, 8);
+    moves_ = t_.coord_row[static_cast<std::size_t>(p)] >= 0;
+    const std::size_t first = t_.start[static_cast<std::size_t>(p)];
+    char place[21];
+    x_text.put(place, t_.x(p, first));
+    place[10] = ' ';
+    y_text.put(place + 11, t_.y(p, first));
+    std::memcpy(&place_[0], place, 8);
+    std::memcpy(&place_[1], place + 8, 8);
+    std::memcpy(&place_[2], place + 13, 8);
+  }
+  char* put_recpt(char* o) const {
+    std::memcpy(o, &recpt_, 8);
+    return o + 8;
+  }
+  // The place of the record in `slot`.
+  char* put_place(char* o, std::size_t slot) const {
+    if (moves_) {
+      o = x_text_.put(o, t_.x(p_, slot));
+      o = put_blanks_w<1>(o);
+      return y_text_.put(o, t_.y(p_, slot));
+    }
+    std::memcpy(o, &place_[0], 8);
+    std::memcpy(o + 8, &place_[1], 8);
+    std::memcpy(o + 13, &place_[2], 8);  // columns 14-21, overlapping
     return o + 21;
   }
-};
+  bool moves() const { return moves_; }
 
-Place fixed_place(FixedMemo<10, 3>& x_text, FixedMemo<10, 3>& y_text, double x, double y) {
-  char text[21];
-  x_text.put(text, x);
-  text[10] = ' ';
-  y_text.put(text + 11, y);
-  Place place{};
-  std::memcpy(&place.word[0], text, 8);
-  std::memcpy(&place.word[1], text + 8, 8);
-  std::memcpy(&place.word[2], text + 13, 8);
-  return place;
-}
+ private:
+  const Tables& t_;
+  std::int32_t p_;
+  FixedMemo<10, 3>& x_text_;
+  FixedMemo<10, 3>& y_text_;
+  std::uint64_t recpt_ = 0;
+  bool moves_ = false;
+  std::uint64_t place_[3] = {};
+};
 
 }  // namespace
 
@@ -114,15 +139,9 @@ void write_unranked(OutFile& f, const CellView& cells) {
   const ThousandthsRowWriter put_row = thousandths_row_writer();
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    // The receptor number, and the coordinates where all its records share them, are
-    // formatted once. Everything a row shows is read into locals before any of it is
-    // written, so that the stores into the text do not make the compiler read it again.
-    char recpt_text[8];
-    put_int_w<8>(recpt_text, cells.recpt(p));
-    std::uint64_t recpt_word = 0;
-    std::memcpy(&recpt_word, recpt_text, 8);
-    const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
-    const Place place_text = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
+    // Everything a row shows is read into locals before any of it is written, so that the
+    // stores into the text do not make the compiler read it again.
+    const ReceptorText head(cells, p, x_text, y_text);
     std::size_t at[kValueColumns];
     for (std::size_t k = 0; k < kValueColumns; ++k)
       at[k] = static_cast<std::size_t>(t.column_at[k]);
@@ -139,16 +158,8 @@ void write_unranked(OutFile& f, const CellView& cells) {
       const std::int32_t day = date.day;
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
-        std::memcpy(o, &recpt_word, 8);
-        o = put_blanks_w<3>(o + 8);
-        if (moves) {
-          o = x_text.put(o, t.x(p, i));
-          o = put_blanks_w<1>(o);
-          o = y_text.put(o, t.y(p, i));
-        } else {
-          o = place_text.put(o);
-        }
-        o = put_blanks_w<1>(o);
+        o = put_blanks_w<3>(head.put_recpt(o));
+        o = put_blanks_w<1>(head.put_place(o, i));
         o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
@@ -207,12 +218,7 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
     // once; a row's fields are read into locals before any of its text is written.
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
     const auto filled = static_cast<std::uint32_t>(t.count(p));
-    char recpt_text[8];
-    put_int_w<8>(recpt_text, cells.recpt(p));
-    std::uint64_t recpt_word = 0;
-    std::memcpy(&recpt_word, recpt_text, 8);
-    const bool moves = t.coord_row[static_cast<std::size_t>(p)] >= 0;
-    const Place place_text = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
+    const ReceptorText head(cells, p, x_text, y_text);
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
     const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
@@ -233,16 +239,8 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
       const double value = values[d];
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
-        std::memcpy(o, &recpt_word, 8);
-        o = put_blanks_w<1>(o + 8);
-        if (moves) {
-          o = x_text.put(o, t.x(p, place));
-          o = put_blanks_w<1>(o);
-          o = y_text.put(o, t.y(p, place));
-        } else {
-          o = place_text.put(o);
-        }
-        o = put_blanks_w<1>(o);
+        o = put_blanks_w<1>(head.put_recpt(o));
+        o = put_blanks_w<1>(head.put_place(o, place));
         o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
@@ -266,16 +264,10 @@ void write_top_ranks(OutFile& f, const std::string& species, const CellView& cel
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    if (t.coord_row[static_cast<std::size_t>(p)] >= 0) {
-      for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, cells, sel, ranking, p, k);
-      continue;
-    }
-    // A receptor that does not move: its number and place are formatted once.
+    const ReceptorText head(cells, p, x_text, y_text);
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    const Place place = fixed_place(x_text, y_text, t.x(p, first), t.y(p, first));
-    char recpt_text[8];
-    put_int_w<8>(recpt_text, cells.recpt(p));
     for (std::int32_t k = 0; k < ranks; ++k) {
+      // Number and place of day position k (the first record's for an unfilled one).
       const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
       const std::int32_t year = cells.year(p, d);
       const std::int32_t day = cells.day(p, d);
@@ -285,10 +277,9 @@ void write_top_ranks(OutFile& f, const std::string& species, const CellView& cel
         o = put_blanks_w<5>(o);
         o = put_int_w<2>(o, k + 1);
         o = put_blanks_w<1>(o);
-        std::memcpy(o, recpt_text, 8);
-        o = put_blanks_w<1>(o + 8);
-        o = place.put(o);
-        o = put_blanks_w<1>(o);
+        o = put_blanks_w<1>(head.put_recpt(o));
+        o = put_blanks_w<1>(
+            head.put_place(o, first + (k < t.count(p) ? static_cast<std::size_t>(k) : 0)));
         o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
