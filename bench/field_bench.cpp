@@ -15,6 +15,7 @@
 #include "format/fixed_write.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
+#include "format/thousandths_row.h"
 
 namespace {
 
@@ -175,6 +176,32 @@ void BM_PutMicroF103(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PutMicroF103);
+
+// The seven F10.3 fields of an unranked row at once, on rows of the same values.
+void BM_ThousandthsRow(benchmark::State& state) {
+  const bool vector = state.range(0) != 0;
+  if (vector && __builtin_cpu_supports("sse4.1") == 0) {
+    state.SkipWithError("no SSE4.1 here");
+    return;
+  }
+  const std::vector<double> values = realistic_values(10, 6);
+  std::vector<std::int32_t> micro(values.size() + 8);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
+    if (micro[k] % 1000 == 500) ++micro[k];
+  }
+  const auto put = vector ? dv98::put_thousandths_row_sse41 : dv98::put_thousandths_row_portable;
+  char buf[80];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(put(buf, micro.data() + i));
+    i = (i + 7) & 4095U;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 7);
+  state.SetLabel(vector ? "SSE4.1, per field" : "portable, per field");
+}
+BENCHMARK(BM_ThousandthsRow)->Arg(0)->Arg(1);
 
 BENCHMARK(BM_PutFixedW<10, 3>);
 BENCHMARK(BM_PutFixedW<10, 6>);

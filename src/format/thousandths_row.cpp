@@ -15,15 +15,6 @@ constexpr int kFields = 7;
 // A count of millionths in the plain range has at most nine digits.
 constexpr std::int32_t kPlainLimit = 999999999;
 
-// The texts of one field: the whole part with its sign and point (index negative * 1000 +
-// whole), then the three decimals.
-inline void put_field(char* dst, std::uint32_t whole_index, std::uint32_t frac) {
-  // The texts of both signs, 1000 each of 8 bytes, in one block.
-  const auto* texts = reinterpret_cast<const char*>(&fixed_fast_detail::kWholeTexts<10>.text);
-  std::memcpy(dst, texts + 8 * static_cast<std::size_t>(whole_index), 7);
-  std::memcpy(dst + 7, fixed_fast_detail::kThreeDigits.text[frac], 3);
-}
-
 }  // namespace
 
 bool put_thousandths_row_portable(char* dst, const std::int32_t* micro) {
@@ -85,20 +76,28 @@ __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
   const Lanes a = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro)));
   const Lanes b = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro + 3)));
   if (!a.ok || !b.ok) return false;
-  put_field(dst, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 0)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 0)));
-  put_field(dst + 10, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 1)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 1)));
-  put_field(dst + 20, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 2)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 2)));
-  put_field(dst + 30, static_cast<std::uint32_t>(_mm_extract_epi32(a.whole_index, 3)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(a.frac, 3)));
-  put_field(dst + 40, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 1)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 1)));
-  put_field(dst + 50, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 2)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 2)));
-  put_field(dst + 60, static_cast<std::uint32_t>(_mm_extract_epi32(b.whole_index, 3)),
-            static_cast<std::uint32_t>(_mm_extract_epi32(b.frac, 3)));
+  alignas(16) std::uint32_t whole[8];
+  alignas(16) std::uint32_t frac[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(whole), a.whole_index);
+  _mm_store_si128(reinterpret_cast<__m128i*>(whole + 4), b.whole_index);
+  _mm_store_si128(reinterpret_cast<__m128i*>(frac), a.frac);
+  _mm_store_si128(reinterpret_cast<__m128i*>(frac + 4), b.frac);
+  // Field k's lanes: a's lane k for k < 4, b's lane k - 3 (at 4 + k - 3) after.
+  const auto* texts = reinterpret_cast<const char*>(&fixed_fast_detail::kWholeTexts<10>.text);
+  const auto* decimals = reinterpret_cast<const char*>(&fixed_fast_detail::kThreeDigits.text);
+  for (int k = 0; k < kFields; ++k) {
+    const int lane = k < 4 ? k : k + 1;
+    char* field = dst + 10 * k;
+    // Eight bytes of the whole-part text (the eighth is overwritten next), then the decimals:
+    // four bytes but in the last field, whose fourth would fall beyond the row.
+    std::memcpy(field, texts + 8 * static_cast<std::size_t>(whole[lane]), 8);
+    const char* three = decimals + 4 * static_cast<std::size_t>(frac[lane]);
+    if (k + 1 < kFields) {
+      std::memcpy(field + 7, three, 4);
+    } else {
+      std::memcpy(field + 7, three, 3);
+    }
+  }
   return true;
 }
 
