@@ -163,11 +163,12 @@ std::int32_t with_sign(const Classes& c, Mask field, std::uint64_t magnitude) {
 
 // Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`.
 void apply_signs(const Classes& c, unsigned columns, PlainLine& out) {
+  out.negative_zero = 0;
+  if (c.minus == 0) return;  // the usual line: nothing negative
   const Layout& l = kLayout;
   out.year = with_sign(c, l.year, static_cast<std::uint32_t>(out.year));
   out.day = with_sign(c, l.day, static_cast<std::uint32_t>(out.day));
   out.recpt = with_sign(c, l.recpt, static_cast<std::uint32_t>(out.recpt));
-  out.negative_zero = 0;
   for (int k = 0; k < kSlotFields; ++k) {
     if (k < kValueColumns && (columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
     const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
