@@ -157,6 +157,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   }
   Tables& t = in.tables;
   const auto receptors = static_cast<std::uint32_t>(in.header.nrecpt);
+  std::uint32_t expected_recpt = 1;
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const auto mdays = static_cast<std::size_t>(t.mdays);
@@ -209,9 +210,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       }
       fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
     }
-    if (regular && (!fast || static_cast<std::uint32_t>(plain.recpt) !=
-                                 static_cast<std::uint32_t>(i) % receptors + 1)) {
-      throw NotRegular{};
+    if (regular) {
+      // The receptor numbers run 1..nrecpt over and over.
+      if (!fast || static_cast<std::uint32_t>(plain.recpt) != expected_recpt) throw NotRegular{};
+      expected_recpt = expected_recpt == receptors ? 1 : expected_recpt + 1;
     }
     const std::int64_t n = src.line_number();
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
