@@ -70,17 +70,34 @@ void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
   for (std::uint32_t i = 0; i < n; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
-// The first order.size() ranks of rank_order, in linear time for a few ranks: the ranking's
-// top elements are selected, then only they are sorted.
+// The first order.size() ranks of rank_order, for a few ranks: one pass keeps the `top`
+// smallest sort keys in a heap (a key enters only when it beats the largest kept one), then
+// only those are sorted. O(n log top).
 template <class Key>
 void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
                     std::vector<RankItem<Key>>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   const std::size_t top = std::min<std::size_t>(order.size(), n);
-  rank_keys(keys, scratch);
-  const auto mid = scratch.begin() + static_cast<std::ptrdiff_t>(top);
-  if (top < n) std::nth_element(scratch.begin(), mid, scratch.end());
-  std::sort(scratch.begin(), mid);
+  if (top == 0) return;
+  scratch.clear();
+  Key prefix_min = keys[0];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Key k = keys[i];
+    // The sort key of rank_keys: front elements by descending index, the others by index.
+    const bool front = i > 0 && prefix_min < k;
+    const std::uint64_t tie = front ? n - 1 - i : std::uint64_t{n} + i;
+    const auto item = (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
+    if (k < prefix_min) prefix_min = k;
+    if (scratch.size() < top) {
+      scratch.push_back(item);
+      if (scratch.size() == top) std::make_heap(scratch.begin(), scratch.end());
+    } else if (item < scratch.front()) {
+      std::pop_heap(scratch.begin(), scratch.end());
+      scratch.back() = item;
+      std::push_heap(scratch.begin(), scratch.end());
+    }
+  }
+  std::sort(scratch.begin(), scratch.end());
   for (std::size_t i = 0; i < top; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
