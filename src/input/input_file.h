@@ -3,7 +3,9 @@
 //
 // The file is read twice, as the run sequence has it: the counting pass (header, record
 // count, and the record count of every receptor, so that storage is reserved once at its exact
-// size), then the loading pass, which stores every record straight into its table slot.
+// size), then the loading pass, which stores every record straight into its table slot. The
+// usual file, whose layout its size already tells, is read once for both, with the same
+// results.
 #pragma once
 
 #include <cstdint>
