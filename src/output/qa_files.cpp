@@ -32,29 +32,6 @@ void rank_table_heading(OutFile& f, const std::string& species) {
   });
 }
 
-// 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3 for receptor position p and
-// rank k (0-based); number and coordinates come from day position k of the receptor's cells.
-void rank_table_row(OutFile& f, const CellView& cells, const std::vector<double>& sel,
-                    const Ranking& ranking, std::int32_t p, std::int32_t k) {
-  const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
-  write_record(f, [&](char* o) {
-    o = put_blanks_w<5>(o);
-    o = put_int_w<2>(o, k + 1);
-    o = put_blanks_w<1>(o);
-    o = put_int_w<8>(o, cells.recpt(p));
-    o = put_blanks_w<1>(o);
-    o = put_fixed_w<10, 3>(o, cells.x(p, k));
-    o = put_blanks_w<1>(o);
-    o = put_fixed_w<10, 3>(o, cells.y(p, k));
-    o = put_blanks_w<1>(o);
-    o = put_int_w<4>(o, cells.year(p, d));
-    o = put_blanks_w<1>(o);
-    o = put_int_w<4>(o, cells.day(p, d));
-    o = put_blanks_w<1>(o);
-    return put_fixed_w<10, 3>(o, ranked_value(sel, ranking, p, k));
-  });
-}
-
 // F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
 // when the millionths end in 500, where the double's exact binary value decides.
 char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t slot, int column) {
@@ -112,6 +89,31 @@ class ReceptorText {
   bool moves_ = false;
   std::uint64_t place_[3] = {};
 };
+
+// 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3 for receptor position p and
+// rank k (0-based); number and coordinates come from day position k of the receptor's cells
+// (the first record's for an unfilled one).
+void rank_table_row(OutFile& f, const ReceptorText& head, const CellView& cells,
+                    const std::vector<double>& sel, const Ranking& ranking, std::int32_t p,
+                    std::int32_t k) {
+  const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
+  const std::size_t place = cells.place(p, k);
+  const std::int32_t year = cells.year(p, d);
+  const std::int32_t day = cells.day(p, d);
+  const double value = ranked_value(sel, ranking, p, k);
+  write_record(f, [&](char* o) {
+    o = put_blanks_w<5>(o);
+    o = put_int_w<2>(o, k + 1);
+    o = put_blanks_w<1>(o);
+    o = put_blanks_w<1>(head.put_recpt(o));
+    o = put_blanks_w<1>(head.put_place(o, place));
+    o = put_int_w<4>(o, year);
+    o = put_blanks_w<1>(o);
+    o = put_int_w<4>(o, day);
+    o = put_blanks_w<1>(o);
+    return put_fixed_w<10, 3>(o, value);
+  });
+}
 
 }  // namespace
 
@@ -260,33 +262,11 @@ void write_top_ranks(OutFile& f, const std::string& species, const CellView& cel
                      const std::vector<double>& sel, const Ranking& ranking) {
   rank_table_heading(f, species);
   const std::int32_t ranks = std::min<std::int32_t>(37, ranking.mdays);
-  const Tables& t = *cells.tables;
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     const ReceptorText head(cells, p, x_text, y_text);
-    const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    for (std::int32_t k = 0; k < ranks; ++k) {
-      // Number and place of day position k (the first record's for an unfilled one).
-      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
-      const std::int32_t year = cells.year(p, d);
-      const std::int32_t day = cells.day(p, d);
-      const double value = ranked_value(sel, ranking, p, k);
-      // 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3
-      write_record(f, [&](char* o) {
-        o = put_blanks_w<5>(o);
-        o = put_int_w<2>(o, k + 1);
-        o = put_blanks_w<1>(o);
-        o = put_blanks_w<1>(head.put_recpt(o));
-        o = put_blanks_w<1>(
-            head.put_place(o, first + (k < t.count(p) ? static_cast<std::size_t>(k) : 0)));
-        o = put_int_w<4>(o, year);
-        o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, day);
-        o = put_blanks_w<1>(o);
-        return put_fixed_w<10, 3>(o, value);
-      });
-    }
+    for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, head, cells, sel, ranking, p, k);
   }
 }
 
@@ -308,8 +288,10 @@ void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const st
   });
   write_record(f, [](char* p) { return p; });
   rank_table_heading(f, species);
+  FixedMemo<10, 3> x_text;
+  FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    rank_table_row(f, cells, sel, ranking, p, rank - 1);
+    rank_table_row(f, ReceptorText(cells, p, x_text, y_text), cells, sel, ranking, p, rank - 1);
   }
 }
 
