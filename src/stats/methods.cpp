@@ -86,12 +86,27 @@ Bracket method2b_bracket(const std::vector<double>& f, std::int32_t mdays) {
 
 }  // namespace
 
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays) {
-  return rank_receptors(sel, maxrecpt, mdays, mdays);
+namespace {
+
+// The analysed column's codes of receptor position p's cells into `codes` (mdays of them; an
+// unfilled cell's 0.0 is the code 0); whether all are counts of units. Such codes order like
+// their values: the values of two codes are equal only when the codes are.
+bool plain_codes(const Tables& t, std::int32_t p, int column, std::vector<std::int32_t>& codes) {
+  const auto filled = static_cast<std::size_t>(std::min(t.count(p), t.mdays));
+  const std::size_t first = t.start[static_cast<std::size_t>(p)];
+  bool plain = true;
+  for (std::size_t d = 0; d < filled; ++d) {
+    codes[d] = t.code(first + d, column);
+    plain = plain && is_plain(codes[d]);
+  }
+  std::fill(codes.begin() + static_cast<std::ptrdiff_t>(filled), codes.end(), 0);
+  return plain;
 }
 
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
-                       std::int32_t depth) {
+// Every receptor's days ranked to `depth`. Given tables that hold the analysed column, a full
+// ranking of a receptor whose codes are all counts of units runs on those integers.
+Ranking rank_rows(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+                  std::int32_t depth, const Tables* tables, int column) {
   Ranking r;
   r.maxrecpt = maxrecpt;
   r.mdays = mdays;
@@ -99,56 +114,41 @@ Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, st
   const auto md = static_cast<std::size_t>(mdays);
   const auto dd = static_cast<std::size_t>(r.depth);
   resize_large(r.day_of_rank, static_cast<std::size_t>(maxrecpt) * dd);
+  const bool on_codes = tables != nullptr && dd == md && tables->has_column(column);
   std::vector<RankItem<double>> scratch;
+  std::vector<std::int32_t> codes(on_codes ? md : 0);
+  std::vector<std::uint64_t> int_scratch;
   for (std::int32_t p = 0; p < maxrecpt; ++p) {
     const std::span<const double> keys(sel.data() + static_cast<std::size_t>(p) * md, md);
     const std::span<std::uint32_t> order(r.day_of_rank.data() + static_cast<std::size_t>(p) * dd,
                                          dd);
-    if (dd == md) {
-      rank_order(keys, order, scratch);
-    } else {
+    if (dd < md) {
       rank_order_top(keys, order, scratch);
+    } else if (on_codes && plain_codes(*tables, p, column, codes)) {
+      rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
+    } else {
+      rank_order(keys, order, scratch);
     }
   }
   r.fraction = rank_fractions(mdays);
   return r;
 }
 
+}  // namespace
+
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays) {
+  return rank_rows(sel, maxrecpt, mdays, mdays, nullptr, 0);
+}
+
+Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+                       std::int32_t depth) {
+  return rank_rows(sel, maxrecpt, mdays, depth, nullptr, 0);
+}
+
 Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, int column,
                        std::int32_t depth) {
   const Tables& t = *cells.tables;
-  const std::int32_t mdays = t.mdays;
-  if (depth < mdays || !t.has_column(column)) return rank_receptors(sel, t.maxrecpt, mdays, depth);
-  Ranking r;
-  r.maxrecpt = t.maxrecpt;
-  r.mdays = mdays;
-  r.depth = mdays;
-  const auto md = static_cast<std::size_t>(mdays);
-  resize_large(r.day_of_rank, static_cast<std::size_t>(r.maxrecpt) * md);
-  std::vector<RankItem<double>> scratch;
-  std::vector<std::int32_t> codes(md);
-  std::vector<std::uint64_t> int_scratch;
-  for (std::int32_t p = 0; p < r.maxrecpt; ++p) {
-    const std::size_t base = static_cast<std::size_t>(p) * md;
-    const std::span<std::uint32_t> order(r.day_of_rank.data() + base, md);
-    // The cells' codes: a count of units orders like its value (the values of two codes are
-    // equal only when the codes are), and an unfilled cell's 0.0 is the code 0.
-    const auto filled = static_cast<std::size_t>(std::min(t.count(p), mdays));
-    const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    bool plain = true;
-    for (std::size_t d = 0; d < filled; ++d) {
-      codes[d] = t.code(first + d, column);
-      plain = plain && is_plain(codes[d]);
-    }
-    std::fill(codes.begin() + static_cast<std::ptrdiff_t>(filled), codes.end(), 0);
-    if (plain) {
-      rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
-    } else {
-      rank_order(std::span<const double>(sel.data() + base, md), order, scratch);
-    }
-  }
-  r.fraction = rank_fractions(mdays);
-  return r;
+  return rank_rows(sel, t.maxrecpt, t.mdays, depth, &t, column);
 }
 
 std::int32_t statistics_depth(const PercentileRank& rank) {
