@@ -291,7 +291,7 @@ inline constexpr ThreeDigits kThreeDigits = make_three_digits();
 // Fw.3 of the double nearest micro / 10^6 for a count of millionths in the plain range
 // (|micro| < 10^9), in the common case: returns nullptr, having written nothing, when micro
 // ends in 500 (where the double decides the rounding) or its whole part is 1000 or more, and
-// the caller then writes it another way. Otherwise gives exactly what put_micro_f3_w gives.
+// the caller then writes it another way (put_micro_f3_w, or from the double).
 template <int W>
 inline char* put_thousandths_w(char* dst, std::int32_t micro) {
   static_assert(W >= 5 && W <= 11);
@@ -318,52 +318,16 @@ inline char* put_thousandths_w(char* dst, std::int32_t micro) {
 // nearer than one millionth). Gives exactly what put_fixed_w<W, 3> gives for that double.
 template <int W>
 inline char* put_micro_f3_w(char* dst, std::int64_t micro) {
+  if constexpr (W >= 5 && W <= 11) {
+    // The common case from the text tables.
+    if (micro >= -999999999 && micro <= 999999999) {
+      if (char* end = put_thousandths_w<W>(dst, static_cast<std::int32_t>(micro))) return end;
+    }
+  }
   const std::int64_t magnitude = micro < 0 ? -micro : micro;
   const std::int64_t q = (magnitude + 500) / 1000;
   const bool negative = micro < 0 && q != 0;  // what rounds to 0 shows no sign
-  if constexpr (W >= 5 && W <= 11) {
-    // Whole parts below 1000, the common case: two table texts, the whole part with its
-    // sign and point, and the three decimals.
-    if (q < 1000000) {
-      const auto whole = static_cast<std::size_t>(q / 1000);
-      const auto& texts = fixed_fast_detail::kWholeTexts<W>;
-      // From W = 8 on, every whole part below 1000 fits with its sign.
-      if (W >= 8 || texts.fits[negative][whole]) {
-        std::memcpy(dst, texts.text[negative][whole], W - 3);
-        std::memcpy(dst + W - 3, fixed_fast_detail::kThreeDigits.text[q % 1000], 3);
-        return dst + W;
-      }
-    }
-  }
-  if (q == 0 && !(W >= 6 && W <= 10)) return put_fixed_w<W, 3>(dst, 0.0);
-  if constexpr (W >= 6 && W <= 10 && std::endian::native == std::endian::little) {
-    // The common case, without branches on the digit count: the whole part has fewer than
-    // W - 5 digits, so a sign always has its column. The field is a blank, the W - 5 whole
-    // digits, the point and the 3 decimals; q's W - 2 digits are laid out around the point.
-    constexpr int kWhole = W - 5;
-    constexpr std::int64_t kFits = static_cast<std::int64_t>(fixed_fast_detail::pow_u64(10, W - 2));
-    if (q < kFits) {
-      int blank = 0;
-      const std::uint64_t w =
-          fixed_fast_detail::digits_blanked<W - 2>(static_cast<std::uint32_t>(q), 4, blank);
-      if constexpr (W == 10) {
-        // Three overlapping stores: the blank, the eight digits from column 2, then the
-        // point and the decimals over columns 7-10.
-        dst[0] = ' ';
-        std::memcpy(dst + 1, &w, 8);
-        const auto tail = static_cast<std::uint32_t>((w >> 40U) << 8U) | '.';
-        std::memcpy(dst + 6, &tail, 4);
-      } else {
-        constexpr std::uint64_t kWholeMask = (std::uint64_t{1} << (8 * kWhole)) - 1;
-        const std::uint64_t text = std::uint64_t{' '} | (w & kWholeMask) << 8U |
-                                   std::uint64_t{'.'} << (8 * (kWhole + 1)) |
-                                   (w >> (8 * kWhole)) << (8 * (kWhole + 2));
-        std::memcpy(dst, &text, W);
-      }
-      if (negative) dst[blank] = '-';  // the column before the first digit shown
-      return dst + W;
-    }
-  }
+  if (q == 0) return put_fixed_w<W, 3>(dst, 0.0);
   const auto mag = static_cast<std::uint64_t>(q);
   const std::uint64_t int_part = mag / 1000;
   int int_digits = 0;
