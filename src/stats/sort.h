@@ -33,25 +33,33 @@ inline std::uint64_t ordered_bits(std::int64_t k) {
 
 }  // namespace sort_detail
 
-// One sort key per element: the complemented key image (so ascending order is descending
-// keys), then the tie order: front elements by descending index (n-1-i), then the others by
-// index (n+i). All sort keys differ, so any correct sort puts them in the one ranking order.
+// The sort keys of n elements, made in input order: the complemented key image (so ascending
+// order is descending keys), then the tie order: front elements by descending index (n-1-i),
+// then the others by index (n+i). All sort keys differ, so any correct sort puts them in the
+// one ranking order.
+template <class Key>
+class SortKeys {
+ public:
+  explicit SortKeys(std::uint32_t n) : n_(n) {}
+  // The sort key of element i, given after those of elements 0..i-1.
+  RankItem<Key> next(std::uint32_t i, Key k) {
+    const bool front = i > 0 && prefix_min_ < k;
+    if (i == 0 || k < prefix_min_) prefix_min_ = k;
+    const std::uint64_t tie = front ? n_ - 1 - i : std::uint64_t{n_} + i;
+    return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
+  }
+
+ private:
+  std::uint32_t n_;
+  Key prefix_min_{};
+};
+
 template <class Key>
 void rank_keys(std::span<const Key> keys, std::vector<RankItem<Key>>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   scratch.resize(n);
-  if (n == 0) return;
-  auto item = [](Key k, std::uint64_t tie) {
-    return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
-  };
-  Key prefix_min = keys[0];
-  scratch[0] = item(keys[0], n);
-  for (std::uint32_t i = 1; i < n; ++i) {
-    const Key k = keys[i];
-    const bool front = prefix_min < k;
-    scratch[i] = item(k, front ? n - 1 - i : std::uint64_t{n} + i);
-    if (k < prefix_min) prefix_min = k;
-  }
+  SortKeys<Key> make(n);
+  for (std::uint32_t i = 0; i < n; ++i) scratch[i] = make.next(i, keys[i]);
 }
 
 // The input index a sort key stands for, among n elements.
@@ -80,14 +88,9 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
   const std::size_t top = std::min<std::size_t>(order.size(), n);
   if (top == 0) return;
   scratch.clear();
-  Key prefix_min = keys[0];
+  SortKeys<Key> make(n);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const Key k = keys[i];
-    // The sort key of rank_keys: front elements by descending index, the others by index.
-    const bool front = i > 0 && prefix_min < k;
-    const std::uint64_t tie = front ? n - 1 - i : std::uint64_t{n} + i;
-    const auto item = (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
-    if (k < prefix_min) prefix_min = k;
+    const RankItem<Key> item = make.next(i, keys[i]);
     if (scratch.size() < top) {
       scratch.push_back(item);
       if (scratch.size() == top) std::make_heap(scratch.begin(), scratch.end());
