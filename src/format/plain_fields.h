@@ -11,14 +11,17 @@
 
 namespace dv98 {
 
-inline bool plain_int_field(const char* p, std::size_t n, std::int64_t& out) {
+// The leading blanks and an optional minus sign of p[0, n): the index after them.
+inline std::size_t plain_lead(const char* p, std::size_t n, bool& negative) {
   std::size_t i = 0;
   while (i < n && p[i] == ' ') ++i;
+  negative = i < n && p[i] == '-';
+  return negative ? i + 1 : i;
+}
+
+inline bool plain_int_field(const char* p, std::size_t n, std::int64_t& out) {
   bool negative = false;
-  if (i < n && p[i] == '-') {
-    negative = true;
-    ++i;
-  }
+  std::size_t i = plain_lead(p, n, negative);
   if (i == n || n > 18) return i == n && n <= 18 ? (out = 0, true) : false;
   std::int64_t v = 0;
   for (; i < n; ++i) {
@@ -34,13 +37,8 @@ inline bool plain_real_field(const char* p, std::size_t n, int implied, double& 
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (n > 15 || implied > 15) return false;
-  std::size_t i = 0;
-  while (i < n && p[i] == ' ') ++i;
   bool negative = false;
-  if (i < n && p[i] == '-') {
-    negative = true;
-    ++i;
-  }
+  std::size_t i = plain_lead(p, n, negative);
   std::uint64_t mant = 0;
   int frac = -1;  // digits after the point, -1 while no point was seen
   for (; i < n; ++i) {
@@ -97,13 +95,7 @@ inline bool point_field_units(const char* p, std::int64_t& units, bool& negative
       frac = frac * 10U + digit;
     }
   }
-  int i = 0;
-  while (i < kPoint && p[i] == ' ') ++i;
-  negative = false;
-  if (i < kPoint && p[i] == '-') {
-    negative = true;
-    ++i;
-  }
+  auto i = static_cast<int>(plain_lead(p, kPoint, negative));
   std::uint64_t whole = 0;
   for (; i < kPoint; ++i) {
     const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
