@@ -349,6 +349,19 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
   return true;
 }
 
+// The single pass where it takes the file; false otherwise, and after any failure: the two
+// passes then read the file again and meet the same failure where it is one.
+bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& name,
+                     const LoadPlan& plan, InputFile& in) {
+  try {
+    return single_pass(src, size, name, plan, in);
+  } catch (const NotRegular&) {
+  } catch (const FileLayerError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
 class FileSource {
  public:
   explicit FileSource(const std::string& path) : path_(path) {
@@ -412,13 +425,7 @@ InputFile read_input_file(const std::string& path, const LoadPlan& plan) {
     FileSource file(path);
     LineSource src = file.lines();
     InputFile in;
-    try {
-      if (single_pass(src, file.size(), path, plan, in)) return in;
-    } catch (const NotRegular&) {
-    } catch (const FileLayerError&) {
-      // Read again the usual way, which meets the same failure where it is one.
-    } catch (const std::bad_alloc&) {
-    }
+    if (try_single_pass(src, file.size(), path, plan, in)) return in;
   }
   return count_input_file(path);
 }
@@ -437,10 +444,7 @@ InputFile read_input_text(const std::string& text, const std::string& name, Reco
   if (one_pass && file_order == nullptr) {
     LineSource src = text_lines(text, pos);
     InputFile in;
-    try {
-      if (single_pass(src, text.size(), name, plan, in)) return in;
-    } catch (const NotRegular&) {
-    }
+    if (try_single_pass(src, text.size(), name, plan, in)) return in;
   }
   InputFile in;
   {
