@@ -139,19 +139,18 @@ void write_unranked(OutFile& f, const CellView& cells) {
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   const ThousandthsRowWriter put_row = thousandths_row_writer();
+  std::size_t at[kValueColumns];  // each value column's place in a record row
+  for (std::size_t k = 0; k < kValueColumns; ++k) at[k] = static_cast<std::size_t>(t.column_at[k]);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    // Everything a row shows is read into locals before any of it is written, so that the
-    // stores into the text do not make the compiler read it again.
     const ReceptorText head(cells, p, x_text, y_text);
-    std::size_t at[kValueColumns];
-    for (std::size_t k = 0; k < kValueColumns; ++k)
-      at[k] = static_cast<std::size_t>(t.column_at[k]);
     const std::int32_t filled = std::min(t.count(p), t.mdays);
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
       const bool unfilled = d >= filled;
       const std::size_t i = first + static_cast<std::size_t>(unfilled ? 0 : d);
+      // Everything a row shows is read into locals before any of it is written, so that the
+      // stores into the text do not make the compiler read it again.
       const std::int32_t* row = t.row(i);
       std::int32_t code[kValueColumns];
       for (std::size_t k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : row[at[k]];
