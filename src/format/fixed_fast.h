@@ -70,37 +70,6 @@ inline char* put_blanks_w(char* dst) {
 
 namespace fixed_fast_detail {
 
-// The 8 decimal digits of v < 10^8 as ASCII, most significant first in memory (on a
-// little-endian machine). The digits are split in lanes: two of 4 digits, four of 2, eight
-// of 1, by exact multiply-shift divisions done on all lanes at once.
-inline std::uint64_t ascii8(std::uint32_t v) {
-  // v / 10^4 = (v * 109951163) >> 40 for v < 4.9 * 10^8 (written out: the compiler may
-  // otherwise pick a division instruction for the quotient and remainder pair).
-  const std::uint64_t high = (static_cast<std::uint64_t>(v) * 109951163U) >> 40U;
-  const std::uint64_t fours = high | ((v - high * 10000) << 32U);
-  // x / 100 = (x * 5243) >> 19 for x < 43699; the lanes stay apart.
-  const std::uint64_t hundreds = ((fours * 5243) >> 19U) & 0x0000007F0000007FULL;
-  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16U);
-  // x / 10 = (x * 103) >> 10 for x < 179.
-  const std::uint64_t tens = ((twos * 103) >> 10U) & 0x000F000F000F000FULL;
-  return (tens | ((twos - tens * 10) << 8U)) + 0x3030303030303030ULL;
-}
-
-// The N digits of v < 10^N as ASCII in the low N bytes, first digit lowest, leading zeros
-// blank but at least `keep` digits shown; `blank` receives the number of blanks. All in
-// registers and without branches on the digit count.
-template <int N>
-inline std::uint64_t digits_blanked(std::uint32_t v, int keep, int& blank) {
-  static_assert(N >= 1 && N <= 8);
-  std::uint64_t w = ascii8(v);
-  if constexpr (N < 8) w >>= 8 * (8 - N);
-  // '0' is 0x30: the low nibble is non-zero exactly for the digits 1-9 (and 0 above N).
-  const int zeros = std::countr_zero(w & 0x0F0F0F0F0F0F0F0FULL) / 8;
-  blank = zeros < N - keep ? zeros : N - keep;
-  const std::uint64_t mask = (std::uint64_t{1} << (8 * blank)) - 1;  // blank is at most 7
-  return (w & ~mask) | (0x2020202020202020ULL & mask);
-}
-
 // Iw texts of 0 .. 10^W - 1, for small widths.
 template <int W>
 struct IntTexts {
@@ -138,20 +107,6 @@ inline char* put_int_w(char* dst, std::int64_t value) {
       std::memcpy(dst, fixed_fast_detail::kIntTexts<W>.text[value], W);
       return dst + W;
     }
-  }
-  if constexpr (W <= 8 && std::endian::native == std::endian::little) {
-    // A negative value has a free column before its digits: its magnitude is below
-    // 10^(W-1).
-    const bool negative = value < 0;
-    const auto mag = static_cast<std::uint32_t>(negative ? -value : value);
-    int blank = 0;
-    std::uint64_t w = fixed_fast_detail::digits_blanked<W>(mag, 1, blank);
-    if (negative) {
-      const int at = 8 * (blank - 1);
-      w = (w & ~(std::uint64_t{0xFF} << at)) | (std::uint64_t{'-'} << at);
-    }
-    std::memcpy(dst, &w, W);
-    return dst + W;
   }
   fixed_fast_detail::blanks<W>(dst);
   const bool negative = value < 0;
