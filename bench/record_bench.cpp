@@ -74,11 +74,12 @@ void BM_ReadInputText(benchmark::State& state) {
 BENCHMARK(BM_ReadInputText)->Args({200, 365})->Args({1000, 365})->Unit(benchmark::kMillisecond);
 
 // The whole-line reader of plain record lines, on the lines of the same file: the portable
-// form and, where the processor has it, the SSE4.1 form; all seven values converted.
+// form (0) and, where the processor has them, the SSE4.1 (1) and AVX2 (2) forms; all seven
+// values converted, or (second argument 0) only the first, as a run without QA tables does.
 void BM_ReadPlainLine(benchmark::State& state) {
-  const bool vector = state.range(0) != 0;
-  if (vector && !dv98::sse41_available()) {
-    state.SkipWithError("no SSE4.1 here");
+  const auto form = state.range(0);
+  if ((form == 1 && !dv98::sse41_available()) || (form == 2 && !dv98::avx2_available())) {
+    state.SkipWithError("not on this processor");
     return;
   }
   const std::string text = make_input(200, 30);
@@ -88,17 +89,21 @@ void BM_ReadPlainLine(benchmark::State& state) {
     if (n >= 5) lines.push_back(text.data() + at);
     at = end + 1;
   }
-  const auto read = vector ? dv98::read_plain_line_sse41 : dv98::read_plain_line_portable;
+  const dv98::PlainLineReader forms[] = {dv98::read_plain_line_portable,
+                                         dv98::read_plain_line_sse41, dv98::read_plain_line_avx2};
+  const char* const names[] = {"portable", "SSE4.1", "AVX2"};
+  const dv98::PlainLineReader read = forms[form];
+  const unsigned columns = state.range(1) != 0 ? dv98::Tables::kAllColumns : 1U;
   dv98::PlainLine out;
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(read(lines[i], dv98::Tables::kAllColumns, out));
+    benchmark::DoNotOptimize(read(lines[i], columns, out));
     benchmark::DoNotOptimize(out);
     i = i + 1 == lines.size() ? 0 : i + 1;
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel(vector ? "SSE4.1" : "portable");
+  state.SetLabel(names[form]);
 }
-BENCHMARK(BM_ReadPlainLine)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadPlainLine)->ArgsProduct({{0, 1, 2}, {1, 0}});
 
 }  // namespace

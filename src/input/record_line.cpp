@@ -218,8 +218,10 @@ namespace {
 // A number read from the 16 columns at p: the digits (blanks, signs and points, all below
 // '0', read as 0) are taken in pairs with the byte weights `pairs`, the pairs in pairs with
 // the 16-bit weights `quads`, and the four 32-bit parts are summed with the weights `scale`.
-__attribute__((target("sse4.1"))) std::uint32_t number_at(const char* p, __m128i pairs,
-                                                          __m128i quads, __m128i scale) {
+__attribute__((target("sse4.1"), always_inline)) inline std::uint32_t number_at(const char* p,
+                                                                                __m128i pairs,
+                                                                                __m128i quads,
+                                                                                __m128i scale) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i digits = _mm_subs_epu8(v, _mm_set1_epi8('0'));
   const __m128i parts =
@@ -231,10 +233,110 @@ __attribute__((target("sse4.1"))) std::uint32_t number_at(const char* p, __m128i
 
 }  // namespace
 
-__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned columns,
-                                                             PlainLine& out) {
-  const Classes c = classify(p);
-  if (!plain_layout(c)) return false;
+namespace {
+
+// The layout check on vectors. Each byte is given a set of class bits from two table lookups,
+// one by its high and one by its low half: a digit, a blank, a minus sign, a point, and two
+// bits of which at least one is set unless the byte is a CR or LF. Each column admits a set
+// of classes; a column of a leading part that follows a digit or sign must not hold a blank
+// or sign.
+enum : std::uint8_t {
+  kClassDigit = 1,
+  kClassBlank = 2,
+  kClassMinus = 4,
+  kClassPoint = 8,
+  kClassHigh = 16,    // a byte at or above 0x10
+  kClassNotLow = 32,  // a byte whose low half is neither 0xA nor 0xD
+  kClassNoBreak = kClassHigh | kClassNotLow,
+};
+
+struct VectorLayout {
+  // 16 columns per chunk: chunks at columns 0, 16, ..., 96, and the last at 101 (kLastChunk).
+  alignas(16) std::uint8_t admitted[8][16] = {};
+  // Classes a column must not hold after a filled column (digit or sign) of its part; none for
+  // the last chunk, whose columns beyond 111 are decimals and whose others the chunk before
+  // has checked.
+  alignas(16) std::uint8_t not_after_filled[8][16] = {};
+};
+
+constexpr std::size_t kLastChunk = kRecordWidth - 16;
+
+constexpr VectorLayout make_vector_layout() {
+  std::uint8_t admitted[kRecordWidth] = {};
+  std::uint8_t not_after[kRecordWidth] = {};
+  for (std::size_t i = 0; i < kRecordWidth; ++i) {
+    const Mask bit = Mask{1} << i;
+    if ((kLayout.leading & bit) != 0) {
+      admitted[i] = kClassDigit | kClassBlank | kClassMinus;
+      if ((kLayout.starts & bit) == 0) not_after[i] = kClassBlank | kClassMinus;
+    } else if ((kLayout.points & bit) != 0) {
+      admitted[i] = kClassPoint;
+    } else if ((kLayout.digits & bit) != 0) {
+      admitted[i] = kClassDigit;
+    } else {
+      admitted[i] = kClassNoBreak;
+    }
+  }
+  VectorLayout v;
+  for (std::size_t c = 0; c < 8; ++c) {
+    const std::size_t first = c < 7 ? 16 * c : kLastChunk;
+    for (std::size_t j = 0; j < 16; ++j) {
+      v.admitted[c][j] = admitted[first + j];
+      v.not_after_filled[c][j] = c < 7 ? not_after[first + j] : 0;
+    }
+  }
+  return v;
+}
+inline constexpr VectorLayout kVectorLayout = make_vector_layout();
+
+// Whether columns 1-117 at p make a plain line, as plain_layout decides; `minus` tells
+// whether any column holds a minus sign.
+__attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& minus) {
+  const __m128i high_classes = _mm_setr_epi8(
+      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
+      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
+  constexpr char kAny = kClassHigh | kClassNotLow;
+  constexpr char kDigitLow = kAny | kClassDigit;
+  const __m128i low_classes =
+      _mm_setr_epi8(kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
+                    kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny,
+                    kClassHigh | kClassMinus, kAny | kClassPoint, kAny);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i filled = _mm_set1_epi8(kClassDigit | kClassMinus);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i good = _mm_set1_epi8(-1);
+  __m128i signs = zero;
+  __m128i before = zero;  // classes of the chunk before
+  for (std::size_t c = 0; c < 8; ++c) {
+    const std::size_t at = c < 7 ? 16 * c : kLastChunk;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i classes =
+        _mm_and_si128(_mm_shuffle_epi8(high_classes, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)),
+                      _mm_shuffle_epi8(low_classes, _mm_and_si128(v, nibble)));
+    const __m128i admitted =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kVectorLayout.admitted[c]));
+    const __m128i not_after =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kVectorLayout.not_after_filled[c]));
+    // Classes of the column before each one.
+    const __m128i previous = _mm_alignr_epi8(classes, before, 15);
+    const __m128i previous_empty = _mm_cmpeq_epi8(_mm_and_si128(previous, filled), zero);
+    const __m128i not_barred = _mm_cmpeq_epi8(_mm_and_si128(classes, not_after), zero);
+    const __m128i refused = _mm_cmpeq_epi8(_mm_and_si128(classes, admitted), zero);
+    good = _mm_andnot_si128(refused, _mm_and_si128(good, _mm_or_si128(previous_empty, not_barred)));
+    signs = _mm_or_si128(signs, classes);
+    before = classes;
+  }
+  minus = (_mm_movemask_epi8(_mm_slli_epi16(signs, 5)) != 0);  // kClassMinus to the top bit
+  return _mm_movemask_epi8(good) == 0xFFFF;
+}
+
+// The fields of a line that has passed the layout check (`minus`: some column holds a minus
+// sign). Inlined into each reader, so that it takes the reader's instruction forms.
+__attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(const char* p,
+                                                                                unsigned columns,
+                                                                                bool minus,
+                                                                                PlainLine& out) {
   // Each real field is read from the 16 columns that end with it: a value field (three
   // digits, the point, six digits) in columns 7-16 of them, a coordinate (six digits, the
   // point, three digits) likewise. The point takes a zero weight.
@@ -265,19 +367,120 @@ __attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsi
   const __m128i recpt_quads = _mm_setr_epi16(0, 0, 0, 0, 100, 1, 100, 1);
   const __m128i recpt_scale = _mm_setr_epi32(0, 0, 10000, 1);
   out.recpt = static_cast<std::int32_t>(number_at(p + 5, recpt_pairs, recpt_quads, recpt_scale));
-  apply_signs(c, columns, out);
+  out.negative_zero = 0;
+  if (minus) apply_signs(classify(p), columns, out);
+}
+
+// The layout check on 32 columns at a time: chunks at columns 0, 32 and 64, and the last at
+// 85 (kLastWideChunk), whose columns before 96 the chunk before has checked.
+constexpr std::size_t kLastWideChunk = kRecordWidth - 32;
+
+struct WideLayout {
+  alignas(32) std::uint8_t admitted[4][32] = {};
+  alignas(32) std::uint8_t not_after_filled[4][32] = {};
+};
+
+constexpr WideLayout make_wide_layout() {
+  WideLayout w;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const std::size_t first = c < 3 ? 32 * c : kLastWideChunk;
+    for (std::size_t j = 0; j < 32; ++j) {
+      const std::size_t col = first + j;
+      // The narrow layout holds every column's classes: column col lies in chunk col / 16,
+      // except those of the last narrow chunk's own range.
+      const std::size_t chunk = col < 112 ? col / 16 : 7;
+      const std::size_t at = col < 112 ? col % 16 : col - kLastChunk;
+      w.admitted[c][j] = kVectorLayout.admitted[chunk][at];
+      const bool checked_before = c == 3 && col < 96;
+      w.not_after_filled[c][j] =
+          checked_before || col >= 112 ? 0 : kVectorLayout.not_after_filled[chunk][at];
+    }
+  }
+  return w;
+}
+inline constexpr WideLayout kWideLayout = make_wide_layout();
+
+__attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minus) {
+  const __m256i high_classes = _mm256_setr_epi8(
+      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
+      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
+      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
+      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
+  constexpr char kAny = kClassHigh | kClassNotLow;
+  constexpr char kDigitLow = kAny | kClassDigit;
+  const __m256i low_classes = _mm256_setr_epi8(
+      kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
+      kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny, kClassHigh | kClassMinus,
+      kAny | kClassPoint, kAny, kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow,
+      kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny,
+      kClassHigh | kClassMinus, kAny | kClassPoint, kAny);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i filled = _mm256_set1_epi8(kClassDigit | kClassMinus);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i good = _mm256_set1_epi8(-1);
+  __m256i signs = zero;
+  __m256i before = zero;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const std::size_t at = c < 3 ? 32 * c : kLastWideChunk;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(high_classes, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)),
+        _mm256_shuffle_epi8(low_classes, _mm256_and_si256(v, nibble)));
+    const __m256i admitted =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLayout.admitted[c]));
+    const __m256i not_after =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLayout.not_after_filled[c]));
+    // Classes of the column before each one: the byte shift crosses the 16-byte halves
+    // through the pair (upper half of the chunk before, lower half of this one).
+    const __m256i previous =
+        _mm256_alignr_epi8(classes, _mm256_permute2x128_si256(before, classes, 0x21), 15);
+    const __m256i previous_empty = _mm256_cmpeq_epi8(_mm256_and_si256(previous, filled), zero);
+    const __m256i not_barred = _mm256_cmpeq_epi8(_mm256_and_si256(classes, not_after), zero);
+    const __m256i refused = _mm256_cmpeq_epi8(_mm256_and_si256(classes, admitted), zero);
+    good = _mm256_andnot_si256(refused,
+                               _mm256_and_si256(good, _mm256_or_si256(previous_empty, not_barred)));
+    signs = _mm256_or_si256(signs, classes);
+    before = classes;
+  }
+  minus = _mm256_movemask_epi8(_mm256_slli_epi16(signs, 5)) != 0;  // kClassMinus to the top bit
+  return _mm256_movemask_epi8(good) == -1;
+}
+
+}  // namespace
+
+__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned columns,
+                                                             PlainLine& out) {
+  bool minus = false;
+  if (!plain_layout_vector(p, minus)) return false;
+  convert_plain_line(p, columns, minus, out);
   return true;
 }
 
+__attribute__((target("avx2"))) bool read_plain_line_avx2(const char* p, unsigned columns,
+                                                          PlainLine& out) {
+  bool minus = false;
+  if (!plain_layout_wide(p, minus)) return false;
+  convert_plain_line(p, columns, minus, out);
+  return true;
+}
+
+bool avx2_available() { return __builtin_cpu_supports("avx2") != 0; }
 bool sse41_available() { return __builtin_cpu_supports("sse4.1") != 0; }
 #else
 bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out) {
   return read_plain_line_portable(p, columns, out);
 }
+bool read_plain_line_avx2(const char* p, unsigned columns, PlainLine& out) {
+  return read_plain_line_portable(p, columns, out);
+}
 bool sse41_available() { return false; }
+bool avx2_available() { return false; }
 #endif
 
 PlainLineReader plain_line_reader() {
+  if (avx2_available()) return read_plain_line_avx2;
   return sse41_available() ? read_plain_line_sse41 : read_plain_line_portable;
 }
 

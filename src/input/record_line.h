@@ -37,11 +37,13 @@ using PlainLineReader = bool (*)(const char* p, unsigned columns, PlainLine& out
 // The fastest reader this processor runs.
 PlainLineReader plain_line_reader();
 
-// The readers themselves: the portable one, and the SSE4.1 one, which may be called only
-// where sse41_available(). (The AVX2 forms of the same steps run no faster here: the
-// switches between 256-bit code and the SSE code around it cost more than they save.)
+// The readers themselves: the portable one, the SSE4.1 one, which may be called only where
+// sse41_available(), and the AVX2 one, which checks the layout 32 columns at a time and may
+// be called only where avx2_available().
 bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out);
 bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out);
+bool read_plain_line_avx2(const char* p, unsigned columns, PlainLine& out);
 bool sse41_available();
+bool avx2_available();
 
 }  // namespace dv98

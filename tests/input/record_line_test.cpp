@@ -127,9 +127,17 @@ void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
   PlainLine portable;
   const bool fast = read_plain_line_portable(line.data(), Tables::kAllColumns, portable);
   ASSERT_EQ(fast, g.plain);
-  if (sse41_available()) {
+  const struct {
+    bool available;
+    PlainLineReader read;
+    const char* name;
+  } vector_forms[] = {{sse41_available(), read_plain_line_sse41, "SSE4.1"},
+                      {avx2_available(), read_plain_line_avx2, "AVX2"}};
+  for (const auto& form : vector_forms) {
+    if (!form.available) continue;
+    SCOPED_TRACE(form.name);
     PlainLine vector;
-    ASSERT_EQ(read_plain_line_sse41(line.data(), Tables::kAllColumns, vector), fast);
+    ASSERT_EQ(form.read(line.data(), Tables::kAllColumns, vector), fast);
     if (fast) {
       EXPECT_EQ(vector.year, portable.year);
       EXPECT_EQ(vector.day, portable.day);
