@@ -143,34 +143,42 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.next_slot = std::move(per_number);
 }
 
-// The single pass met a line the layout it assumed does not describe.
-struct NotRegular {};
-
-// The loading pass. With `regular`, the header has been read already, and every record
-// must be a plain line whose receptor number runs 1..nrecpt over and over; anything else
-// throws NotRegular.
-void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
-               Records* file_order, bool regular = false) {
-  if (!regular) {
-    InputHeader again;
-    read_header(src, name, in.load_warnings, again);
-  }
+// The tables' storage for the records the counting found, as the plan asks.
+void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in) {
   Tables& t = in.tables;
-  const auto receptors = static_cast<std::uint32_t>(in.header.nrecpt);
-  std::uint32_t expected_recpt = 1;
-  const unsigned columns = plan.columns;
-  const int analysed = plan.analysed - 1;  // slot field number, or -1
-  const auto mdays = static_cast<std::size_t>(t.mdays);
   try {
-    t.allocate_slots(columns);
-    if (analysed >= 0)
-      resize_large(in.analysed_values, static_cast<std::size_t>(t.maxrecpt) * mdays);
-    if (file_order != nullptr) *file_order = Records{};
+    t.allocate_slots(plan.columns);
+    if (plan.analysed > 0) {
+      resize_large(in.analysed_values,
+                   static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
+    }
   } catch (const std::bad_alloc&) {
     t = Tables{};
     throw FileLayerError(name + ": not enough memory to store the " + std::to_string(in.maxrec) +
                          " records");
   }
+}
+
+// The slot field numbers of the kept value columns, in row order; returns their count.
+int kept_value_columns(unsigned columns, int (&kept)[kValueColumns]) {
+  int count = 0;
+  for (int k = 0; k < kValueColumns; ++k) {
+    if ((columns >> static_cast<unsigned>(k) & 1U) != 0) kept[count++] = k;
+  }
+  return count;
+}
+
+// The loading pass.
+void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
+               Records* file_order) {
+  InputHeader again;
+  read_header(src, name, in.load_warnings, again);
+  Tables& t = in.tables;
+  const unsigned columns = plan.columns;
+  const int analysed = plan.analysed - 1;  // slot field number, or -1
+  const auto mdays = static_cast<std::size_t>(t.mdays);
+  reserve_storage(name, plan, in);
+  if (file_order != nullptr) *file_order = Records{};
   const FieldReader reader(name, &in.load_warnings);
   const auto range = in.next_slot.size() - 1;
   auto changed = [&]() {
@@ -182,10 +190,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   reals[kFieldX] = &kX;
   reals[kFieldY] = &kY;
   int kept_columns[kValueColumns];
-  int kept_count = 0;
-  for (int k = 0; k < kValueColumns; ++k) {
-    if ((columns >> static_cast<unsigned>(k) & 1U) != 0) kept_columns[kept_count++] = k;
-  }
+  const int kept_count = kept_value_columns(columns, kept_columns);
   std::string_view line;
   PlainLine plain;
   const PlainLineReader read_plain_line = plain_line_reader();
@@ -204,16 +209,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       line = std::string_view(at, kRecordWidth);
       src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
     } else {
-      if (!src.next(line)) {
-        if (regular) throw NotRegular{};
-        throw changed();
-      }
+      if (!src.next(line)) throw changed();
       fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
-    }
-    if (regular) {
-      // The receptor numbers run 1..nrecpt over and over.
-      if (!fast || static_cast<std::uint32_t>(plain.recpt) != expected_recpt) throw NotRegular{};
-      expected_recpt = expected_recpt == receptors ? 1 : expected_recpt + 1;
     }
     const std::int64_t n = src.line_number();
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
@@ -309,6 +306,74 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   }
 }
 
+// The single pass met a line the layout it assumed does not describe.
+struct NotRegular {};
+
+// The loading of the single pass, once the header is read: every record must be a plain
+// line, and the receptor numbers must run 1..nrecpt over and over, so that record i is day
+// position i / nrecpt of receptor position i % nrecpt; anything else throws NotRegular. A
+// plain line has nothing to warn about.
+void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan) {
+  Tables& t = in.tables;
+  reserve_storage(name, plan, in);
+  const unsigned columns = plan.columns;
+  const int analysed = plan.analysed - 1;  // slot field number, or -1
+  const unsigned converted =
+      analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
+  int kept_columns[kValueColumns];
+  const int kept_count = kept_value_columns(columns, kept_columns);
+  const PlainLineReader read_plain_line = plain_line_reader();
+  const std::int32_t receptors = t.maxrecpt;  // every number 1..nrecpt has its records
+  const auto mdays = static_cast<std::size_t>(t.mdays);
+  PlainLine plain;
+  std::string_view line;
+  for (std::size_t d = 0; d < mdays; ++d) {
+    for (std::int32_t p = 0; p < receptors; ++p) {
+      // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
+      // buffer, as the loading pass reads it.
+      const char* at = src.peek(kRecordWidth + 2);
+      if (at != nullptr && (at[kRecordWidth] == '\n' ||
+                            (at[kRecordWidth] == '\r' && at[kRecordWidth + 1] == '\n'))) {
+        if (!read_plain_line(at, converted, plain)) throw NotRegular{};
+        src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
+      } else if (!src.next(line) || line.size() < kRecordWidth ||
+                 !read_plain_line(line.data(), converted, plain)) {
+        throw NotRegular{};
+      }
+      if (plain.recpt != p + 1) throw NotRegular{};
+      if (d == 0 && p == 0) {
+        in.first_day = plain.day;
+        in.first_recpt = plain.recpt;
+      }
+      const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
+      std::int32_t* row = t.row(s);
+      row[0] = t.encode_date(plain.year, plain.day);
+      double value = 0.0;
+      if (plain.negative_zero == 0) {
+        for (int j = 0; j < kept_count; ++j) row[1 + j] = plain.units[kept_columns[j]];
+        t.set_coordinates(p, s, plain.units[kFieldX], plain.units[kFieldY]);
+        if (analysed >= 0) value = plain.units[analysed] / 1e6;
+      } else {
+        // A field that reads as -0.0 is kept as that double.
+        auto code = [&](int k) {
+          const bool negative_zero = (plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0;
+          return negative_zero ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : plain.units[k];
+        };
+        for (int j = 0; j < kept_count; ++j) row[1 + j] = code(kept_columns[j]);
+        t.set_coordinates(p, s, code(kFieldX), code(kFieldY));
+        if (analysed >= 0) {
+          value = (plain.negative_zero >> static_cast<unsigned>(analysed) & 1U) != 0
+                      ? -0.0
+                      : plain.units[analysed] / 1e6;
+        }
+      }
+      if (analysed >= 0) in.analysed_values[s] = value;
+    }
+  }
+  in.next_slot = {};
+  in.position = {};
+}
+
 // The usual file in one pass: every record a plain line, the receptors 1..nrecpt in turn,
 // every receptor with the same number of days. Such a file's record count follows from its
 // size and the length of its first record line, and with it every table position, so the
@@ -340,7 +405,7 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
   in.next_slot = std::move(per_number);
   // The header count's warnings, if any, as the loading pass would give them again.
   in.load_warnings = in.count_warnings;
-  load_pass(src, name, in, plan, nullptr, true);
+  load_regular(src, name, in, plan);
   std::string_view line;
   if (src.next(line) || src.saw_eof_mark()) return false;
   in.lines_before_mark = src.line_number();
