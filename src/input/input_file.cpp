@@ -144,10 +144,11 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
 }
 
 // The tables' storage for the records the counting found, as the plan asks.
-void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in) {
+void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in,
+                     bool dates_by_day = false) {
   Tables& t = in.tables;
   try {
-    t.allocate_slots(plan.columns);
+    t.allocate_slots(plan.columns, dates_by_day);
     if (plan.analysed > 0) {
       resize_large(in.analysed_values,
                    static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
@@ -312,10 +313,14 @@ struct NotRegular {};
 // The loading of the single pass, once the header is read: every record must be a plain
 // line, and the receptor numbers must run 1..nrecpt over and over, so that record i is day
 // position i / nrecpt of receptor position i % nrecpt; anything else throws NotRegular. A
-// plain line has nothing to warn about.
+// plain line has nothing to warn about. Where the rows keep no value column, the dates are
+// kept by day position, and every receptor must have the date of receptor 1 at each one.
 void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan) {
   Tables& t = in.tables;
-  reserve_storage(name, plan, in);
+  reserve_storage(name, plan, in, true);
+  const bool by_day = !t.day_dates.empty();
+  std::int32_t day_year = 0;
+  std::int32_t day_number = 0;
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const unsigned converted =
@@ -346,8 +351,17 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         in.first_recpt = plain.recpt;
       }
       const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
-      std::int32_t* row = t.row(s);
-      row[0] = t.encode_date(plain.year, plain.day);
+      std::int32_t* row = nullptr;
+      if (!by_day) {
+        row = t.row(s);
+        row[0] = t.encode_date(plain.year, plain.day);
+      } else if (p == 0) {
+        day_year = plain.year;
+        day_number = plain.day;
+        t.day_dates[d] = t.encode_date(plain.year, plain.day);
+      } else if (plain.year != day_year || plain.day != day_number) {
+        throw NotRegular{};
+      }
       double value = 0.0;
       if (plain.negative_zero == 0) {
         for (int j = 0; j < kept_count; ++j) row[1 + j] = plain.units[kept_columns[j]];

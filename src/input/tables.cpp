@@ -9,12 +9,17 @@
 
 namespace dv98 {
 
-void Tables::allocate_slots(unsigned columns) {
+void Tables::allocate_slots(unsigned columns, bool dates_by_day) {
   slots = static_cast<std::size_t>(in_range);
   stride = 1;
   for (int k = 0; k < kValueColumns; ++k) {
     const bool kept = (columns >> static_cast<unsigned>(k) & 1U) != 0;
     column_at[static_cast<std::size_t>(k)] = kept ? static_cast<std::int32_t>(stride++) : -1;
+  }
+  day_dates.clear();
+  if (dates_by_day && columns == 0 && slots > 0) {
+    stride = 0;
+    day_dates.assign(static_cast<std::size_t>(mdays), 0);
   }
   resize_large(fields, slots * stride);
   const auto positions = static_cast<std::size_t>(maxrecpt);

@@ -80,8 +80,15 @@ struct Tables {
     return row(slot)[column_at[static_cast<std::size_t>(column - 1)]];
   }
   double value(std::size_t slot, int column) const { return decode(code(slot, column), 1e6); }
-  std::int32_t year(std::size_t slot) const { return date(row(slot)[0]).year; }
-  std::int32_t day(std::size_t slot) const { return date(row(slot)[0]).day; }
+  std::int32_t year(std::size_t slot) const { return date(date_code(slot)).year; }
+  std::int32_t day(std::size_t slot) const { return date(date_code(slot)).day; }
+  // The dates by day position, when the rows do not hold them: every receptor has mdays
+  // records and shares the date of each day position. Kept so only where the rows hold no
+  // value column, which leaves them empty.
+  std::vector<std::int32_t> day_dates;
+  std::int32_t date_code(std::size_t slot) const {
+    return day_dates.empty() ? row(slot)[0] : day_dates[slot % static_cast<std::size_t>(mdays)];
+  }
   // A date code: year * 2^19 + day for years 0..4095 and days 0..2^19 - 1 (every real run's),
   // otherwise -1 - the index of the pair in odd_dates.
   std::int32_t encode_date(std::int32_t year, std::int32_t day) {
@@ -144,8 +151,9 @@ struct Tables {
     return static_cast<std::int64_t>(start[static_cast<std::size_t>(p)]) + d;
   }
   // Reserves the record storage for `in_range` slots, with the value columns whose bit
-  // (1 << (column - 1)) is set in `columns`.
-  void allocate_slots(unsigned columns = kAllColumns);
+  // (1 << (column - 1)) is set in `columns`; with `dates_by_day` and no column, the dates are
+  // kept by day position in day_dates.
+  void allocate_slots(unsigned columns = kAllColumns, bool dates_by_day = false);
   static constexpr unsigned kAllColumns = (1U << kValueColumns) - 1;
 
  private:

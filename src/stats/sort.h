@@ -48,6 +48,10 @@ class SortKeys {
     const std::uint64_t tie = front ? n_ - 1 - i : std::uint64_t{n_} + i;
     return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
   }
+  // Element i given without making its sort key.
+  void skip(std::uint32_t i, Key k) {
+    if (i == 0 || k < prefix_min_) prefix_min_ = k;
+  }
 
  private:
   std::uint32_t n_;
@@ -89,15 +93,24 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
   if (top == 0) return;
   scratch.clear();
   SortKeys<Key> make(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const RankItem<Key> item = make.next(i, keys[i]);
-    if (scratch.size() < top) {
-      scratch.push_back(item);
-      if (scratch.size() == top) std::make_heap(scratch.begin(), scratch.end());
-    } else if (item < scratch.front()) {
+  std::uint32_t i = 0;
+  for (; i < n && scratch.size() < top; ++i) scratch.push_back(make.next(i, keys[i]));
+  std::make_heap(scratch.begin(), scratch.end());
+  // The key of the largest kept sort key: a strictly smaller key ranks below it whatever its
+  // tie order, and needs no sort key of its own, only its part in the tie order of the rest.
+  Key floor = keys[rank_key_index(scratch.front(), n)];
+  for (; i < n; ++i) {
+    const Key k = keys[i];
+    if (k < floor) {
+      make.skip(i, k);
+      continue;
+    }
+    const RankItem<Key> item = make.next(i, k);
+    if (item < scratch.front()) {
       std::pop_heap(scratch.begin(), scratch.end());
       scratch.back() = item;
       std::push_heap(scratch.begin(), scratch.end());
+      floor = keys[rank_key_index(scratch.front(), n)];
     }
   }
   std::sort(scratch.begin(), scratch.end());

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "input/input_file.h"
@@ -105,6 +106,9 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
     const char* what;
     Shape shape;
     bool one_pass;  // whether the single pass takes the file
+    // Whether it does so when no value column is kept, and the dates are kept by day
+    // position: when not the same as one_pass.
+    std::optional<bool> bare_one_pass = std::nullopt;
   };
   auto with = [](auto change) {
     Shape s;
@@ -157,6 +161,12 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
       {"an end-of-file byte", with([](Shape& s) { s.tail = "\x1A"; }), false},
       {"a last line without its end",
        with([](Shape& s) { s.tail = record(2016, 9, 1, 301.0, 4000.0, 0.5); }), false},
+      {"receptors with different dates on one day", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 5) l.replace(4, 6, "    77");
+         };
+       }),
+       true, false},
       {"a longer record line", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
            if (i == 2) l += "  ";
@@ -172,7 +182,8 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
       const InputFile one = read_input_text(text, "test", nullptr, plan, true);
       expect_same(one, two);
       EXPECT_TRUE(one.loaded);
-      EXPECT_EQ(one.one_pass, c.one_pass);
+      EXPECT_EQ(one.one_pass,
+                plan.columns == 0 ? c.bare_one_pass.value_or(c.one_pass) : c.one_pass);
       EXPECT_FALSE(two.one_pass);
     }
   }
