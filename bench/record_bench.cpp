@@ -75,7 +75,8 @@ BENCHMARK(BM_ReadInputText)->Args({200, 365})->Args({1000, 365})->Unit(benchmark
 
 // The whole-line reader of plain record lines, on the lines of the same file: the portable
 // form (0) and, where the processor has them, the SSE4.1 (1) and AVX2 (2) forms; all seven
-// values converted, or (second argument 0) only the first, as a run without QA tables does.
+// values and the coordinates converted, or (second argument 0) only the first value, as a
+// run without QA tables does.
 void BM_ReadPlainLine(benchmark::State& state) {
   const auto form = state.range(0);
   if ((form == 1 && !dv98::sse41_available()) || (form == 2 && !dv98::avx2_available())) {
@@ -93,7 +94,7 @@ void BM_ReadPlainLine(benchmark::State& state) {
                                          dv98::read_plain_line_sse41, dv98::read_plain_line_avx2};
   const char* const names[] = {"portable", "SSE4.1", "AVX2"};
   const dv98::PlainLineReader read = forms[form];
-  const unsigned columns = state.range(1) != 0 ? dv98::Tables::kAllColumns : 1U;
+  const unsigned columns = state.range(1) != 0 ? dv98::kAllFields : 1U;
   dv98::PlainLine out;
   std::size_t i = 0;
   for (auto _ : state) {

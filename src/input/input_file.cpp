@@ -196,7 +196,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   PlainLine plain;
   const PlainLineReader read_plain_line = plain_line_reader();
   const unsigned converted =
-      analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
+      kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U);
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
     // A line in the plain form needs no field-by-field reading and has nothing to warn about.
     // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
@@ -323,26 +323,39 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
   std::int32_t day_number = 0;
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
-  const unsigned converted =
-      analysed >= 0 ? columns | 1U << static_cast<unsigned>(analysed) : columns;
+  const unsigned converted = columns | (analysed >= 0 ? field_bit(analysed) : 0U);
   int kept_columns[kValueColumns];
   const int kept_count = kept_value_columns(columns, kept_columns);
   const PlainLineReader read_plain_line = plain_line_reader();
   const std::int32_t receptors = t.maxrecpt;  // every number 1..nrecpt has its records
   const auto mdays = static_cast<std::size_t>(t.mdays);
+  // The coordinate text (columns 23-42) of each receptor's first record: a later record of a
+  // receptor that has not moved, with the same text, has the same coordinates, and they are
+  // not read again.
+  constexpr std::size_t kPlaceAt = 22;
+  constexpr std::size_t kPlaceWidth = 20;
+  std::vector<char> first_place(static_cast<std::size_t>(receptors) * kPlaceWidth);
+  // The code of field k of a read line: a field that reads as -0.0 is kept as that double.
+  auto code = [&t](const PlainLine& line, int k) {
+    if ((line.negative_zero & field_bit(k)) == 0) return line.units[k];
+    return t.encode(-0.0, k < kValueColumns ? 6 : 3);
+  };
   PlainLine plain;
+  PlainLine place;
   std::string_view line;
   for (std::size_t d = 0; d < mdays; ++d) {
     for (std::int32_t p = 0; p < receptors; ++p) {
       // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
       // buffer, as the loading pass reads it.
-      const char* at = src.peek(kRecordWidth + 2);
-      if (at != nullptr && (at[kRecordWidth] == '\n' ||
-                            (at[kRecordWidth] == '\r' && at[kRecordWidth + 1] == '\n'))) {
-        if (!read_plain_line(at, converted, plain)) throw NotRegular{};
-        src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
-      } else if (!src.next(line) || line.size() < kRecordWidth ||
-                 !read_plain_line(line.data(), converted, plain)) {
+      const char* text = src.peek(kRecordWidth + 2);
+      if (text != nullptr && (text[kRecordWidth] == '\n' ||
+                              (text[kRecordWidth] == '\r' && text[kRecordWidth + 1] == '\n'))) {
+        if (!read_plain_line(text, converted, plain)) throw NotRegular{};
+        src.skip_line(kRecordWidth, text[kRecordWidth] == '\n' ? 1 : 2);
+      } else if (src.next(line) && line.size() >= kRecordWidth &&
+                 read_plain_line(line.data(), converted, plain)) {
+        text = line.data();
+      } else {
         throw NotRegular{};
       }
       if (plain.recpt != p + 1) throw NotRegular{};
@@ -351,10 +364,10 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         in.first_recpt = plain.recpt;
       }
       const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
-      std::int32_t* row = nullptr;
       if (!by_day) {
-        row = t.row(s);
+        std::int32_t* row = t.row(s);
         row[0] = t.encode_date(plain.year, plain.day);
+        for (int j = 0; j < kept_count; ++j) row[1 + j] = code(plain, kept_columns[j]);
       } else if (p == 0) {
         day_year = plain.year;
         day_number = plain.day;
@@ -362,26 +375,17 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       } else if (plain.year != day_year || plain.day != day_number) {
         throw NotRegular{};
       }
-      double value = 0.0;
-      if (plain.negative_zero == 0) {
-        for (int j = 0; j < kept_count; ++j) row[1 + j] = plain.units[kept_columns[j]];
-        t.set_coordinates(p, s, plain.units[kFieldX], plain.units[kFieldY]);
-        if (analysed >= 0) value = plain.units[analysed] / 1e6;
-      } else {
-        // A field that reads as -0.0 is kept as that double.
-        auto code = [&](int k) {
-          const bool negative_zero = (plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0;
-          return negative_zero ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : plain.units[k];
-        };
-        for (int j = 0; j < kept_count; ++j) row[1 + j] = code(kept_columns[j]);
-        t.set_coordinates(p, s, code(kFieldX), code(kFieldY));
-        if (analysed >= 0) {
-          value = (plain.negative_zero >> static_cast<unsigned>(analysed) & 1U) != 0
-                      ? -0.0
-                      : plain.units[analysed] / 1e6;
-        }
+      char* first = first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth;
+      if (d == 0 || t.coord_row[static_cast<std::size_t>(p)] >= 0 ||
+          std::memcmp(text + kPlaceAt, first, kPlaceWidth) != 0) {
+        read_plain_line(text, kCoordinateFields, place);  // the same plain line
+        t.set_coordinates(p, s, code(place, kFieldX), code(place, kFieldY));
+        if (d == 0) std::memcpy(first, text + kPlaceAt, kPlaceWidth);
       }
-      if (analysed >= 0) in.analysed_values[s] = value;
+      if (analysed >= 0) {
+        in.analysed_values[s] =
+            (plain.negative_zero & field_bit(analysed)) != 0 ? -0.0 : plain.units[analysed] / 1e6;
+      }
     }
   }
   in.next_slot = {};

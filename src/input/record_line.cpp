@@ -162,7 +162,7 @@ std::int32_t with_sign(const Classes& c, Mask field, std::uint64_t magnitude) {
 }
 
 // Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`.
-void apply_signs(const Classes& c, unsigned columns, PlainLine& out) {
+void apply_signs(const Classes& c, unsigned fields, PlainLine& out) {
   out.negative_zero = 0;
   if (c.minus == 0) return;  // the usual line: nothing negative
   const Layout& l = kLayout;
@@ -170,7 +170,7 @@ void apply_signs(const Classes& c, unsigned columns, PlainLine& out) {
   out.day = with_sign(c, l.day, static_cast<std::uint32_t>(out.day));
   out.recpt = with_sign(c, l.recpt, static_cast<std::uint32_t>(out.recpt));
   for (int k = 0; k < kSlotFields; ++k) {
-    if (k < kValueColumns && (columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
+    if ((fields & field_bit(k)) == 0) continue;
     const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
     const bool negative = (c.minus & l.real[k]) != 0;
     if (negative && magnitude == 0) out.negative_zero |= 1U << static_cast<unsigned>(k);
@@ -180,7 +180,7 @@ void apply_signs(const Classes& c, unsigned columns, PlainLine& out) {
 
 }  // namespace
 
-bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out) {
+bool read_plain_line_portable(const char* p, unsigned fields, PlainLine& out) {
   const Classes c = classify(p);
   if (!plain_layout(c)) return false;
   const std::uint64_t year_day = digits8(p);      // columns 1-8
@@ -189,7 +189,7 @@ bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out) {
   out.day = static_cast<std::int32_t>(day_wide % 1000000);
   out.recpt = static_cast<std::int32_t>(digits8(p + 13));
   for (int k = 0; k < kSlotFields; ++k) {
-    if (k < kValueColumns && (columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
+    if ((fields & field_bit(k)) == 0) continue;
     const int s = kRealStart[k];
     std::uint64_t units = 0;
     if (k < kValueColumns) {
@@ -208,7 +208,7 @@ bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out) {
     }
     out.units[k] = static_cast<std::int32_t>(units);
   }
-  apply_signs(c, columns, out);
+  apply_signs(c, fields, out);
   return true;
 }
 
@@ -334,7 +334,7 @@ __attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& 
 // The fields of a line that has passed the layout check (`minus`: some column holds a minus
 // sign). Inlined into each reader, so that it takes the reader's instruction forms.
 __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(const char* p,
-                                                                                unsigned columns,
+                                                                                unsigned fields,
                                                                                 bool minus,
                                                                                 PlainLine& out) {
   // Each real field is read from the 16 columns that end with it: a value field (three
@@ -347,11 +347,12 @@ __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(
   const __m128i coord_quads = _mm_setr_epi16(0, 0, 0, 1, 100, 1, 100, 1);
   const __m128i coord_scale = _mm_setr_epi32(0, 10000000, 1000, 1);
   for (int k = 0; k < kValueColumns; ++k) {
-    if ((columns >> static_cast<unsigned>(k) & 1U) == 0) continue;
+    if ((fields & field_bit(k)) == 0) continue;
     out.units[k] = static_cast<std::int32_t>(
         number_at(p + kRealStart[k] - 6, value_pairs, value_quads, value_scale));
   }
   for (int k = kValueColumns; k < kSlotFields; ++k) {
+    if ((fields & field_bit(k)) == 0) continue;
     out.units[k] = static_cast<std::int32_t>(
         number_at(p + kRealStart[k] - 6, coord_pairs, coord_quads, coord_scale));
   }
@@ -368,7 +369,7 @@ __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(
   const __m128i recpt_scale = _mm_setr_epi32(0, 0, 10000, 1);
   out.recpt = static_cast<std::int32_t>(number_at(p + 5, recpt_pairs, recpt_quads, recpt_scale));
   out.negative_zero = 0;
-  if (minus) apply_signs(classify(p), columns, out);
+  if (minus) apply_signs(classify(p), fields, out);
 }
 
 // The layout check on 32 columns at a time: chunks at columns 0, 32 and 64, and the last at
@@ -450,30 +451,30 @@ __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minu
 
 }  // namespace
 
-__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned columns,
+__attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned fields,
                                                              PlainLine& out) {
   bool minus = false;
   if (!plain_layout_vector(p, minus)) return false;
-  convert_plain_line(p, columns, minus, out);
+  convert_plain_line(p, fields, minus, out);
   return true;
 }
 
-__attribute__((target("avx2"))) bool read_plain_line_avx2(const char* p, unsigned columns,
+__attribute__((target("avx2"))) bool read_plain_line_avx2(const char* p, unsigned fields,
                                                           PlainLine& out) {
   bool minus = false;
   if (!plain_layout_wide(p, minus)) return false;
-  convert_plain_line(p, columns, minus, out);
+  convert_plain_line(p, fields, minus, out);
   return true;
 }
 
 bool avx2_available() { return __builtin_cpu_supports("avx2") != 0; }
 bool sse41_available() { return __builtin_cpu_supports("sse4.1") != 0; }
 #else
-bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out) {
-  return read_plain_line_portable(p, columns, out);
+bool read_plain_line_sse41(const char* p, unsigned fields, PlainLine& out) {
+  return read_plain_line_portable(p, fields, out);
 }
-bool read_plain_line_avx2(const char* p, unsigned columns, PlainLine& out) {
-  return read_plain_line_portable(p, columns, out);
+bool read_plain_line_avx2(const char* p, unsigned fields, PlainLine& out) {
+  return read_plain_line_portable(p, fields, out);
 }
 bool sse41_available() { return false; }
 bool avx2_available() { return false; }

@@ -28,11 +28,18 @@ struct PlainLine {
   unsigned negative_zero = 0;
 };
 
+// Bit of slot field k in a field mask; kValueFields are the seven values (bit column - 1 for
+// value column `column`), kCoordinateFields x and y.
+inline constexpr unsigned field_bit(int k) { return 1U << static_cast<unsigned>(k); }
+inline constexpr unsigned kValueFields = Tables::kAllColumns;
+inline constexpr unsigned kCoordinateFields = field_bit(kFieldX) | field_bit(kFieldY);
+inline constexpr unsigned kAllFields = kValueFields | kCoordinateFields;
+
 // Reads columns 1-117 at p (all of them must be there) when every field is in its plain form
-// and no CR or LF stands among them; returns false otherwise. Of the value columns, only those
-// whose bit (1 << (column - 1)) is set in `columns` are converted (the whole line is checked all
-// the same); the others are left as they were.
-using PlainLineReader = bool (*)(const char* p, unsigned columns, PlainLine& out);
+// and no CR or LF stands among them; returns false otherwise. Year, day and receptor are
+// always converted; of the real fields, only those whose bit is set in `fields` (the whole
+// line is checked all the same); the others are left as they were.
+using PlainLineReader = bool (*)(const char* p, unsigned fields, PlainLine& out);
 
 // The fastest reader this processor runs.
 PlainLineReader plain_line_reader();
@@ -40,9 +47,9 @@ PlainLineReader plain_line_reader();
 // The readers themselves: the portable one, the SSE4.1 one, which may be called only where
 // sse41_available(), and the AVX2 one, which checks the layout 32 columns at a time and may
 // be called only where avx2_available().
-bool read_plain_line_portable(const char* p, unsigned columns, PlainLine& out);
-bool read_plain_line_sse41(const char* p, unsigned columns, PlainLine& out);
-bool read_plain_line_avx2(const char* p, unsigned columns, PlainLine& out);
+bool read_plain_line_portable(const char* p, unsigned fields, PlainLine& out);
+bool read_plain_line_sse41(const char* p, unsigned fields, PlainLine& out);
+bool read_plain_line_avx2(const char* p, unsigned fields, PlainLine& out);
 bool sse41_available();
 bool avx2_available();
 

@@ -125,7 +125,7 @@ void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
     ASSERT_TRUE(g.plain) << "the test made a line that is not plain";
   }
   PlainLine portable;
-  const bool fast = read_plain_line_portable(line.data(), Tables::kAllColumns, portable);
+  const bool fast = read_plain_line_portable(line.data(), kAllFields, portable);
   ASSERT_EQ(fast, g.plain);
   const struct {
     bool available;
@@ -137,7 +137,7 @@ void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
     if (!form.available) continue;
     SCOPED_TRACE(form.name);
     PlainLine vector;
-    ASSERT_EQ(form.read(line.data(), Tables::kAllColumns, vector), fast);
+    ASSERT_EQ(form.read(line.data(), kAllFields, vector), fast);
     if (fast) {
       EXPECT_EQ(vector.year, portable.year);
       EXPECT_EQ(vector.day, portable.day);
@@ -218,7 +218,7 @@ TEST(RecordLine, HandPickedForms) {
     line.replace(static_cast<std::size_t>(c.column - 1), std::string(c.text).size(), c.text);
     SCOPED_TRACE(std::string("changed at column ") + std::to_string(c.column) + ": " + c.text);
     PlainLine out;
-    EXPECT_EQ(read_plain_line_portable(line.data(), Tables::kAllColumns, out), c.plain);
+    EXPECT_EQ(read_plain_line_portable(line.data(), kAllFields, out), c.plain);
     expect_reads_as_generic(line, false);
   }
 }
