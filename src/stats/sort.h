@@ -99,20 +99,38 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
   // The key of the largest kept sort key: a strictly smaller key ranks below it whatever its
   // tie order, and needs no sort key of its own, only its part in the tie order of the rest.
   Key floor = keys[rank_key_index(scratch.front(), n)];
-  for (; i < n; ++i) {
-    const Key k = keys[i];
+  auto visit = [&](std::uint32_t j) {
+    const Key k = keys[j];
     if (k < floor) {
-      make.skip(i, k);
-      continue;
+      make.skip(j, k);
+      return;
     }
-    const RankItem<Key> item = make.next(i, k);
+    const RankItem<Key> item = make.next(j, k);
     if (item < scratch.front()) {
       std::pop_heap(scratch.begin(), scratch.end());
       scratch.back() = item;
       std::push_heap(scratch.begin(), scratch.end());
       floor = keys[rank_key_index(scratch.front(), n)];
     }
+  };
+  // Most keys lie below the floor: a block of them all below it changes only the tie order's
+  // running minimum, by the block's minimum (the keys are ordered, so any order of taking the
+  // minimum gives an equal one).
+  constexpr std::uint32_t kBlock = 8;
+  for (; i + kBlock <= n; i += kBlock) {
+    bool all_below = true;
+    Key least = keys[i];
+    for (std::uint32_t j = 0; j < kBlock; ++j) {
+      all_below &= keys[i + j] < floor;
+      least = keys[i + j] < least ? keys[i + j] : least;
+    }
+    if (all_below) {
+      make.skip(i, least);
+    } else {
+      for (std::uint32_t j = 0; j < kBlock; ++j) visit(i + j);
+    }
   }
+  for (; i < n; ++i) visit(i);
   std::sort(scratch.begin(), scratch.end());
   for (std::size_t i = 0; i < top; ++i) order[i] = rank_key_index(scratch[i], n);
 }
