@@ -72,6 +72,26 @@ BENCHMARK(BM_RankOrder)
     ->ArgsProduct({{200000}, {kFewKeys, kRandom, kAllEqual, kAscending}})
     ->Unit(benchmark::kMicrosecond);
 
+// The top ranks alone, as a run without QA tables ranks one receptor's days: 22 of 1095 are
+// the ranks the statistics read.
+void BM_RankOrderTop(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
+  const std::vector<double> keys = make_keys(n, shape);
+  std::vector<std::uint32_t> order(22);
+  std::vector<dv98::RankItem<double>> scratch;
+  for (auto _ : state) {
+    dv98::rank_order_top(std::span<const double>(keys), std::span<std::uint32_t>(order), scratch);
+    benchmark::DoNotOptimize(order.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+  state.SetLabel(shape_name(shape));
+}
+BENCHMARK(BM_RankOrderTop)
+    ->ArgsProduct({{1095}, {kFewKeys, kRandom, kAllEqual, kAscending}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The linear ranking of keys held as counts of millionths, which a receptor's days get when
 // all its values are plain: the same shapes as integers.
 void BM_RankOrderInts(benchmark::State& state) {

@@ -82,23 +82,35 @@ void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
   for (std::uint32_t i = 0; i < n; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
-// The first order.size() ranks of rank_order, for a few ranks: one pass keeps the `top`
-// smallest sort keys in a heap (a key enters only when it beats the largest kept one), then
-// only those are sorted. O(n log top).
+// The first order.size() ranks of rank_order, for a few ranks: one pass gathers the sort
+// keys that may be among the `top` smallest (a key strictly below the key of the worst kept
+// one cannot), and whenever twice `top` are gathered, a selection keeps the `top` smallest;
+// only those are sorted at the end. Linear in the keys, whatever their order.
 template <class Key>
 void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
                     std::vector<RankItem<Key>>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   const std::size_t top = std::min<std::size_t>(order.size(), n);
   if (top == 0) return;
+  const std::size_t gathered = 2 * top + 16;
   scratch.clear();
+  scratch.reserve(gathered);
   SortKeys<Key> make(n);
   std::uint32_t i = 0;
   for (; i < n && scratch.size() < top; ++i) scratch.push_back(make.next(i, keys[i]));
-  std::make_heap(scratch.begin(), scratch.end());
   // The key of the largest kept sort key: a strictly smaller key ranks below it whatever its
   // tie order, and needs no sort key of its own, only its part in the tie order of the rest.
-  Key floor = keys[rank_key_index(scratch.front(), n)];
+  Key floor{};
+  // The largest kept sort key: a larger one cannot be among the `top` smallest either.
+  RankItem<Key> worst = *std::max_element(scratch.begin(), scratch.end());
+  floor = keys[rank_key_index(worst, n)];
+  auto keep_smallest = [&]() {
+    const auto last = scratch.begin() + static_cast<std::ptrdiff_t>(top - 1);
+    std::nth_element(scratch.begin(), last, scratch.end());
+    scratch.resize(top);
+    worst = scratch.back();
+    floor = keys[rank_key_index(worst, n)];
+  };
   auto visit = [&](std::uint32_t j) {
     const Key k = keys[j];
     if (k < floor) {
@@ -106,33 +118,31 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
       return;
     }
     const RankItem<Key> item = make.next(j, k);
-    if (item < scratch.front()) {
-      std::pop_heap(scratch.begin(), scratch.end());
-      scratch.back() = item;
-      std::push_heap(scratch.begin(), scratch.end());
-      floor = keys[rank_key_index(scratch.front(), n)];
-    }
+    if (item > worst) return;
+    scratch.push_back(item);
+    if (scratch.size() == gathered) keep_smallest();
   };
   // Most keys lie below the floor: a block of them all below it changes only the tie order's
   // running minimum, by the block's minimum (the keys are ordered, so any order of taking the
   // minimum gives an equal one).
   constexpr std::uint32_t kBlock = 8;
+  auto lesser = [](Key a, Key b) { return b < a ? b : a; };
   for (; i + kBlock <= n; i += kBlock) {
+    const Key* b = keys.data() + i;
     bool all_below = true;
-    Key least = keys[i];
-    for (std::uint32_t j = 0; j < kBlock; ++j) {
-      all_below &= keys[i + j] < floor;
-      least = keys[i + j] < least ? keys[i + j] : least;
-    }
+    for (std::uint32_t j = 0; j < kBlock; ++j) all_below &= b[j] < floor;
     if (all_below) {
+      const Key least = lesser(lesser(lesser(b[0], b[1]), lesser(b[2], b[3])),
+                               lesser(lesser(b[4], b[5]), lesser(b[6], b[7])));
       make.skip(i, least);
     } else {
       for (std::uint32_t j = 0; j < kBlock; ++j) visit(i + j);
     }
   }
   for (; i < n; ++i) visit(i);
+  if (scratch.size() > top) keep_smallest();
   std::sort(scratch.begin(), scratch.end());
-  for (std::size_t i = 0; i < top; ++i) order[i] = rank_key_index(scratch[i], n);
+  for (std::size_t k = 0; k < top; ++k) order[k] = rank_key_index(scratch[k], n);
 }
 
 // rank_order for keys that are 32-bit integers, in linear time: the elements are laid out in
