@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,18 @@ inline std::uint64_t ordered_bits(double k) {
 }
 inline std::uint64_t ordered_bits(std::int64_t k) {
   return static_cast<std::uint64_t>(k) ^ (std::uint64_t{1} << 63U);
+}
+// The key of an image (0.0 for the image of either zero).
+template <class Key>
+Key from_ordered_bits(std::uint64_t b);
+template <>
+inline double from_ordered_bits<double>(std::uint64_t b) {
+  const std::uint64_t sign = std::uint64_t{1} << 63U;
+  return std::bit_cast<double>((b & sign) != 0 ? b & ~sign : ~b);
+}
+template <>
+inline std::int64_t from_ordered_bits<std::int64_t>(std::uint64_t b) {
+  return static_cast<std::int64_t>(b ^ (std::uint64_t{1} << 63U));
 }
 
 }  // namespace sort_detail
@@ -82,67 +95,102 @@ void rank_order(std::span<const Key> keys, std::span<std::uint32_t> order,
   for (std::uint32_t i = 0; i < n; ++i) order[i] = rank_key_index(scratch[i], n);
 }
 
-// The first order.size() ranks of rank_order, for a few ranks: one pass gathers the sort
-// keys that may be among the `top` smallest (a key strictly below the key of the worst kept
-// one cannot), and whenever twice `top` are gathered, a selection keeps the `top` smallest;
-// only those are sorted at the end. Linear in the keys, whatever their order.
+// The key a sort key was made from (0.0 for either zero).
+template <class Key>
+Key rank_key_value(RankItem<Key> item) {
+  return sort_detail::from_ordered_bits<Key>(~static_cast<std::uint64_t>(item >> 64U));
+}
+
+// The first `top` ranks of rank_order, for a few ranks, of keys given one at a time in input
+// order. It gathers the sort keys that may be among the `top` smallest (a key strictly below
+// the key of the worst kept one cannot be), and whenever twice `top` are gathered, a selection
+// keeps the `top` smallest; the end sorts only those. Linear in the keys, whatever their order.
+template <class Key>
+class TopRanker {
+ public:
+  TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {})
+      : make_(n), top_(std::min<std::size_t>(top, n)), items_(std::move(store)) {
+    items_.clear();
+    items_.reserve(gathered());
+  }
+  // Key i; a key below floor() may come through skip() instead, which costs less.
+  void add(std::uint32_t i, Key k) {
+    if (k < floor_) {
+      make_.skip(i, k);
+      return;
+    }
+    const RankItem<Key> item = make_.next(i, k);
+    if (item > worst_) return;
+    items_.push_back(item);
+    if (items_.size() == gathered()) keep_smallest();
+  }
+  void skip(std::uint32_t i, Key k) { make_.skip(i, k); }
+  // No key below this one can rank among the top ones.
+  Key floor() const { return floor_; }
+  // Once all keys are in: the top ranks' sort keys, smallest (rank 1) first; rank_key_index
+  // gives their input indexes and rank_key_value their keys.
+  std::span<const RankItem<Key>> finish() {
+    if (items_.size() > top_) keep_smallest();
+    std::sort(items_.begin(), items_.end());
+    return items_;
+  }
+  std::vector<RankItem<Key>> release() { return std::move(items_); }
+
+ private:
+  std::size_t gathered() const { return 2 * top_ + 16; }
+  void keep_smallest() {
+    const auto last = items_.begin() + static_cast<std::ptrdiff_t>(top_ - 1);
+    std::nth_element(items_.begin(), last, items_.end());
+    items_.resize(top_);
+    worst_ = items_.back();
+    floor_ = rank_key_value<Key>(worst_);
+  }
+  static constexpr Key lowest() {
+    if constexpr (std::numeric_limits<Key>::has_infinity) {
+      return -std::numeric_limits<Key>::infinity();
+    } else {
+      return std::numeric_limits<Key>::lowest();
+    }
+  }
+
+  SortKeys<Key> make_;
+  std::size_t top_;
+  std::vector<RankItem<Key>> items_;
+  // Until `top` keys are kept, every key may rank.
+  RankItem<Key> worst_ = ~RankItem<Key>{0};
+  Key floor_ = lowest();
+};
+
+// The first order.size() ranks of rank_order, for a few ranks (see TopRanker).
 template <class Key>
 void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
                     std::vector<RankItem<Key>>& scratch) {
   const auto n = static_cast<std::uint32_t>(keys.size());
   const std::size_t top = std::min<std::size_t>(order.size(), n);
   if (top == 0) return;
-  const std::size_t gathered = 2 * top + 16;
-  scratch.clear();
-  scratch.reserve(gathered);
-  SortKeys<Key> make(n);
-  std::uint32_t i = 0;
-  for (; i < n && scratch.size() < top; ++i) scratch.push_back(make.next(i, keys[i]));
-  // The key of the largest kept sort key: a strictly smaller key ranks below it whatever its
-  // tie order, and needs no sort key of its own, only its part in the tie order of the rest.
-  Key floor{};
-  // The largest kept sort key: a larger one cannot be among the `top` smallest either.
-  RankItem<Key> worst = *std::max_element(scratch.begin(), scratch.end());
-  floor = keys[rank_key_index(worst, n)];
-  auto keep_smallest = [&]() {
-    const auto last = scratch.begin() + static_cast<std::ptrdiff_t>(top - 1);
-    std::nth_element(scratch.begin(), last, scratch.end());
-    scratch.resize(top);
-    worst = scratch.back();
-    floor = keys[rank_key_index(worst, n)];
-  };
-  auto visit = [&](std::uint32_t j) {
-    const Key k = keys[j];
-    if (k < floor) {
-      make.skip(j, k);
-      return;
-    }
-    const RankItem<Key> item = make.next(j, k);
-    if (item > worst) return;
-    scratch.push_back(item);
-    if (scratch.size() == gathered) keep_smallest();
-  };
+  TopRanker<Key> ranker(n, top, std::move(scratch));
   // Most keys lie below the floor: a block of them all below it changes only the tie order's
   // running minimum, by the block's minimum (the keys are ordered, so any order of taking the
   // minimum gives an equal one).
   constexpr std::uint32_t kBlock = 8;
   auto lesser = [](Key a, Key b) { return b < a ? b : a; };
+  std::uint32_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     const Key* b = keys.data() + i;
+    const Key floor = ranker.floor();
     bool all_below = true;
     for (std::uint32_t j = 0; j < kBlock; ++j) all_below &= b[j] < floor;
     if (all_below) {
-      const Key least = lesser(lesser(lesser(b[0], b[1]), lesser(b[2], b[3])),
-                               lesser(lesser(b[4], b[5]), lesser(b[6], b[7])));
-      make.skip(i, least);
+      ranker.skip(i, lesser(lesser(lesser(b[0], b[1]), lesser(b[2], b[3])),
+                            lesser(lesser(b[4], b[5]), lesser(b[6], b[7]))));
     } else {
-      for (std::uint32_t j = 0; j < kBlock; ++j) visit(i + j);
+      for (std::uint32_t j = 0; j < kBlock; ++j) ranker.add(i + j, b[j]);
     }
   }
-  for (; i < n; ++i) visit(i);
-  if (scratch.size() > top) keep_smallest();
-  std::sort(scratch.begin(), scratch.end());
-  for (std::size_t k = 0; k < top; ++k) order[k] = rank_key_index(scratch[k], n);
+  for (; i < n; ++i) ranker.add(i, keys[i]);
+  const std::span<const RankItem<Key>> ranked = ranker.finish();
+  for (std::size_t k = 0; k < top; ++k) order[k] = rank_key_index(ranked[k], n);
+  scratch = ranker.release();
 }
 
 // rank_order for keys that are 32-bit integers, in linear time: the elements are laid out in
