@@ -145,11 +145,11 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
 
 // The tables' storage for the records the counting found, as the plan asks.
 void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in,
-                     bool dates_by_day = false) {
+                     bool dates_by_day = false, bool by_rows = false) {
   Tables& t = in.tables;
   try {
     t.allocate_slots(plan.columns, dates_by_day);
-    if (plan.analysed > 0) {
+    if (plan.analysed > 0 && !by_rows) {
       resize_large(in.analysed_values,
                    static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
     }
@@ -317,8 +317,12 @@ struct NotRegular {};
 // kept by day position, and every receptor must have the date of receptor 1 at each one.
 void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan) {
   Tables& t = in.tables;
-  reserve_storage(name, plan, in, true);
+  // The analysed values go to the plan's sink row by row where the dates are kept by day.
+  const bool by_rows = plan.rows != nullptr && plan.analysed > 0 && plan.columns == 0;
+  reserve_storage(name, plan, in, true, by_rows);
   const bool by_day = !t.day_dates.empty();
+  std::vector<double> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
+  if (by_rows) plan.rows->start(t.maxrecpt, t.mdays);
   std::int32_t day_year = 0;
   std::int32_t day_number = 0;
   const unsigned columns = plan.columns;
@@ -382,12 +386,18 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         t.set_coordinates(p, s, code(place, kFieldX), code(place, kFieldY));
         if (d == 0) std::memcpy(first, text + kPlaceAt, kPlaceWidth);
       }
-      if (analysed >= 0) {
+      if (by_rows) {
+        // The sink takes plain values only: a -0.0 sends the file the usual way.
+        if ((plain.negative_zero & field_bit(analysed)) != 0) throw NotRegular{};
+        day_row[static_cast<std::size_t>(p)] = plain.units[analysed] / 1e6;
+      } else if (analysed >= 0) {
         in.analysed_values[s] =
             (plain.negative_zero & field_bit(analysed)) != 0 ? -0.0 : plain.units[analysed] / 1e6;
       }
     }
+    if (by_rows) plan.rows->add_day(d, day_row);
   }
+  in.rows_given = by_rows;
   in.next_slot = {};
   in.position = {};
 }

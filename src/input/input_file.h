@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ struct InputHeader {
   std::int32_t nrecpt = 0;
 };
 
+// Takes the analysed values day row by day row, where the single pass reads the file and the
+// plan keeps no value column: start() gives the shape, then add_day() the value of day
+// position d of every receptor, in receptor order, for d = 0..mdays-1. The values are then not
+// kept by cell (InputFile::rows_given). Where the file turns out not to be of that kind, the
+// rows given so far are to be forgotten: the loading gives the values by cell instead.
+class DayRowSink {
+ public:
+  virtual ~DayRowSink() = default;
+  virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
+  virtual void add_day(std::size_t d, std::span<const double> values) = 0;
+};
+
 // What the loading pass keeps: the value columns whose bit (1 << (column - 1)) is set in
 // `columns`, and, when `analysed` names a column (1..7), that column's value of every cell in
 // `InputFile::analysed_values` (as selected_values gives them), whether or not the column
@@ -34,6 +47,7 @@ struct InputHeader {
 struct LoadPlan {
   unsigned columns = Tables::kAllColumns;
   int analysed = 0;
+  DayRowSink* rows = nullptr;  // where the analysed values may go instead, row by row
 };
 
 struct InputFile {
@@ -42,9 +56,10 @@ struct InputFile {
   std::int64_t first_day = 0;    // of the first record in the file
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
-  std::vector<double> analysed_values;   // by cell, p * mdays + d, when the plan asks
-  bool loaded = false;                   // the records are in the tables
-  bool one_pass = false;                 // counted and loaded in a single pass
+  std::vector<double> analysed_values;  // by cell, p * mdays + d, when the plan asks
+  bool loaded = false;                  // the records are in the tables
+  bool one_pass = false;                // counted and loaded in a single pass
+  bool rows_given = false;  // the analysed values went to the plan's sink, not analysed_values
   std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
   std::vector<std::int32_t> position;    // by receptor number, between the two passes
   PendingWarnings count_warnings;        // header count and year columns

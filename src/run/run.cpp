@@ -12,6 +12,7 @@
 #include "output/html_view.h"
 #include "output/writers.h"
 #include "run/options.h"
+#include "stats/day_rows.h"
 #include "stats/methods.h"
 
 namespace dv98 {
@@ -80,6 +81,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   LoadPlan plan;
   plan.columns = whole_tables ? Tables::kAllColumns : 0U;
   plan.analysed = opt.ispec;
+  // Without the whole tables, the usual file gives the statistics' inputs while it is read.
+  DayRowStats rows(opt.threshold);
+  if (!whole_tables) plan.rows = &rows;
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
@@ -141,13 +145,17 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                 .integer(rank.jnth));
 
   // Phase 12: Method 1 and its daily file.
-  const Method1 m1 = compute_method1(cells, sel, rank, opt.threshold);
+  const Method1 m1 = in.rows_given
+                         ? method1_from_daily(cells, rows.take_daily(), rank, opt.threshold)
+                         : compute_method1(cells, sel, rank, opt.threshold);
   write_method1_rows(files.method1, cells, m1);
 
   // Phase 13: Method 2a ranking. The QA tables and the page show every rank; the statistics
   // alone read only the top few, and ranking just those is linear in the days.
   const Ranking ranking =
-      rank_receptors(sel, cells, opt.ispec, whole_tables ? tables.mdays : statistics_depth(rank));
+      in.rows_given ? rows.take_ranking()
+                    : rank_receptors(sel, cells, opt.ispec,
+                                     whole_tables ? tables.mdays : statistics_depth(rank));
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {
@@ -161,7 +169,12 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum.
   Method2a m2a;
   m2a.dv98_m2a = max_at_rank(sel, ranking, rank.jnth - 1);
-  count_method2a_days(cells, sel, ranking, rank, opt.threshold, m2a);
+  if (in.rows_given) {
+    count_method2a_days_by_day(cells, sel, ranking, rank, opt.threshold, rows.take_at_threshold(),
+                               rows.take_at_one(), m2a);
+  } else {
+    count_method2a_days(cells, sel, ranking, rank, opt.threshold, m2a);
+  }
   m2a.dvmax = max_at_rank(sel, ranking, 0);
 
   // Phase 19: Method 2a high values.

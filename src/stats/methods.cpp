@@ -21,9 +21,7 @@ PercentileRank percentile_rank(std::int32_t mdays) {
 Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
                         const PercentileRank& rank, double threshold) {
   const std::int32_t maxrecpt = cells.tables->maxrecpt;
-  const std::int32_t mdays = cells.tables->mdays;
-  const auto md = static_cast<std::size_t>(mdays);
-  Method1 m;
+  const auto md = static_cast<std::size_t>(cells.tables->mdays);
   // The first-ranked receptor of each day, found receptor after receptor so that the values
   // are read in storage order.
   std::vector<FirstRanked<double>> state(md);
@@ -31,12 +29,22 @@ Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
     const double* row = sel.data() + static_cast<std::size_t>(p) * md;
     for (std::size_t d = 0; d < md; ++d) state[d].add(static_cast<std::size_t>(p), row[d]);
   }
-  m.daily.resize(md);
-  std::vector<double> maxima(md);
+  std::vector<DailyMax> daily(md);
   for (std::size_t d = 0; d < md; ++d) {
     const auto p = static_cast<std::int32_t>(state[d].first());
-    const double v = sel[static_cast<std::size_t>(p) * md + d];
-    m.daily[d] = {v, p};
+    daily[d] = {sel[static_cast<std::size_t>(p) * md + d], p};
+  }
+  return method1_from_daily(cells, std::move(daily), rank, threshold);
+}
+
+Method1 method1_from_daily(const CellView& cells, std::vector<DailyMax> daily,
+                           const PercentileRank& rank, double threshold) {
+  Method1 m;
+  m.daily = std::move(daily);
+  const std::size_t md = m.daily.size();
+  std::vector<double> maxima(md);
+  for (std::size_t d = 0; d < md; ++d) {
+    const double v = m.daily[d].value;
     maxima[d] = v;
     if (v >= threshold) ++m.ndays_max_ge_thr;
     if (v >= 1.0) ++m.ndays_max_ge_1;
@@ -53,8 +61,6 @@ Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
   return m;
 }
 
-namespace {
-
 std::vector<double> rank_fractions(std::int32_t mdays) {
   std::vector<double> f(static_cast<std::size_t>(mdays));
   for (std::int32_t k = 0; k < mdays; ++k) {
@@ -64,6 +70,8 @@ std::vector<double> rank_fractions(std::int32_t mdays) {
   }
   return f;
 }
+
+namespace {
 
 // Method 2b's bracketing ranks. The fractions are the same at every receptor, so the ranks
 // are too: K is the first rank whose fraction lies below t (a fraction equal to t counts as
@@ -288,6 +296,31 @@ void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
       if (thr) ge_thr.push_back(code);
       if (one) ge_1.push_back(code);
     }
+  }
+  out.ndays_ge_thr_m2a = count_distinct_nonzero(ge_thr);
+  out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);
+}
+
+void count_method2a_days_by_day(const CellView& cells, const std::vector<double>& sel,
+                                const Ranking& ranking, const PercentileRank& rank,
+                                double threshold, std::vector<std::int32_t> at_threshold,
+                                std::vector<std::int32_t> at_one, Method2a& out) {
+  // The top ranks' cells leave the counts of their day positions.
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = 0; k < rank.jnth - 1; ++k) {
+      const double v = ranked_value(sel, ranking, p, k);
+      const std::uint32_t d = ranking.day_at(p, k);
+      if (v >= threshold) --at_threshold[d];
+      if (v >= 1.0) --at_one[d];
+    }
+  }
+  std::vector<std::int64_t> ge_thr;
+  std::vector<std::int64_t> ge_1;
+  for (std::size_t di = 0; di < at_threshold.size(); ++di) {
+    const auto d = static_cast<std::int32_t>(di);
+    const std::int64_t code = static_cast<std::int64_t>(cells.year(0, d)) * 1000 + cells.day(0, d);
+    if (at_threshold[di] > 0) ge_thr.push_back(code);
+    if (at_one[di] > 0) ge_1.push_back(code);
   }
   out.ndays_ge_thr_m2a = count_distinct_nonzero(ge_thr);
   out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);

@@ -38,6 +38,9 @@ struct Method1 {
 // `sel` holds the analysed value of cell (p, d) at p * mdays + d.
 Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
                         const PercentileRank& rank, double threshold);
+// Method 1 from the highest value of every day position (the first-ranked receptor's).
+Method1 method1_from_daily(const CellView& cells, std::vector<DailyMax> daily,
+                           const PercentileRank& rank, double threshold);
 
 // Every receptor's days ranked, highest first: day_at(p, k) is the day position of rank k,
 // for the ranks k < depth that were ranked (all mdays of them, or only the top ones).
@@ -47,6 +50,8 @@ struct Ranking {
   std::int32_t depth = 0;
   std::vector<std::uint32_t> day_of_rank;  // p * depth + k -> day position
   std::vector<double> fraction;            // by rank: (mdays - k) / (mdays + 1), k 0-based
+  // The ranked values themselves (p * depth + k), where the values by cell are not kept.
+  std::vector<double> value_of_rank;
 
   std::uint32_t day_at(std::int32_t p, std::int32_t k) const {
     return day_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(depth) +
@@ -67,11 +72,19 @@ Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, in
 // 1): every rank they use lies below this depth.
 std::int32_t statistics_depth(const PercentileRank& rank);
 
-// The ranked value at receptor position p and rank k (0-based).
+// The ranked value at receptor position p and rank k (0-based): from `sel`, the values by
+// cell, unless the ranking holds its values.
 inline double ranked_value(const std::vector<double>& sel, const Ranking& r, std::int32_t p,
                            std::int32_t k) {
+  if (!r.value_of_rank.empty()) {
+    return r.value_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(r.depth) +
+                           static_cast<std::size_t>(k)];
+  }
   return sel[static_cast<std::size_t>(p) * static_cast<std::size_t>(r.mdays) + r.day_at(p, k)];
 }
+
+// The rank fractions (mdays - k) / (mdays + 1) of ranks k = 0..mdays-1.
+std::vector<double> rank_fractions(std::int32_t mdays);
 
 struct Method2b {
   // Per receptor position.
@@ -113,6 +126,13 @@ double max_at_rank(const std::vector<double>& sel, const Ranking& ranking, std::
 void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
                          const Ranking& ranking, const PercentileRank& rank, double threshold,
                          Method2a& out);
+// The same counts from the number of receptors at or above the threshold (`at_threshold`)
+// and 1.0 (`at_one`) at each day position, for cells whose every receptor shares the date of
+// each day position: the top ranks 1..jnth-1 of every receptor are taken out of them.
+void count_method2a_days_by_day(const CellView& cells, const std::vector<double>& sel,
+                                const Ranking& ranking, const PercentileRank& rank,
+                                double threshold, std::vector<std::int32_t> at_threshold,
+                                std::vector<std::int32_t> at_one, Method2a& out);
 
 // Receptor, day and year of the Method 2a value: the last receptor position whose rank-jnth
 // value equals it.
