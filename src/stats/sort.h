@@ -61,10 +61,8 @@ class SortKeys {
     const std::uint64_t tie = front ? n_ - 1 - i : std::uint64_t{n_} + i;
     return (static_cast<unsigned __int128>(~sort_detail::ordered_bits(k)) << 64U) | tie;
   }
-  // Element i given without making its sort key.
-  void skip(std::uint32_t i, Key k) {
-    if (i == 0 || k < prefix_min_) prefix_min_ = k;
-  }
+  // Element i (not the first) given without making its sort key.
+  void skip(Key k) { prefix_min_ = k < prefix_min_ ? k : prefix_min_; }
 
  private:
   std::uint32_t n_;
@@ -113,10 +111,11 @@ class TopRanker {
     items_.clear();
     items_.reserve(gathered());
   }
-  // Key i; a key below floor() may come through skip() instead, which costs less.
+  // Key i; a key below floor() may come through skip() instead (not the first key), which
+  // costs less.
   void add(std::uint32_t i, Key k) {
     if (k < floor_) {
-      make_.skip(i, k);
+      make_.skip(k);
       return;
     }
     const RankItem<Key> item = make_.next(i, k);
@@ -124,7 +123,7 @@ class TopRanker {
     items_.push_back(item);
     if (items_.size() == gathered()) keep_smallest();
   }
-  void skip(std::uint32_t i, Key k) { make_.skip(i, k); }
+  void skip(Key k) { make_.skip(k); }
   // No key below this one can rank among the top ones.
   Key floor() const { return floor_; }
   // Once all keys are in: the top ranks' sort keys, smallest (rank 1) first; rank_key_index
@@ -181,8 +180,8 @@ void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,
     bool all_below = true;
     for (std::uint32_t j = 0; j < kBlock; ++j) all_below &= b[j] < floor;
     if (all_below) {
-      ranker.skip(i, lesser(lesser(lesser(b[0], b[1]), lesser(b[2], b[3])),
-                            lesser(lesser(b[4], b[5]), lesser(b[6], b[7]))));
+      ranker.skip(lesser(lesser(lesser(b[0], b[1]), lesser(b[2], b[3])),
+                         lesser(lesser(b[4], b[5]), lesser(b[6], b[7]))));
     } else {
       for (std::uint32_t j = 0; j < kBlock; ++j) ranker.add(i + j, b[j]);
     }
