@@ -321,7 +321,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
   const bool by_rows = plan.rows != nullptr && plan.analysed > 0 && plan.columns == 0;
   reserve_storage(name, plan, in, true, by_rows);
   const bool by_day = !t.day_dates.empty();
-  std::vector<double> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
+  std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
   if (by_rows) plan.rows->start(t.maxrecpt, t.mdays);
   std::int32_t day_year = 0;
   std::int32_t day_number = 0;
@@ -389,7 +389,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       if (by_rows) {
         // The sink takes plain values only: a -0.0 sends the file the usual way.
         if ((plain.negative_zero & field_bit(analysed)) != 0) throw NotRegular{};
-        day_row[static_cast<std::size_t>(p)] = plain.units[analysed] / 1e6;
+        day_row[static_cast<std::size_t>(p)] = plain.units[analysed];
       } else if (analysed >= 0) {
         in.analysed_values[s] =
             (plain.negative_zero & field_bit(analysed)) != 0 ? -0.0 : plain.units[analysed] / 1e6;

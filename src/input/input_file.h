@@ -30,14 +30,16 @@ struct InputHeader {
 
 // Takes the analysed values day row by day row, where the single pass reads the file and the
 // plan keeps no value column: start() gives the shape, then add_day() the value of day
-// position d of every receptor, in receptor order, for d = 0..mdays-1. The values are then not
-// kept by cell (InputFile::rows_given). Where the file turns out not to be of that kind, the
-// rows given so far are to be forgotten: the loading gives the values by cell instead.
+// position d of every receptor, in receptor order, for d = 0..mdays-1, each as its count of
+// millionths (every such value is a plain field other than -0.0, whose double is the count
+// divided by 10^6). The values are then not kept by cell (InputFile::rows_given). Where the
+// file turns out not to be of that kind, the rows given so far are to be forgotten: the
+// loading gives the values by cell instead.
 class DayRowSink {
  public:
   virtual ~DayRowSink() = default;
   virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
-  virtual void add_day(std::size_t d, std::span<const double> values) = 0;
+  virtual void add_day(std::size_t d, std::span<const std::int32_t> millionths) = 0;
 };
 
 // What the loading pass keeps: the value columns whose bit (1 << (column - 1)) is set in

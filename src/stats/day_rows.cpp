@@ -1,6 +1,40 @@
 #include "stats/day_rows.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace dv98 {
+namespace {
+
+double value_of(std::int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
+
+// The receptor FirstRanked picks among a day's values: the first maximum, unless a value
+// smaller than the maximum stands before its last occurrence, then the last one.
+std::size_t first_ranked(std::span<const std::int32_t> v) {
+  const std::int32_t top = *std::max_element(v.begin(), v.end());
+  const auto first = static_cast<std::size_t>(std::find(v.begin(), v.end(), top) - v.begin());
+  const auto last = static_cast<std::size_t>(v.rend() - std::find(v.rbegin(), v.rend(), top)) - 1;
+  if (first > 0) return last;  // the values before the first maximum are smaller
+  const auto other = static_cast<std::size_t>(
+      std::find_if(v.begin(), v.end(), [top](std::int32_t x) { return x != top; }) - v.begin());
+  return other < last ? last : first;
+}
+
+}  // namespace
+
+std::int32_t least_millionths_at(double threshold) {
+  constexpr std::int32_t kNone = kPlainLimit + 1;
+  if (!(threshold <= value_of(kPlainLimit))) return kNone;  // above every value, or NaN
+  if (threshold <= value_of(-kPlainLimit)) return -kPlainLimit;
+  // Near threshold * 10^6; the division is monotonic, so a step or two settles it.
+  auto u = static_cast<std::int64_t>(std::ceil(threshold * 1e6));
+  u = std::clamp<std::int64_t>(u, -kPlainLimit, kPlainLimit);
+  while (u > -kPlainLimit && value_of(u - 1) >= threshold) --u;
+  while (value_of(u) < threshold) ++u;
+  return static_cast<std::int32_t>(u);
+}
+
+DayRowStats::DayRowStats(double threshold) : threshold_units_(least_millionths_at(threshold)) {}
 
 void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   receptors_ = receptors;
@@ -17,22 +51,18 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   at_one_.assign(days, 0);
 }
 
-void DayRowStats::add_day(std::size_t d, std::span<const double> values) {
-  // The first-ranked receptor of the day, with the receptors in order, as from the values
-  // by cell.
-  FirstRanked<double> first;
+void DayRowStats::add_day(std::size_t d, std::span<const std::int32_t> millionths) {
+  const auto day = static_cast<std::uint32_t>(d);
+  const std::int32_t threshold = threshold_units_;
   std::int32_t at_threshold = 0;
   std::int32_t at_one = 0;
-  const auto day = static_cast<std::uint32_t>(d);
-  for (std::size_t p = 0; p < values.size(); ++p) {
-    const double v = values[p];
-    first.add(p, v);
-    rankers_[p].add(day, v);
-    at_threshold += v >= threshold_ ? 1 : 0;
-    at_one += v >= 1.0 ? 1 : 0;
+  for (const std::int32_t u : millionths) {
+    at_threshold += u >= threshold ? 1 : 0;
+    at_one += u >= 1000000 ? 1 : 0;
   }
-  const std::size_t p = first.first();
-  daily_[d] = {values[p], static_cast<std::int32_t>(p)};
+  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
+  const std::size_t p = first_ranked(millionths);
+  daily_[d] = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
   at_threshold_[d] = at_threshold;
   at_one_[d] = at_one;
 }
@@ -47,11 +77,10 @@ Ranking DayRowStats::take_ranking() {
   r.value_of_rank.resize(r.day_of_rank.size());
   const auto n = static_cast<std::uint32_t>(mdays_);
   for (std::size_t p = 0; p < rankers_.size(); ++p) {
-    const std::span<const RankItem<double>> ranked = rankers_[p].finish();
+    const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
     for (std::size_t k = 0; k < depth; ++k) {
       r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-      // The sort key holds the value itself: no value given here is -0.0.
-      r.value_of_rank[p * depth + k] = rank_key_value<double>(ranked[k]);
+      r.value_of_rank[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
     }
   }
   rankers_.clear();

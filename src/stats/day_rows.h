@@ -3,6 +3,9 @@
 // receptor of each day, every receptor's top ranks with their values, and how many receptors
 // reach the threshold and 1.0 on each day. From these the methods give what they give from
 // the values by cell.
+//
+// The values come as counts of millionths, which order and compare like the values: the
+// statistics run on the integers.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,10 @@ namespace dv98 {
 
 class DayRowStats final : public DayRowSink {
  public:
-  explicit DayRowStats(double threshold) : threshold_(threshold) {}
+  explicit DayRowStats(double threshold);
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
-  void add_day(std::size_t d, std::span<const double> values) override;
+  void add_day(std::size_t d, std::span<const std::int32_t> millionths) override;
 
   // Once every row is in, each result once: the highest value of each day position; the
   // ranking of the ranks the statistics read (statistics_depth), with their values; the
@@ -31,14 +34,18 @@ class DayRowStats final : public DayRowSink {
   std::vector<std::int32_t> take_at_one() { return std::move(at_one_); }
 
  private:
-  double threshold_;
+  std::int32_t threshold_units_;  // the least count whose value reaches the threshold
   std::int32_t receptors_ = 0;
   std::int32_t mdays_ = 0;
   std::int32_t depth_ = 0;
-  std::vector<TopRanker<double>> rankers_;  // by receptor position
+  std::vector<TopRanker<std::int64_t>> rankers_;  // by receptor position
   std::vector<DailyMax> daily_;
   std::vector<std::int32_t> at_threshold_;
   std::vector<std::int32_t> at_one_;
 };
+
+// The least count of millionths u (between -kPlainLimit and kPlainLimit + 1) whose value
+// u / 10^6 is at or above `threshold`; kPlainLimit + 1 when no count's value is.
+std::int32_t least_millionths_at(double threshold);
 
 }  // namespace dv98

@@ -69,15 +69,15 @@ Results from_cells(const CellView& cells, const std::vector<double>& sel,
   return r;
 }
 
-Results from_rows(const CellView& cells, const std::vector<double>& sel, const PercentileRank& rank,
-                  double threshold) {
+// The rows take the values' counts of millionths, which the tables hold for these values.
+Results from_rows(const CellView& cells, const PercentileRank& rank, double threshold) {
   const Tables& t = *cells.tables;
   DayRowStats rows(threshold);
   rows.start(t.maxrecpt, t.mdays);
   const auto md = static_cast<std::size_t>(t.mdays);
-  std::vector<double> row(static_cast<std::size_t>(t.maxrecpt));
+  std::vector<std::int32_t> row(static_cast<std::size_t>(t.maxrecpt));
   for (std::size_t d = 0; d < md; ++d) {
-    for (std::size_t p = 0; p < row.size(); ++p) row[p] = sel[p * md + d];
+    for (std::size_t p = 0; p < row.size(); ++p) row[p] = t.code(p * md + d, 1);
     rows.add_day(d, row);
   }
   // Nothing by cell from here on.
@@ -134,8 +134,7 @@ void expect_rows_give_cell_results(const Tables& t, double threshold) {
   const CellView cells{&t};
   const std::vector<double> sel = selected_values(cells, 1);
   const PercentileRank rank = percentile_rank(t.mdays);
-  expect_same(from_cells(cells, sel, rank, threshold), from_rows(cells, sel, rank, threshold), sel,
-              {});
+  expect_same(from_cells(cells, sel, rank, threshold), from_rows(cells, rank, threshold), sel, {});
 }
 
 TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
@@ -174,7 +173,7 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Tables t = grid(c.receptors, c.days, c.value);
-    for (const double threshold : {0.5, 0.0, 2.0}) {
+    for (const double threshold : {0.5, 0.0, 2.0, -1.0, 0.2500005, 1e30}) {
       SCOPED_TRACE("threshold " + std::to_string(threshold));
       expect_rows_give_cell_results(t, threshold);
     }
