@@ -82,7 +82,8 @@ struct Classes {
   Mask blank = 0;
   Mask minus = 0;
   Mask point = 0;
-  bool line_break = false;  // a CR or LF anywhere in the columns, gaps included
+  // A CR, LF or end-of-file byte 0x1A anywhere in the columns, gaps included.
+  bool line_break = false;
 };
 
 // Character classes of columns 1-117.
@@ -96,12 +97,14 @@ inline Classes classify(const char* p) {
   const __m128i point = _mm_set1_epi8('.');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i mark = _mm_set1_epi8(0x1A);
   __m128i breaks = _mm_setzero_si128();
   // 16-bit lane masks, put together at constant offsets once all chunks are read.
   std::uint64_t lanes[4][8];
   auto chunk = [&](int index, std::size_t at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    breaks = _mm_or_si128(breaks, _mm_cmpeq_epi8(v, mark));
     const __m128i is_digit =
         _mm_and_si128(_mm_cmpgt_epi8(v, below_zero), _mm_cmplt_epi8(v, above_nine));
     auto mask = [](__m128i m) {
@@ -138,7 +141,7 @@ inline Classes classify(const char* p) {
     if (ch == ' ') c.blank |= bit;
     if (ch == '-') c.minus |= bit;
     if (ch == '.') c.point |= bit;
-    if (ch == '\r' || ch == '\n') c.line_break = true;
+    if (ch == '\r' || ch == '\n' || ch == 0x1A) c.line_break = true;
   }
 #endif
   return c;
@@ -236,8 +239,8 @@ __attribute__((target("sse4.1"), always_inline)) inline std::uint32_t number_at(
 namespace {
 
 // The layout check on vectors. Each byte is given a set of class bits from two table lookups,
-// one by its high and one by its low half: a digit, a blank, a minus sign, a point, and two
-// bits of which at least one is set unless the byte is a CR or LF. Each column admits a set
+// one by its high and one by its low half: a digit, a blank, a minus sign, a point, and three
+// bits of which at least one is set unless the byte is a CR, LF or 0x1A. Each column admits a set
 // of classes; a column of a leading part that follows a digit or sign must not hold a blank
 // or sign.
 enum : std::uint8_t {
@@ -245,9 +248,10 @@ enum : std::uint8_t {
   kClassBlank = 2,
   kClassMinus = 4,
   kClassPoint = 8,
-  kClassHigh = 16,    // a byte at or above 0x10
-  kClassNotLow = 32,  // a byte whose low half is neither 0xA nor 0xD
-  kClassNoBreak = kClassHigh | kClassNotLow,
+  kClassHigh1 = 16,   // a byte 0x10-0x1F other than 0x1A
+  kClassHigh = 32,    // a byte at or above 0x20
+  kClassNotLow = 64,  // a byte below 0x10 other than 0x0A and 0x0D
+  kClassNoBreak = kClassHigh1 | kClassHigh | kClassNotLow,
 };
 
 struct VectorLayout {
@@ -293,15 +297,17 @@ inline constexpr VectorLayout kVectorLayout = make_vector_layout();
 // whether any column holds a minus sign.
 __attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& minus) {
   const __m128i high_classes = _mm_setr_epi8(
-      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
       kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
       kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
-  constexpr char kAny = kClassHigh | kClassNotLow;
+  constexpr char kAny = kClassNoBreak;
   constexpr char kDigitLow = kAny | kClassDigit;
+  constexpr char kLowA = kClassHigh;                              // not LF, not 0x1A
+  constexpr char kLowD = kClassHigh | kClassHigh1 | kClassMinus;  // not CR
   const __m128i low_classes =
       _mm_setr_epi8(kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
-                    kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny,
-                    kClassHigh | kClassMinus, kAny | kClassPoint, kAny);
+                    kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kLowA, kAny, kAny, kLowD,
+                    kAny | kClassPoint, kAny);
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i filled = _mm_set1_epi8(kClassDigit | kClassMinus);
   const __m128i zero = _mm_setzero_si128();
@@ -403,20 +409,22 @@ inline constexpr WideLayout kWideLayout = make_wide_layout();
 
 __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minus) {
   const __m256i high_classes = _mm256_setr_epi8(
-      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
       kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
       kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
-      kClassNotLow, kClassHigh, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
+      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
       kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
       kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
-  constexpr char kAny = kClassHigh | kClassNotLow;
+  constexpr char kAny = kClassNoBreak;
   constexpr char kDigitLow = kAny | kClassDigit;
-  const __m256i low_classes = _mm256_setr_epi8(
-      kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
-      kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny, kClassHigh | kClassMinus,
-      kAny | kClassPoint, kAny, kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow,
-      kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kClassHigh, kAny, kAny,
-      kClassHigh | kClassMinus, kAny | kClassPoint, kAny);
+  constexpr char kLowA = kClassHigh;                              // not LF, not 0x1A
+  constexpr char kLowD = kClassHigh | kClassHigh1 | kClassMinus;  // not CR
+  const __m256i low_classes =
+      _mm256_setr_epi8(kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
+                       kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kLowA, kAny, kAny,
+                       kLowD, kAny | kClassPoint, kAny, kAny | kClassDigit | kClassBlank, kDigitLow,
+                       kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
+                       kDigitLow, kLowA, kAny, kAny, kLowD, kAny | kClassPoint, kAny);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i filled = _mm256_set1_epi8(kClassDigit | kClassMinus);
   const __m256i zero = _mm256_setzero_si256();

@@ -36,7 +36,7 @@ inline constexpr unsigned kCoordinateFields = field_bit(kFieldX) | field_bit(kFi
 inline constexpr unsigned kAllFields = kValueFields | kCoordinateFields;
 
 // Reads columns 1-117 at p (all of them must be there) when every field is in its plain form
-// and no CR or LF stands among them; returns false otherwise. Year, day and receptor are
+// and no CR, LF or end-of-file byte 0x1A stands among them; returns false otherwise. Year, day and receptor are
 // always converted; of the real fields, only those whose bit is set in `fields` (the whole
 // line is checked all the same); the others are left as they were.
 using PlainLineReader = bool (*)(const char* p, unsigned fields, PlainLine& out);

@@ -58,10 +58,10 @@ std::string plain_line(std::mt19937_64& rng) {
   put(kDay, plain_int(rng, 6));
   put(kRecpt, plain_int(rng, 8));
   for (const Field& f : kReal) put(f, plain_real(rng, f));
-  // Columns no field reads: anything but a line break.
+  // Columns no field reads: anything but a line break or an end-of-file byte.
   for (const int c : {10, 11, 12, 21, 42, 43, 44, 45, 46}) {
     char ch = '\r';
-    while (ch == '\r' || ch == '\n') ch = static_cast<char>(rng() % 256);
+    while (ch == '\r' || ch == '\n' || ch == 0x1A) ch = static_cast<char>(rng() % 256);
     line[static_cast<std::size_t>(c)] = ch;
   }
   if (rng() % 4 == 0) line += "  trailing text";
@@ -105,9 +105,9 @@ Generic read_generic(const std::string& line) {
   for (const Field* f : {&kYear, &kDay, &kRecpt}) {
     if (!plain_text(text(*f), *f)) g.plain = false;
   }
-  // A line break among the columns means the bytes are not one line: the reader leaves them
-  // to the line splitting.
-  if (line.find_first_of("\r\n") < kRecordWidth) g.plain = false;
+  // A line break or end-of-file byte among the columns means the bytes are not one line: the
+  // reader leaves them to the line splitting.
+  if (line.find_first_of("\r\n\x1A") < kRecordWidth) g.plain = false;
   g.year = read_int_text(text(kYear), warn);
   g.day = read_int_text(text(kDay), warn);
   g.recpt = read_int_text(text(kRecpt), warn);
@@ -169,7 +169,7 @@ TEST(RecordLine, PlainLinesReadAsTheFieldReadersReadThem) {
 
 TEST(RecordLine, ChangedLinesAreLeftToTheFieldReadersUnlessStillPlain) {
   std::mt19937_64 rng(4);
-  const std::string replacements = " -+.0123456789Ee\t\r/x";
+  const std::string replacements = " -+.0123456789Ee\t\r/x\x1A";
   for (int i = 0; i < 40000; ++i) {
     std::string line = plain_line(rng);
     const int changes = 1 + static_cast<int>(rng() % 3);
@@ -209,9 +209,9 @@ TEST(RecordLine, HandPickedForms) {
       {1, "  - ", false},  // a blank after the sign
       {1, "20 6", false},  // a blank between digits
       {14, "       -", true},    {14, " 1234567", true},
-      {14, "1.234567", false},   {5, "     ", true},  // a blank day
-      {12, "\r", false},                              // a line break in a column no field reads
-      {44, "\n", false},
+      {14, "1.234567", false},   {5, "     ", true},   // a blank day
+      {12, "\r", false},                               // a line break in a column no field reads
+      {44, "\n", false},         {11, "\x1A", false},  // an end-of-file byte there
   };
   for (const Case& c : cases) {
     std::string line = base;
