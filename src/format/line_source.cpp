@@ -60,7 +60,7 @@ bool LineSource::refill() {
     eof_ = true;
     return false;
   }
-  if (const void* mark = std::memchr(buf_.get(), 0x1A, end_)) {
+  if (const void* mark = scan_for_mark_ ? std::memchr(buf_.get(), 0x1A, end_) : nullptr) {
     const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - buf_.get());
     saw_mark_ = true;
     drain_after_mark(buf_.get() + at + 1, end_ - at - 1);
@@ -116,6 +116,7 @@ bool LineSource::next(std::string_view& line) {
         after = at + 2;
       }
       if (after != 0) {
+        note_mark(start, after);
         pos_ += after;
         line = std::string_view(start, at < cap_ ? at : cap_);
         ++line_number_;
@@ -124,11 +125,13 @@ bool LineSource::next(std::string_view& line) {
     }
     const void* nl = std::memchr(start, '\n', avail);
     if (nl == nullptr) {
+      note_mark(start, avail);
       append_carry(start, avail);
       pos_ = end_;
       continue;
     }
     const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+    note_mark(start, len + 1);
     pos_ += len + 1;
     if (carry_active_) {
       append_carry(start, len);

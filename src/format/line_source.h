@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,12 @@ class LineSource {
 
   // The next line, valid until the next call; false at the end of the file.
   bool next(std::string_view& line);
+  // From here on, an end-of-file byte 0x1A no longer ends the file: the bytes handed out by
+  // next() are searched for it instead (mark_in_lines()), and the caller checks those it
+  // takes through peek() itself. For a reader that sends any file holding the byte another
+  // way. Must come before the first line is read.
+  void leave_mark_to_caller() { scan_for_mark_ = false; }
+  bool mark_in_lines() const { return mark_in_lines_; }
   // The next n bytes of the file as they stand, when they are at hand in the buffer and no
   // line is in progress; nullptr otherwise. They are not consumed, and may hold a line break.
   const char* peek(std::size_t n) const {
@@ -48,6 +55,12 @@ class LineSource {
   void append_carry(const char* p, std::size_t n);
   std::string_view finish_carry();
   void drain_after_mark(const char* p, std::size_t n);
+  // Notes an end-of-file byte among n bytes next() hands out, when the caller asked.
+  void note_mark(const char* p, std::size_t n) {
+    if (!scan_for_mark_ && !mark_in_lines_ && n > 0 && std::memchr(p, 0x1A, n) != nullptr) {
+      mark_in_lines_ = true;
+    }
+  }
 
   ReadFn read_;
   std::size_t cap_;
@@ -67,6 +80,8 @@ class LineSource {
   std::string scratch_;        // a line with inner CR bytes, compacted
   std::int64_t line_number_ = 0;
   bool saw_mark_ = false;
+  bool scan_for_mark_ = true;
+  bool mark_in_lines_ = false;
   bool after_mark_content_ = false;
   std::uint64_t after_mark_bytes_ = 0;
 };

@@ -410,9 +410,13 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
 // then reads it the usual way).
 bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, const LoadPlan& plan,
                  InputFile& in) {
+  // A file with an end-of-file byte anywhere goes the usual way. The plain lines cannot hold
+  // one, and the line source looks for it in every other line; its search of every buffer is
+  // not needed.
+  src.leave_mark_to_caller();
   read_header(src, name, in.count_warnings, in.header);
   const std::int32_t receptors = in.header.nrecpt;
-  if (receptors < 1 || src.saw_eof_mark()) return false;
+  if (receptors < 1 || src.mark_in_lines()) return false;
   const std::uint64_t header_bytes = src.position();
   const char* first = src.peek(kRecordWidth + 1);
   if (first == nullptr || header_bytes > size) return false;
@@ -435,7 +439,7 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
   in.load_warnings = in.count_warnings;
   load_regular(src, name, in, plan);
   std::string_view line;
-  if (src.next(line) || src.saw_eof_mark()) return false;
+  if (src.next(line) || src.mark_in_lines()) return false;
   in.lines_before_mark = src.line_number();
   in.loaded = true;
   in.one_pass = true;

@@ -30,6 +30,8 @@ struct Shape {
   std::string count = "     3";
   // Changes one record line (0-based index in the file), after it is made.
   std::function<void(int, std::string&)> edit = [](int, std::string&) {};
+  // Changes one record line's end, likewise.
+  std::function<void(int, std::string&)> end = [](int, std::string&) {};
   std::string tail;  // after the last record
 };
 
@@ -46,8 +48,10 @@ std::string input(const Shape& s) {
     for (int r = 1; r <= s.receptors; ++r, ++i) {
       std::string line = record(2016, d, r, 300.0 + r, 4000.0, 0.001 * (d * 7 % 11) + 0.01 * r);
       s.edit(i, line);
+      std::string eol = s.eol;
+      s.end(i, eol);
       text.append(line);
-      text.append(s.eol);
+      text.append(eol);
     }
   }
   text.append(s.tail);
@@ -159,6 +163,31 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
        }),
        false},
       {"an end-of-file byte", with([](Shape& s) { s.tail = "\x1A"; }), false},
+      {"an end-of-file byte in a column no field reads", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 5) l[11] = '\x1A';
+         };
+       }),
+       false},
+      // The two lines with LF ends make up for the two bytes more, so the size is right.
+      {"an end-of-file byte after the fields of a longer line", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 9) l.append(" \x1A");
+         };
+         s.end = [](int i, std::string& eol) {
+           if (i == 10 || i == 11) eol.assign(1, '\n');
+         };
+       }),
+       false},
+      {"a longer line and LF ends that make up for it", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 9) l.append("  ");
+         };
+         s.end = [](int i, std::string& eol) {
+           if (i == 10 || i == 11) eol.assign(1, '\n');
+         };
+       }),
+       true},
       {"a last line without its end",
        with([](Shape& s) { s.tail = record(2016, 9, 1, 301.0, 4000.0, 0.5); }), false},
       {"receptors with different dates on one day", with([](Shape& s) {
