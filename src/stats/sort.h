@@ -109,7 +109,7 @@ class TopRanker {
   TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {})
       : make_(n), top_(std::min<std::size_t>(top, n)), items_(std::move(store)) {
     items_.clear();
-    items_.reserve(gathered());
+    items_.reserve(std::min<std::size_t>(gathered(), n));
   }
   // Key i; a key below floor() may come through skip() instead (not the first key), which
   // costs less.
