@@ -4,7 +4,7 @@
 // this form. One vector pass classifies the characters of columns 1-117 and checks the whole
 // layout at once; the fields are then converted without further checks. A line of any other
 // form is left to the field-by-field readers, which give the same values for plain lines.
-// Where the processor has SSE4.1, the fields are converted on vectors as well.
+// Where the processor has SSE4.1 (or AVX2), the check and the conversions run on vectors.
 #pragma once
 
 #include <cstddef>
