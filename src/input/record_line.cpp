@@ -254,6 +254,45 @@ enum : std::uint8_t {
   kClassNoBreak = kClassHigh1 | kClassHigh | kClassNotLow,
 };
 
+// The class bits by a byte's high half, and by its low half; a byte's classes are those in
+// both of its entries.
+constexpr std::uint8_t kAnyClass = kClassNoBreak;
+constexpr std::uint8_t kDigitLow = kAnyClass | kClassDigit;
+alignas(16) constexpr std::uint8_t kHighClasses[16] = {
+    kClassNotLow,                                          // 0x00-0x0F
+    kClassHigh1,                                           // 0x10-0x1F
+    kClassHigh | kClassBlank | kClassMinus | kClassPoint,  // 0x20-0x2F
+    kClassHigh | kClassDigit,                              // 0x30-0x3F
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh,
+    kClassHigh};
+alignas(16) constexpr std::uint8_t kLowClasses[16] = {
+    kAnyClass | kClassDigit | kClassBlank,  // blank, '0'
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,
+    kDigitLow,   // '1'-'9'
+    kClassHigh,  // 0xA: not LF, not 0x1A
+    kAnyClass,
+    kAnyClass,                               // 0xB, 0xC
+    kClassHigh | kClassHigh1 | kClassMinus,  // 0xD: not CR; '-'
+    kAnyClass | kClassPoint,                 // 0xE: '.'
+    kAnyClass};
+
 struct VectorLayout {
   // 16 columns per chunk: chunks at columns 0, 16, ..., 96, and the last at 101 (kLastChunk).
   alignas(16) std::uint8_t admitted[8][16] = {};
@@ -296,18 +335,8 @@ inline constexpr VectorLayout kVectorLayout = make_vector_layout();
 // Whether columns 1-117 at p make a plain line, as plain_layout decides; `minus` tells
 // whether any column holds a minus sign.
 __attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& minus) {
-  const __m128i high_classes = _mm_setr_epi8(
-      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
-      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
-      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
-  constexpr char kAny = kClassNoBreak;
-  constexpr char kDigitLow = kAny | kClassDigit;
-  constexpr char kLowA = kClassHigh;                              // not LF, not 0x1A
-  constexpr char kLowD = kClassHigh | kClassHigh1 | kClassMinus;  // not CR
-  const __m128i low_classes =
-      _mm_setr_epi8(kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
-                    kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kLowA, kAny, kAny, kLowD,
-                    kAny | kClassPoint, kAny);
+  const __m128i high_classes = _mm_load_si128(reinterpret_cast<const __m128i*>(kHighClasses));
+  const __m128i low_classes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLowClasses));
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i filled = _mm_set1_epi8(kClassDigit | kClassMinus);
   const __m128i zero = _mm_setzero_si128();
@@ -408,23 +437,11 @@ constexpr WideLayout make_wide_layout() {
 inline constexpr WideLayout kWideLayout = make_wide_layout();
 
 __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minus) {
-  const __m256i high_classes = _mm256_setr_epi8(
-      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
-      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
-      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
-      kClassNotLow, kClassHigh1, kClassHigh | kClassBlank | kClassMinus | kClassPoint,
-      kClassHigh | kClassDigit, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh,
-      kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh, kClassHigh);
-  constexpr char kAny = kClassNoBreak;
-  constexpr char kDigitLow = kAny | kClassDigit;
-  constexpr char kLowA = kClassHigh;                              // not LF, not 0x1A
-  constexpr char kLowD = kClassHigh | kClassHigh1 | kClassMinus;  // not CR
+  // The same tables in both 16-byte halves, as the byte shuffle looks up within each half.
+  const __m256i high_classes =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kHighClasses)));
   const __m256i low_classes =
-      _mm256_setr_epi8(kAny | kClassDigit | kClassBlank, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
-                       kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kLowA, kAny, kAny,
-                       kLowD, kAny | kClassPoint, kAny, kAny | kClassDigit | kClassBlank, kDigitLow,
-                       kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow, kDigitLow,
-                       kDigitLow, kLowA, kAny, kAny, kLowD, kAny | kClassPoint, kAny);
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kLowClasses)));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i filled = _mm256_set1_epi8(kClassDigit | kClassMinus);
   const __m256i zero = _mm256_setzero_si256();
