@@ -349,8 +349,8 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
   std::string_view line;
   for (std::size_t d = 0; d < mdays; ++d) {
     for (std::int32_t p = 0; p < receptors; ++p) {
-      // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
-      // buffer, as the loading pass reads it.
+      // The usual line, exactly columns 1-117 and its CR LF or LF, is read straight from the
+      // input buffer, as the loading pass reads it.
       const char* text = src.peek(kRecordWidth + 2);
       if (text != nullptr && (text[kRecordWidth] == '\n' ||
                               (text[kRecordWidth] == '\r' && text[kRecordWidth + 1] == '\n'))) {

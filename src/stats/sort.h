@@ -106,6 +106,8 @@ Key rank_key_value(RankItem<Key> item) {
 template <class Key>
 class TopRanker {
  public:
+  // n keys will come, and the first `top` ranks (at least 1) are wanted; `store` is room to
+  // reuse.
   TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {})
       : make_(n), top_(std::min<std::size_t>(top, n)), items_(std::move(store)) {
     items_.clear();
