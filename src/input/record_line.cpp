@@ -293,44 +293,60 @@ alignas(16) constexpr std::uint8_t kLowClasses[16] = {
     kAnyClass | kClassPoint,                 // 0xE: '.'
     kAnyClass};
 
-struct VectorLayout {
-  // 16 columns per chunk: chunks at columns 0, 16, ..., 96, and the last at 101 (kLastChunk).
-  alignas(16) std::uint8_t admitted[8][16] = {};
-  // Classes a column must not hold after a filled column (digit or sign) of its part; none for
-  // the last chunk, whose columns beyond 111 are decimals and whose others the chunk before
-  // has checked.
-  alignas(16) std::uint8_t not_after_filled[8][16] = {};
+// Each column's admitted classes, and the classes it must not hold after a filled column
+// (digit or sign) of its part.
+struct ColumnClasses {
+  std::uint8_t admitted[kRecordWidth] = {};
+  std::uint8_t not_after_filled[kRecordWidth] = {};
 };
 
-constexpr std::size_t kLastChunk = kRecordWidth - 16;
-
-constexpr VectorLayout make_vector_layout() {
-  std::uint8_t admitted[kRecordWidth] = {};
-  std::uint8_t not_after[kRecordWidth] = {};
+constexpr ColumnClasses make_column_classes() {
+  ColumnClasses c;
   for (std::size_t i = 0; i < kRecordWidth; ++i) {
     const Mask bit = Mask{1} << i;
     if ((kLayout.leading & bit) != 0) {
-      admitted[i] = kClassDigit | kClassBlank | kClassMinus;
-      if ((kLayout.starts & bit) == 0) not_after[i] = kClassBlank | kClassMinus;
+      c.admitted[i] = kClassDigit | kClassBlank | kClassMinus;
+      if ((kLayout.starts & bit) == 0) c.not_after_filled[i] = kClassBlank | kClassMinus;
     } else if ((kLayout.points & bit) != 0) {
-      admitted[i] = kClassPoint;
+      c.admitted[i] = kClassPoint;
     } else if ((kLayout.digits & bit) != 0) {
-      admitted[i] = kClassDigit;
+      c.admitted[i] = kClassDigit;
     } else {
-      admitted[i] = kClassNoBreak;
+      c.admitted[i] = kClassNoBreak;
     }
   }
-  VectorLayout v;
-  for (std::size_t c = 0; c < 8; ++c) {
-    const std::size_t first = c < 7 ? 16 * c : kLastChunk;
-    for (std::size_t j = 0; j < 16; ++j) {
-      v.admitted[c][j] = admitted[first + j];
-      v.not_after_filled[c][j] = c < 7 ? not_after[first + j] : 0;
-    }
-  }
-  return v;
+  return c;
 }
-inline constexpr VectorLayout kVectorLayout = make_vector_layout();
+inline constexpr ColumnClasses kColumnClasses = make_column_classes();
+
+// The same by chunks of W columns, as the vector checks load them: chunks at columns 0, W,
+// 2W, ..., and the last one, overlapping, ending at column 117. Of the last chunk, the columns
+// the chunk before has covered are not tested for their order again: the column before the
+// chunk's first one is not the one its shift brings in.
+template <std::size_t W>
+struct ChunkLayout {
+  static constexpr std::size_t kChunks = (kRecordWidth + W - 1) / W;
+  static constexpr std::size_t first(std::size_t c) {
+    return c + 1 < kChunks ? W * c : kRecordWidth - W;
+  }
+  alignas(W) std::uint8_t admitted[kChunks][W] = {};
+  alignas(W) std::uint8_t not_after_filled[kChunks][W] = {};
+};
+
+template <std::size_t W>
+constexpr ChunkLayout<W> make_chunk_layout() {
+  ChunkLayout<W> l;
+  for (std::size_t c = 0; c < ChunkLayout<W>::kChunks; ++c) {
+    for (std::size_t j = 0; j < W; ++j) {
+      const std::size_t col = ChunkLayout<W>::first(c) + j;
+      l.admitted[c][j] = kColumnClasses.admitted[col];
+      l.not_after_filled[c][j] = col < W * c ? 0 : kColumnClasses.not_after_filled[col];
+    }
+  }
+  return l;
+}
+inline constexpr ChunkLayout<16> kVectorLayout = make_chunk_layout<16>();
+inline constexpr ChunkLayout<32> kWideLayout = make_chunk_layout<32>();
 
 // Whether columns 1-117 at p make a plain line, as plain_layout decides; `minus` tells
 // whether any column holds a minus sign.
@@ -343,8 +359,8 @@ __attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& 
   __m128i good = _mm_set1_epi8(-1);
   __m128i signs = zero;
   __m128i before = zero;  // classes of the chunk before
-  for (std::size_t c = 0; c < 8; ++c) {
-    const std::size_t at = c < 7 ? 16 * c : kLastChunk;
+  for (std::size_t c = 0; c < ChunkLayout<16>::kChunks; ++c) {
+    const std::size_t at = ChunkLayout<16>::first(c);
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i classes =
         _mm_and_si128(_mm_shuffle_epi8(high_classes, _mm_and_si128(_mm_srli_epi16(v, 4), nibble)),
@@ -407,35 +423,7 @@ __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(
   if (minus) apply_signs(classify(p), fields, out);
 }
 
-// The layout check on 32 columns at a time: chunks at columns 0, 32 and 64, and the last at
-// 85 (kLastWideChunk), whose columns before 96 the chunk before has checked.
-constexpr std::size_t kLastWideChunk = kRecordWidth - 32;
-
-struct WideLayout {
-  alignas(32) std::uint8_t admitted[4][32] = {};
-  alignas(32) std::uint8_t not_after_filled[4][32] = {};
-};
-
-constexpr WideLayout make_wide_layout() {
-  WideLayout w;
-  for (std::size_t c = 0; c < 4; ++c) {
-    const std::size_t first = c < 3 ? 32 * c : kLastWideChunk;
-    for (std::size_t j = 0; j < 32; ++j) {
-      const std::size_t col = first + j;
-      // The narrow layout holds every column's classes: column col lies in chunk col / 16,
-      // except those of the last narrow chunk's own range.
-      const std::size_t chunk = col < 112 ? col / 16 : 7;
-      const std::size_t at = col < 112 ? col % 16 : col - kLastChunk;
-      w.admitted[c][j] = kVectorLayout.admitted[chunk][at];
-      const bool checked_before = c == 3 && col < 96;
-      w.not_after_filled[c][j] =
-          checked_before || col >= 112 ? 0 : kVectorLayout.not_after_filled[chunk][at];
-    }
-  }
-  return w;
-}
-inline constexpr WideLayout kWideLayout = make_wide_layout();
-
+// The layout check on 32 columns at a time.
 __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minus) {
   // The same tables in both 16-byte halves, as the byte shuffle looks up within each half.
   const __m256i high_classes =
@@ -448,8 +436,8 @@ __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minu
   __m256i good = _mm256_set1_epi8(-1);
   __m256i signs = zero;
   __m256i before = zero;
-  for (std::size_t c = 0; c < 4; ++c) {
-    const std::size_t at = c < 3 ? 32 * c : kLastWideChunk;
+  for (std::size_t c = 0; c < ChunkLayout<32>::kChunks; ++c) {
+    const std::size_t at = ChunkLayout<32>::first(c);
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
     const __m256i classes = _mm256_and_si256(
         _mm256_shuffle_epi8(high_classes, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)),
