@@ -169,6 +169,39 @@ int kept_value_columns(unsigned columns, int (&kept)[kValueColumns]) {
   return count;
 }
 
+// The next record line, read whole where it is plain (`plain` then tells so and `out` holds
+// its fields): the usual line, exactly columns 1-117 and its CR LF or LF, straight from the
+// input buffer (the reader's check of the columns finds any line break among them), any other
+// through the line source. False at the end of the file.
+__attribute__((always_inline)) inline bool next_record(LineSource& src, PlainLineReader read,
+                                                       unsigned fields, std::string_view& line,
+                                                       bool& plain, PlainLine& out) {
+  if (const char* at = src.peek(kRecordWidth + 2);
+      at != nullptr &&
+      (at[kRecordWidth] == '\n' || (at[kRecordWidth] == '\r' && at[kRecordWidth + 1] == '\n')) &&
+      read(at, fields, out)) {
+    plain = true;
+    line = std::string_view(at, kRecordWidth);
+    src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
+    return true;
+  }
+  if (!src.next(line)) return false;
+  plain = line.size() >= kRecordWidth && read(line.data(), fields, out);
+  return true;
+}
+
+// Slot field k of a plain line: its value, and its code, which for a field that reads as
+// -0.0 is that double kept beside the table.
+bool negative_zero(const PlainLine& line, int k) {
+  return (line.negative_zero & field_bit(k)) != 0;
+}
+double plain_value(const PlainLine& line, int k) {
+  return negative_zero(line, k) ? -0.0 : line.units[k] / (k < kValueColumns ? 1e6 : 1e3);
+}
+std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
+  return negative_zero(line, k) ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : line.units[k];
+}
+
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
                Records* file_order) {
@@ -199,20 +232,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U);
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
     // A line in the plain form needs no field-by-field reading and has nothing to warn about.
-    // The usual line, exactly columns 1-117 and its CR LF, is read straight from the input
-    // buffer: the reader's check of the columns finds any line break among them.
     bool fast = false;
-    if (const char* at = src.peek(kRecordWidth + 2);
-        at != nullptr &&
-        (at[kRecordWidth] == '\n' || (at[kRecordWidth] == '\r' && at[kRecordWidth + 1] == '\n')) &&
-        read_plain_line(at, converted, plain)) {
-      fast = true;
-      line = std::string_view(at, kRecordWidth);
-      src.skip_line(kRecordWidth, at[kRecordWidth] == '\n' ? 1 : 2);
-    } else {
-      if (!src.next(line)) throw changed();
-      fast = line.size() >= kRecordWidth && read_plain_line(line.data(), converted, plain);
-    }
+    if (!next_record(src, read_plain_line, converted, line, fast, plain)) throw changed();
     const std::int64_t n = src.line_number();
     const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
     const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
@@ -237,19 +258,13 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       std::copy(plain.units, plain.units + kSlotFields, code);
       if (plain.negative_zero != 0) {
         for (int k = 0; k < kSlotFields; ++k) {
-          if ((plain.negative_zero >> static_cast<unsigned>(k) & 1U) == 0) continue;
-          v[k] = -0.0;
-          if (stored(k)) code[k] = t.encode(v[k], reals[k]->decimals);
+          if (stored(k)) code[k] = plain_code(t, plain, k);
         }
       }
-      auto value_of = [&](int k) {
-        const bool negative_zero = (plain.negative_zero >> static_cast<unsigned>(k) & 1U) != 0;
-        return negative_zero ? -0.0 : plain.units[k] / (k < kValueColumns ? 1e6 : 1e3);
-      };
       if (file_order != nullptr) {
-        for (int k = 0; k < kSlotFields; ++k) v[k] = value_of(k);
+        for (int k = 0; k < kSlotFields; ++k) v[k] = plain_value(plain, k);
       } else if (analysed >= 0) {
-        v[analysed] = value_of(analysed);
+        v[analysed] = plain_value(plain, analysed);
       }
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
@@ -339,30 +354,17 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
   constexpr std::size_t kPlaceAt = 22;
   constexpr std::size_t kPlaceWidth = 20;
   std::vector<char> first_place(static_cast<std::size_t>(receptors) * kPlaceWidth);
-  // The code of field k of a read line: a field that reads as -0.0 is kept as that double.
-  auto code = [&t](const PlainLine& line, int k) {
-    if ((line.negative_zero & field_bit(k)) == 0) return line.units[k];
-    return t.encode(-0.0, k < kValueColumns ? 6 : 3);
-  };
   PlainLine plain;
   PlainLine place;
   std::string_view line;
   for (std::size_t d = 0; d < mdays; ++d) {
     for (std::int32_t p = 0; p < receptors; ++p) {
-      // The usual line, exactly columns 1-117 and its CR LF or LF, is read straight from the
-      // input buffer, as the loading pass reads it.
-      const char* text = src.peek(kRecordWidth + 2);
-      if (text != nullptr && (text[kRecordWidth] == '\n' ||
-                              (text[kRecordWidth] == '\r' && text[kRecordWidth + 1] == '\n'))) {
-        if (!read_plain_line(text, converted, plain)) throw NotRegular{};
-        src.skip_line(kRecordWidth, text[kRecordWidth] == '\n' ? 1 : 2);
-      } else if (src.next(line) && line.size() >= kRecordWidth &&
-                 read_plain_line(line.data(), converted, plain)) {
-        text = line.data();
-      } else {
+      bool whole = false;
+      if (!next_record(src, read_plain_line, converted, line, whole, plain) || !whole ||
+          plain.recpt != p + 1) {
         throw NotRegular{};
       }
-      if (plain.recpt != p + 1) throw NotRegular{};
+      const char* text = line.data();
       if (d == 0 && p == 0) {
         in.first_day = plain.day;
         in.first_recpt = plain.recpt;
@@ -371,7 +373,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       if (!by_day) {
         std::int32_t* row = t.row(s);
         row[0] = t.encode_date(plain.year, plain.day);
-        for (int j = 0; j < kept_count; ++j) row[1 + j] = code(plain, kept_columns[j]);
+        for (int j = 0; j < kept_count; ++j) row[1 + j] = plain_code(t, plain, kept_columns[j]);
       } else if (p == 0) {
         day_year = plain.year;
         day_number = plain.day;
@@ -383,16 +385,15 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       if (d == 0 || t.coord_row[static_cast<std::size_t>(p)] >= 0 ||
           std::memcmp(text + kPlaceAt, first, kPlaceWidth) != 0) {
         read_plain_line(text, kCoordinateFields, place);  // the same plain line
-        t.set_coordinates(p, s, code(place, kFieldX), code(place, kFieldY));
+        t.set_coordinates(p, s, plain_code(t, place, kFieldX), plain_code(t, place, kFieldY));
         if (d == 0) std::memcpy(first, text + kPlaceAt, kPlaceWidth);
       }
       if (by_rows) {
         // The sink takes plain values only: a -0.0 sends the file the usual way.
-        if ((plain.negative_zero & field_bit(analysed)) != 0) throw NotRegular{};
+        if (negative_zero(plain, analysed)) throw NotRegular{};
         day_row[static_cast<std::size_t>(p)] = plain.units[analysed];
       } else if (analysed >= 0) {
-        in.analysed_values[s] =
-            (plain.negative_zero & field_bit(analysed)) != 0 ? -0.0 : plain.units[analysed] / 1e6;
+        in.analysed_values[s] = plain_value(plain, analysed);
       }
     }
     if (by_rows) plan.rows->add_day(d, day_row);
