@@ -8,18 +8,6 @@ namespace {
 
 double value_of(std::int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
 
-// The receptor FirstRanked picks among a day's values: the first maximum, unless a value
-// smaller than the maximum stands before its last occurrence, then the last one.
-std::size_t first_ranked(std::span<const std::int32_t> v) {
-  const std::int32_t top = *std::max_element(v.begin(), v.end());
-  const auto first = static_cast<std::size_t>(std::find(v.begin(), v.end(), top) - v.begin());
-  const auto last = static_cast<std::size_t>(v.rend() - std::find(v.rbegin(), v.rend(), top)) - 1;
-  if (first > 0) return last;  // the values before the first maximum are smaller
-  const auto other = static_cast<std::size_t>(
-      std::find_if(v.begin(), v.end(), [top](std::int32_t x) { return x != top; }) - v.begin());
-  return other < last ? last : first;
-}
-
 }  // namespace
 
 std::int32_t least_millionths_at(double threshold) {
@@ -61,7 +49,7 @@ void DayRowStats::add_day(std::size_t d, std::span<const std::int32_t> millionth
     at_one += u >= 1000000 ? 1 : 0;
   }
   for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
-  const std::size_t p = first_ranked(millionths);
+  const std::size_t p = rank_first(millionths);
   daily_[d] = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
   at_threshold_[d] = at_threshold;
   at_one_[d] = at_one;

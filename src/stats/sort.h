@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace dv98 {
@@ -302,11 +303,27 @@ class FirstRanked {
   bool max_after_smaller_ = false;
 };
 
+// The same for a whole key array. Integer keys, which are totally ordered, take the rule's
+// terms one at a time in passes the compiler can vectorize: the maximum, its first and last
+// places, and the first element that differs from it.
 template <class Key>
 std::size_t rank_first(std::span<const Key> keys) {
-  FirstRanked<Key> r;
-  for (std::size_t i = 0; i < keys.size(); ++i) r.add(i, keys[i]);
-  return r.first();
+  if constexpr (std::is_integral_v<Key>) {
+    if (keys.empty()) return 0;
+    const Key top = *std::max_element(keys.begin(), keys.end());
+    const auto first =
+        static_cast<std::size_t>(std::find(keys.begin(), keys.end(), top) - keys.begin());
+    const auto last =
+        static_cast<std::size_t>(keys.rend() - std::find(keys.rbegin(), keys.rend(), top)) - 1;
+    if (first > 0) return last;  // the elements before the first maximum are smaller
+    const auto other = static_cast<std::size_t>(
+        std::find_if(keys.begin(), keys.end(), [top](Key k) { return k != top; }) - keys.begin());
+    return other < last ? last : first;
+  } else {
+    FirstRanked<Key> r;
+    for (std::size_t i = 0; i < keys.size(); ++i) r.add(i, keys[i]);
+    return r.first();
+  }
 }
 
 // The ranking applied in place to a key array and five companion arrays; returns the first
