@@ -19,7 +19,7 @@
 
 #include "../tests/support/exact_fixed.h"
 #include "format/console.h"
-#include "format/errors.h"
+#include "base/errors.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/line_source.h"

@@ -1,6 +1,6 @@
 #include "format/list_read.h"
 
-#include "format/errors.h"
+#include "base/errors.h"
 #include "format/text_read.h"
 
 namespace dv98 {

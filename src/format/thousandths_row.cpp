@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/cpu.h"
+#include "base/value_code.h"
 #include "format/fixed_fast.h"
 
 #if defined(__x86_64__)
@@ -12,8 +14,6 @@ namespace dv98 {
 namespace {
 
 constexpr int kFields = 7;
-// A count of millionths in the plain range has at most nine digits.
-constexpr std::int32_t kPlainLimit = 999999999;
 
 }  // namespace
 
@@ -102,8 +102,7 @@ __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
 }
 
 ThousandthsRowWriter thousandths_row_writer() {
-  return __builtin_cpu_supports("sse4.1") != 0 ? put_thousandths_row_sse41
-                                               : put_thousandths_row_portable;
+  return runs_here(VectorLevel::kSse41) ? put_thousandths_row_sse41 : put_thousandths_row_portable;
 }
 #else
 bool put_thousandths_row_sse41(char* dst, const std::int32_t* micro) {

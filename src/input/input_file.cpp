@@ -9,11 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "format/errors.h"
+#include "base/errors.h"
 #include "format/line_source.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
-#include "input/big_array.h"
+#include "base/big_array.h"
+#include "input/record_layout.h"
 #include "input/record_line.h"
 
 namespace dv98 {
@@ -22,22 +23,11 @@ namespace {
 // Lines are read up to column 128: no field of the file reaches further.
 constexpr std::size_t kLineCap = 128;
 
-struct FieldSpec {
-  int first;  // 1-based first column
-  int width;
-  int decimals;  // implied decimals of a real field
-  const char* name;
-};
-
-constexpr FieldSpec kCount{1, 6, 0, "receptor count"};
-constexpr FieldSpec kYear{1, 4, 0, "year"};
-constexpr FieldSpec kDay{5, 6, 0, "day number"};
-constexpr FieldSpec kRecpt{14, 8, 0, "receptor number"};
-constexpr FieldSpec kX{23, 10, 3, "x coordinate"};
-constexpr FieldSpec kY{33, 10, 3, "y coordinate"};
-constexpr FieldSpec kValues[kValueColumns] = {
-    {48, 10, 6, "total"}, {58, 10, 6, "SO4"}, {68, 10, 6, "NO3"}, {78, 10, 6, "OC"},
-    {88, 10, 6, "EC"},    {98, 10, 6, "PMC"}, {108, 10, 6, "PMF"}};
+using FieldSpec = FieldLayout;
+constexpr const FieldSpec& kCount = kCountField;
+constexpr const FieldSpec& kYear = kRecordLayout[RecordField::kYear];
+constexpr const FieldSpec& kDay = kRecordLayout[RecordField::kDay];
+constexpr const FieldSpec& kRecpt = kRecordLayout[RecordField::kReceptor];
 
 std::string_view field_text(std::string_view line, const FieldSpec& f) {
   const auto start = static_cast<std::size_t>(f.first - 1);
@@ -220,10 +210,6 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
     return FileLayerError(name + ": the file changed while it was being read");
   };
   // The real fields of a record: x and y in thousandths, the seven values in millionths.
-  const FieldSpec* reals[kSlotFields];
-  for (int k = 0; k < kValueColumns; ++k) reals[k] = &kValues[k];
-  reals[kFieldX] = &kX;
-  reals[kFieldY] = &kY;
   int kept_columns[kValueColumns];
   const int kept_count = kept_value_columns(columns, kept_columns);
   std::string_view line;
@@ -270,7 +256,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
       for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
-        const FieldSpec& f = *reals[k];
+        const FieldSpec& f = slot_field_layout(k);
         std::int64_t count = 0;
         bool negative = false;
         const bool common =
@@ -352,8 +338,6 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
   // The coordinate text (columns 23-42) of each receptor's first record: a later record of a
   // receptor that has not moved, with the same text, has the same coordinates, and they are
   // not read again.
-  constexpr std::size_t kPlaceAt = 22;
-  constexpr std::size_t kPlaceWidth = 20;
   std::vector<char> first_place(static_cast<std::size_t>(receptors) * kPlaceWidth);
   PlainLine plain;
   PlainLine place;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "input/tables.h"
-#include "run/diagnostics.h"
+#include "base/warnings.h"
 
 namespace dv98 {
 

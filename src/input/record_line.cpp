@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -480,8 +482,8 @@ __attribute__((target("avx2"))) bool read_plain_line_avx2(const char* p, unsigne
   return true;
 }
 
-bool avx2_available() { return __builtin_cpu_supports("avx2") != 0; }
-bool sse41_available() { return __builtin_cpu_supports("sse4.1") != 0; }
+bool avx2_available() { return runs_here(VectorLevel::kAvx2); }
+bool sse41_available() { return runs_here(VectorLevel::kSse41); }
 #else
 bool read_plain_line_sse41(const char* p, unsigned fields, PlainLine& out) {
   return read_plain_line_portable(p, fields, out);

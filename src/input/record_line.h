@@ -10,12 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/record_layout.h"
 #include "input/tables.h"
 
 namespace dv98 {
-
-// Columns 1-117 hold every field of a record.
-inline constexpr std::size_t kRecordWidth = 117;
 
 // The fields of a plain line: values and coordinates as counts of units in slot field order
 // (the seven values, then x and y), and the fields that read as -0.0, which a count of units

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "input/big_array.h"
+#include "base/big_array.h"
 
 namespace dv98 {
 
@@ -43,18 +43,14 @@ void Tables::start_coord_row(std::int32_t p, std::size_t d, std::int32_t x, std:
 }
 
 std::int32_t Tables::encode(double v, int scale) {
-  const double unit = scale == 6 ? 1e6 : 1e3;
-  const double scaled = std::nearbyint(v * unit);
-  if (std::fabs(scaled) <= kPlainLimit && !(v == 0.0 && std::signbit(v))) {
-    const auto m = static_cast<std::int32_t>(scaled);
-    if (std::bit_cast<std::uint64_t>(m / unit) == std::bit_cast<std::uint64_t>(v)) return m;
-  }
+  ValueCode code = 0;
+  if (plain_code_of(v, scale, code)) return code;
   const std::size_t index = other_values.size();
-  if (index > static_cast<std::size_t>(kOtherBase - static_cast<std::int64_t>(INT32_MIN))) {
+  if (static_cast<std::int64_t>(index) >= kOtherCodes) {
     throw std::bad_alloc();  // more other-form values than the field codes can name
   }
   other_values.push_back(v);
-  return static_cast<std::int32_t>(kOtherBase - static_cast<std::int64_t>(index));
+  return other_code(index);
 }
 
 void assign_positions(Tables& t, std::vector<std::uint32_t>& per_number,

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/big_array.h"
+#include "base/big_array.h"
+#include "base/value_code.h"
 
 namespace dv98 {
 
@@ -25,19 +26,6 @@ struct Records {
   std::array<std::vector<double>, kValueColumns> value;
   std::size_t size() const { return year.size(); }
 };
-
-// A stored field holds a code: a field in the plain form of its column ("  0.123456",
-// " -2536.598") is exactly its count of units (millionths for the values, thousandths for
-// the coordinates): the double read from the text is the count divided by 10^6 (or 10^3),
-// correctly rounded, and that division gives the same double back. Any other value (an
-// exponent form, more decimals, -0.0, a value out of range) is kept as a double beside the
-// table, and the field holds its index there, coded below -kPlainLimit.
-
-// A plain field has at most nine digits, so its count of units lies within +-kPlainLimit.
-inline constexpr std::int32_t kPlainLimit = 999999999;
-// Field code of the other-form value with index i: kOtherBase - i.
-inline constexpr std::int32_t kOtherBase = -kPlainLimit - 1;
-inline bool is_plain(std::int32_t units) { return units >= -kPlainLimit; }
 
 // Field numbers of a record: the seven values, then x and y.
 inline constexpr int kFieldX = kValueColumns;
@@ -117,9 +105,7 @@ struct Tables {
                       static_cast<std::size_t>(axis)];
   }
   double decode(std::int32_t units, double scale) const {
-    return is_plain(units) ? units / scale
-                           : other_values[static_cast<std::size_t>(
-                                 kOtherBase - static_cast<std::int64_t>(units))];
+    return is_plain(units) ? units / scale : other_values[other_index(units)];
   }
   // The code of a value: its count of 10^-scale units when the double is exactly that count
   // divided by 10^scale, otherwise the index of the double, stored beside the table.

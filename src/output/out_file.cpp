@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "format/errors.h"
+#include "base/errors.h"
 
 namespace dv98 {
 namespace {

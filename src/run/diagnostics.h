@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/warnings.h"
 #include "format/console.h"
 
 namespace dv98 {
-
-// Warnings of a reading pass, kept to be reported when the pass's phase comes.
-struct PendingWarnings {
-  std::vector<std::string> first;  // the first few messages
-  std::int64_t total = 0;
-  void add(std::string message);
-};
 
 class Terminal {
  public:
@@ -43,15 +37,11 @@ class Terminal {
   void finish_warnings();
   void flush();
 
-  static constexpr int kPrintedInvalid = 5;
 
  private:
   void to_stderr(const std::string& text);
   std::string out_;
   std::int64_t invalid_total_ = 0;
 };
-
-// "c" for a printable byte, otherwise "0xNN".
-std::string describe_byte(unsigned char c);
 
 }  // namespace dv98

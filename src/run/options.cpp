@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "format/errors.h"
+#include "base/errors.h"
 #include "format/line_source.h"
 #include "format/list_read.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "format/errors.h"
+#include "base/errors.h"
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "output/file_set.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "input/big_array.h"
+#include "base/big_array.h"
 #include "stats/sort.h"
 
 namespace dv98 {

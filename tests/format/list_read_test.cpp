@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "format/errors.h"
+#include "base/errors.h"
 #include "format/list_read.h"
 
 namespace dv98 {

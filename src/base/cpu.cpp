@@ -1,0 +1,28 @@
+#include "base/cpu.h"
+
+namespace dv98 {
+
+bool runs_here(VectorLevel level) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (level) {
+    case VectorLevel::kPortable:
+      return true;
+    case VectorLevel::kSse41:
+      return __builtin_cpu_supports("sse4.1") != 0;
+    case VectorLevel::kAvx2:
+      return __builtin_cpu_supports("avx2") != 0;
+  }
+  return false;
+#else
+  return level == VectorLevel::kPortable;
+#endif
+}
+
+VectorLevel vector_level() {
+  static const VectorLevel level = runs_here(VectorLevel::kAvx2)    ? VectorLevel::kAvx2
+                                   : runs_here(VectorLevel::kSse41) ? VectorLevel::kSse41
+                                                                    : VectorLevel::kPortable;
+  return level;
+}
+
+}  // namespace dv98

@@ -1,0 +1,52 @@
+// The layout of the input file's lines: the receptor count of header line 5 and the twelve
+// fields of a record line. Every reader of a record (the field-by-field reader, the vector
+// check of plain lines and the single pass) takes its columns from here.
+#pragma once
+
+#include <cstddef>
+
+#include "input/tables.h"
+
+namespace dv98 {
+
+// One fixed-column field: 1-based first column, width, implied decimals (0 for an integer
+// field), and its name in messages.
+struct FieldLayout {
+  int first;
+  int width;
+  int decimals;
+  const char* name;
+  constexpr int last() const { return first + width - 1; }
+};
+
+// Header line 5: the receptor count, I6.
+inline constexpr FieldLayout kCountField{1, 6, 0, "receptor count"};
+
+// The fields of a record line, in column order.
+enum RecordField : int { kYear, kDay, kReceptor, kX, kY, kFirstValue };
+inline constexpr int kRecordFields = kFirstValue + kValueColumns;
+inline constexpr FieldLayout kRecordLayout[kRecordFields] = {
+    {1, 4, 0, "year"},          {5, 6, 0, "day number"},  {14, 8, 0, "receptor number"},
+    {23, 10, 3, "x coordinate"}, {33, 10, 3, "y coordinate"}, {48, 10, 6, "total"},
+    {58, 10, 6, "SO4"},          {68, 10, 6, "NO3"},       {78, 10, 6, "OC"},
+    {88, 10, 6, "EC"},           {98, 10, 6, "PMC"},       {108, 10, 6, "PMF"}};
+
+// Columns 1-117 hold every field of a record.
+inline constexpr std::size_t kRecordWidth =
+    static_cast<std::size_t>(kRecordLayout[kRecordFields - 1].last());
+
+// The layout of slot field k: the seven values (k = 0..6), then x (kFieldX) and y (kFieldY).
+constexpr const FieldLayout& slot_field_layout(int k) {
+  return k == kFieldX   ? kRecordLayout[kX]
+         : k == kFieldY ? kRecordLayout[kY]
+                        : kRecordLayout[kFirstValue + k];
+}
+
+// The columns of the coordinates (x then y, adjoining), which a receptor that does not move
+// repeats from record to record.
+inline constexpr std::size_t kPlaceAt = static_cast<std::size_t>(kRecordLayout[kX].first - 1);
+inline constexpr std::size_t kPlaceWidth =
+    static_cast<std::size_t>(kRecordLayout[kY].last() - kRecordLayout[kX].first + 1);
+static_assert(kRecordLayout[kY].first == kRecordLayout[kX].last() + 1);
+
+}  // namespace dv98
