@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stats/sort.h"
+#include "support/sort_with_companions.h"
 
 namespace {
 

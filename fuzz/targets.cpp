@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../tests/support/exact_fixed.h"
+#include "../tests/support/tables_from_records.h"
 #include "format/console.h"
 #include "base/errors.h"
 #include "format/fixed_fast.h"
@@ -31,6 +32,7 @@
 #include "run/diagnostics.h"
 #include "run/run.h"
 #include "stats/methods.h"
+#include "stats/sources.h"
 
 // Present when the program runs under a sanitizer: sends its reports to another descriptor, so
 // that they still show while the run target points standard error at /dev/null.
@@ -250,33 +252,37 @@ int options_body(const std::uint8_t* data, std::size_t size) {
 
 void check_tables(const dv98::Tables& t, std::int32_t nrecpt, std::int64_t maxrec) {
   check(t.maxrecpt >= 0, "tables: negative maxrecpt");
-  check(t.recpt.size() == static_cast<std::size_t>(t.maxrecpt), "tables: recpt size");
-  check(t.start.size() == static_cast<std::size_t>(t.maxrecpt) + 1, "tables: start size");
-  check(t.start[0] == 0, "tables: start[0]");
+  check(t.receptor_numbers().size() == static_cast<std::size_t>(t.maxrecpt), "tables: recpt size");
   check(t.in_range + t.outside == maxrec, "tables: in_range + outside != records");
-  check(static_cast<std::int64_t>(t.start.back()) == t.in_range, "tables: start end");
   bool unequal = false;
+  std::int64_t slots = 0;  // the records of the positions before p
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
-    const auto pp = static_cast<std::size_t>(p);
-    check(t.recpt[pp] >= 1 && t.recpt[pp] <= nrecpt, "tables: receptor number out of range");
-    if (p > 0) check(t.recpt[pp] > t.recpt[pp - 1], "tables: receptor numbers not ascending");
+    const std::int32_t number = t.recpt(p);
+    check(number >= 1 && number <= nrecpt, "tables: receptor number out of range");
+    if (p > 0) check(number > t.recpt(p - 1), "tables: receptor numbers not ascending");
+    check(t.receptor(p).number() == number, "tables: the receptor view's number");
+    check(t.receptor(p).records() == t.count(p), "tables: the receptor view's record count");
+    check(static_cast<std::int64_t>(t.first_slot(p)) == slots,
+          p == 0 ? "tables: start[0]" : "tables: a position does not start after the last");
     check(t.count(p) >= 1, "tables: a position without records");
     if (t.count(p) != t.count(0)) unequal = true;
+    slots += t.count(p);
   }
+  check(slots == t.in_range, "tables: start end");
   check(unequal == t.unequal, "tables: unequal flag");
   check(t.mdays == (t.maxrecpt > 0 ? t.in_range / t.maxrecpt : 0), "tables: mdays");
   check(t.size() == static_cast<std::size_t>(t.in_range), "tables: slot count");
 }
 
-// Two slots hold the same record: the same day and year, and values that read back to the
+// Two cells hold the same record: the same day and year, and values that read back to the
 // same doubles (bit for bit), however each table happens to store them.
-bool same_slot(const dv98::Tables& ta, const dv98::Tables& tb, std::int32_t p, std::size_t i) {
-  if (ta.year(i) != tb.year(i) || ta.day(i) != tb.day(i) || !same_bits(ta.x(p, i), tb.x(p, i)) ||
-      !same_bits(ta.y(p, i), tb.y(p, i))) {
+bool same_cell(const dv98::ReceptorCells& a, const dv98::ReceptorCells& b, std::int32_t d) {
+  if (a.date(d).year != b.date(d).year || a.date(d).day != b.date(d).day ||
+      !same_bits(a.x(d), b.x(d)) || !same_bits(a.y(d), b.y(d))) {
     return false;
   }
   for (int k = 1; k <= dv98::kValueColumns; ++k) {
-    if (!same_bits(ta.value(i, k), tb.value(i, k))) return false;
+    if (!same_bits(a.value(d, k), b.value(d, k))) return false;
   }
   return true;
 }
@@ -285,30 +291,53 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
   check(a.maxrecpt == b.maxrecpt && a.mdays == b.mdays && a.in_range == b.in_range &&
             a.outside == b.outside && a.unequal == b.unequal,
         "reader tables and build_tables differ: counts");
-  check(a.recpt == b.recpt && a.start == b.start,
-        "reader tables and build_tables differ: positions");
+  const std::span<const std::int32_t> na = a.receptor_numbers();
+  const std::span<const std::int32_t> nb = b.receptor_numbers();
+  bool same_positions = std::equal(na.begin(), na.end(), nb.begin(), nb.end());
+  for (std::int32_t p = 0; same_positions && p < a.maxrecpt; ++p) {
+    same_positions = a.first_slot(p) == b.first_slot(p) && a.count(p) == b.count(p);
+  }
+  check(same_positions, "reader tables and build_tables differ: positions");
   check(a.size() == b.size(), "reader tables and build_tables differ: slot count");
+  check(a.has_all_columns() && b.has_all_columns(),
+        "reader tables and build_tables: a value column is not kept");
   for (std::int32_t p = 0; p < a.maxrecpt; ++p) {
-    for (std::size_t i = a.start[static_cast<std::size_t>(p)];
-         i < a.start[static_cast<std::size_t>(p) + 1]; ++i) {
-      check(same_slot(a, b, p, i),
-            "reader tables and build_tables differ: slot " + std::to_string(i));
+    const dv98::ReceptorCells ca = a.receptor(p);
+    const dv98::ReceptorCells cb = b.receptor(p);
+    check(ca.number() == cb.number() && ca.records() == cb.records(),
+          "reader tables and build_tables differ: receptor " + std::to_string(p));
+    for (std::int32_t d = 0; d < ca.records(); ++d) {
+      check(same_cell(ca, cb, d), "reader tables and build_tables differ: slot " +
+                                      std::to_string(a.first_slot(p) + static_cast<std::size_t>(d)));
     }
   }
 }
 
-void check_statistics(const dv98::Tables& t, int column, double threshold) {
-  const dv98::CellView cells{&t};
+void check_statistics(const dv98::Tables& t, const std::string& text, int column,
+                      double threshold) {
   const std::int32_t maxrecpt = t.maxrecpt;
   const std::int32_t mdays = t.mdays;
   const auto md = static_cast<std::size_t>(mdays);
-  const std::vector<double> sel = dv98::selected_values(cells, column);
+  const std::vector<double> sel = dv98::selected_values(t, column);
   check(sel.size() == static_cast<std::size_t>(maxrecpt) * md, "selected_values: size");
   for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    const dv98::ReceptorCells cells = t.receptor(p);
     for (std::int32_t d = 0; d < mdays; ++d) {
       check(same_bits(sel[static_cast<std::size_t>(p) * md + static_cast<std::size_t>(d)],
-                      cells.value(p, d, column)),
+                      cells.value(d, column)),
             "selected_values: differs from the cell");
+    }
+  }
+  // The loading gives the same values by cell where the plan asks for them.
+  {
+    dv98::LoadPlan plan;
+    plan.columns = 0;
+    plan.analysed = column;
+    const dv98::InputFile lean = dv98::read_input_text(text, dv98::kInputFile, plan);
+    check(lean.analysed_values.size() == sel.size(), "loading's analysed values: size");
+    for (std::size_t i = 0; i < sel.size(); ++i) {
+      check(same_bits(lean.analysed_values[i], sel[i]),
+            "loading's analysed values differ from the cells");
     }
   }
 
@@ -316,7 +345,8 @@ void check_statistics(const dv98::Tables& t, int column, double threshold) {
   check(rank.jnth >= 1 && rank.jnth <= mdays, "percentile_rank: jnth outside 1..mdays");
   check(rank.np + rank.jnth == mdays, "percentile_rank: np + jnth != mdays");
 
-  const dv98::Method1 m1 = dv98::compute_method1(cells, sel, rank, threshold);
+  dv98::CellValues values(t, sel, column);
+  const dv98::Method1 m1 = dv98::compute_method1(values, rank, threshold);
   check(m1.daily.size() == md, "method 1: daily size");
   std::int32_t above = 0;
   std::int32_t at_least = 0;
@@ -333,8 +363,12 @@ void check_statistics(const dv98::Tables& t, int column, double threshold) {
     if (dm.value >= m1.dv98_m1) ++at_least;
   }
   check(above <= rank.jnth - 1 && at_least >= rank.jnth, "method 1: value is not of rank jnth");
-  check(std::find(t.recpt.begin(), t.recpt.end(), m1.irecpt98_m1) != t.recpt.end(),
+  const std::span<const std::int32_t> numbers = t.receptor_numbers();
+  check(std::find(numbers.begin(), numbers.end(), m1.irecpt98_m1) != numbers.end(),
         "method 1: receptor is not one of the tables");
+  check(m1.day98_m1 >= 0 && m1.day98_m1 < mdays, "method 1: day position out of range");
+  check(same_bits(m1.daily[static_cast<std::size_t>(m1.day98_m1)].value, m1.dv98_m1),
+        "method 1: the value is not its day's maximum");
   check(m1.ndays_max_ge_thr >= 0 && m1.ndays_max_ge_thr <= mdays, "method 1: day count");
   check(m1.ndays_max_ge_1 >= 0 && m1.ndays_max_ge_1 <= mdays, "method 1: day count >= 1");
 
@@ -348,15 +382,19 @@ void check_statistics(const dv98::Tables& t, int column, double threshold) {
       const std::uint32_t d = ranking.day_at(p, k);
       check(d < md && seen[d] == 0, "ranking: a receptor's ranks are not a permutation");
       seen[d] = 1;
+      check(same_bits(ranking.value(p, k), sel[static_cast<std::size_t>(p) * md + d]),
+            "ranking: a rank's value is not its cell's");
       if (k > 0) {
-        check(
-            !(dv98::ranked_value(sel, ranking, p, k) > dv98::ranked_value(sel, ranking, p, k - 1)),
-            "ranking: values rise with the rank");
+        check(!(ranking.value(p, k) > ranking.value(p, k - 1)), "ranking: values rise with the rank");
       }
     }
   }
+  // The source's own ranking (on the integers where it can) ranks the days the same way.
+  const dv98::Ranking own = values.rank(mdays);
+  check(own.depth == mdays && own.day_of_rank == ranking.day_of_rank,
+        "ranking: the source's ranking differs from the ranking of the doubles");
 
-  const dv98::Method2b m2b = dv98::compute_method2b(cells, sel, ranking);
+  const dv98::Method2b m2b = dv98::compute_method2b(t, ranking);
   const auto nn = static_cast<std::size_t>(maxrecpt);
   check(m2b.dv_max98_by_rec.size() == nn && m2b.dv_98high.size() == nn &&
             m2b.dv_98low.size() == nn && m2b.idv_max98_rec.size() == nn,
@@ -375,22 +413,26 @@ void check_statistics(const dv98::Tables& t, int column, double threshold) {
     check(!(v > m2b.dv98_m2b), "method 2b: receptor value above the maximum");
   }
 
-  dv98::Method2a m2a;
-  m2a.dv98_m2a = dv98::max_at_rank(sel, ranking, rank.jnth - 1);
-  dv98::count_method2a_days(cells, sel, ranking, rank, threshold, m2a);
-  m2a.dvmax = dv98::max_at_rank(sel, ranking, 0);
-  dv98::locate_method2a(cells, sel, ranking, rank, m2a);
+  const dv98::Method2a m2a = dv98::compute_method2a(values, own, rank, threshold);
+  check(same_bits(m2a.dv98_m2a, dv98::max_at_rank(ranking, rank.jnth - 1)),
+        "method 2a: not the largest value at rank jnth");
+  check(same_bits(m2a.dvmax, dv98::max_at_rank(ranking, 0)),
+        "method 2a: not the largest value at rank 1");
   check(!(m2a.dv98_m2a > m2a.dvmax), "method 2a: nth-high above the first-high");
   for (std::int32_t p = 0; p < maxrecpt; ++p) {
-    check(!(dv98::ranked_value(sel, ranking, p, rank.jnth - 1) > m2a.dv98_m2a),
+    check(!(ranking.value(p, rank.jnth - 1) > m2a.dv98_m2a),
           "method 2a: not the maximum at rank jnth");
   }
   check(m2a.ndays_ge_thr_m2a >= 0 && m2a.ndays_ge_1_m2a >= 0, "method 2a: negative day count");
   if (threshold <= 1.0) {
     check(m2a.ndays_ge_1_m2a <= m2a.ndays_ge_thr_m2a, "method 2a: more days >= 1 than >= thr");
   }
-  check(std::find(t.recpt.begin(), t.recpt.end(), m2a.irecpt98_m2a) != t.recpt.end(),
+  check(std::find(numbers.begin(), numbers.end(), m2a.irecpt98_m2a) != numbers.end(),
         "method 2a: located receptor is not one of the tables");
+  check(m2a.pos98_m2a >= 0 && m2a.pos98_m2a < maxrecpt &&
+            t.recpt(m2a.pos98_m2a) == m2a.irecpt98_m2a &&
+            same_bits(ranking.value(m2a.pos98_m2a, rank.jnth - 1), m2a.dv98_m2a),
+        "method 2a: the located position does not hold the value");
 }
 
 void check_same_input(const dv98::InputFile& a, const dv98::InputFile& b) {
@@ -427,8 +469,9 @@ void check_file_reading(const std::string& text, const dv98::InputFile* from_tex
   bool refused = false;
   dv98::InputFile in;
   try {
-    in = dv98::read_input_file(path, dv98::LoadPlan{});  // one pass where it can
-    if (in.maxrec > 0) dv98::load_input_file(path, in);     // as the run does
+    dv98::InputReader reader(path, dv98::LoadPlan{});  // one pass where it can
+    if (reader.count().maxrec > 0) reader.load();      // as the run does
+    in = std::move(reader.file());
   } catch (const dv98::FileLayerError&) {
     refused = true;
   }
@@ -443,18 +486,18 @@ int input_body(const std::uint8_t* data, std::size_t size) {
   // Only texts longer than the text reader's chunk read differently from a file; the file
   // reader's large buffers are slow to set up, so one input in four takes that path.
   const bool via_file = text.size() > 4096 && text.size() % 4 == 0;
-  dv98::Records file_order;
   dv98::InputFile in;
   try {
-    in = dv98::read_input_text(text, dv98::kInputFile, &file_order);
+    in = dv98::read_input_text(text, dv98::kInputFile);
   } catch (const dv98::FileLayerError&) {
     if (via_file) check_file_reading(text, nullptr);
     return 0;  // a header cut short
   }
   if (via_file) check_file_reading(text, &in);
   // The single pass, where it takes the text, gives what the two passes give.
-  check_same_input(dv98::read_input_text(text, dv98::kInputFile, nullptr, dv98::LoadPlan{}, true),
-                   in);
+  check_same_input(dv98::read_input_text(text, dv98::kInputFile, dv98::LoadPlan{}, true), in);
+  // The records in file order, each field read by the general readers.
+  const dv98::Records file_order = dv98::file_order_records(text);
   // The header count and the years warn in both passes, every other field in the second
   // (which only runs when there are records).
   check(in.maxrec == 0 || in.load_warnings.total >= in.count_warnings.total,
@@ -474,8 +517,8 @@ int input_body(const std::uint8_t* data, std::size_t size) {
 
   // The total column always, and one species column chosen by the input.
   const int species = 1 + static_cast<int>(data[size - 1] % 7U);
-  check_statistics(in.tables, 1, 0.5);
-  if (species != 1) check_statistics(in.tables, species, 1.5);
+  check_statistics(in.tables, text, 1, 0.5);
+  if (species != 1) check_statistics(in.tables, text, species, 1.5);
   return 0;
 }
 

@@ -103,7 +103,14 @@ void read_header(LineSource& src, const std::string& name, PendingWarnings& warn
   }
 }
 
-void count_pass(LineSource& src, const std::string& name, InputFile& in) {
+// The record positions between the passes: the next slot of each receptor number, and its
+// table position (-1 for a number outside 1..nrecpt or without records).
+struct SlotPlan {
+  std::vector<std::uint32_t> next_slot;
+  std::vector<std::int32_t> position;
+};
+
+void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPlan& slots) {
   read_header(src, name, in.count_warnings, in.header);
   const FieldReader year_reader(name, &in.count_warnings);
   const FieldReader silent(name, nullptr);
@@ -129,8 +136,8 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in) {
   in.content_after_mark = src.content_after_eof_mark();
   in.bytes_after_mark = src.bytes_after_eof_mark();
   in.lines_before_mark = src.line_number();
-  assign_positions(in.tables, per_number, in.position);
-  in.next_slot = std::move(per_number);
+  in.tables.assign_positions(per_number, slots.position);
+  slots.next_slot = std::move(per_number);
 }
 
 // The tables' storage for the records the counting found, as the plan asks.
@@ -148,15 +155,6 @@ void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& i
     throw FileLayerError(name + ": not enough memory to store the " + std::to_string(in.maxrec) +
                          " records");
   }
-}
-
-// The slot field numbers of the kept value columns, in row order; returns their count.
-int kept_value_columns(unsigned columns, int (&kept)[kValueColumns]) {
-  int count = 0;
-  for (int k = 0; k < kValueColumns; ++k) {
-    if ((columns >> static_cast<unsigned>(k) & 1U) != 0) kept[count++] = k;
-  }
-  return count;
 }
 
 // The next record line, read whole where it is plain (`plain` then tells so and `out` holds
@@ -195,7 +193,7 @@ std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
 
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
-               Records* file_order) {
+               SlotPlan& slots) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
   Tables& t = in.tables;
@@ -203,15 +201,12 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const auto mdays = static_cast<std::size_t>(t.mdays);
   reserve_storage(name, plan, in);
-  if (file_order != nullptr) *file_order = Records{};
   const FieldReader reader(name, &in.load_warnings);
-  const auto range = in.next_slot.size() - 1;
+  const auto range = slots.next_slot.size() - 1;
   auto changed = [&]() {
     return FileLayerError(name + ": the file changed while it was being read");
   };
   // The real fields of a record: x and y in thousandths, the seven values in millionths.
-  int kept_columns[kValueColumns];
-  const int kept_count = kept_value_columns(columns, kept_columns);
   std::string_view line;
   PlainLine plain;
   const PlainLineReader read_plain_line = plain_line_reader();
@@ -232,7 +227,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
     const bool kept = r >= 1 && static_cast<std::uint64_t>(r) <= range;
     std::size_t s = 0;
     if (kept) {
-      s = in.next_slot[static_cast<std::size_t>(r)]++;
+      s = slots.next_slot[static_cast<std::size_t>(r)]++;
       if (s >= t.size()) throw changed();
     }
     // A field is stored only for a kept record, and a value only in a kept column.
@@ -248,11 +243,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
           if (stored(k)) code[k] = plain_code(t, plain, k);
         }
       }
-      if (file_order != nullptr) {
-        for (int k = 0; k < kSlotFields; ++k) v[k] = plain_value(plain, k);
-      } else if (analysed >= 0) {
-        v[analysed] = plain_value(plain, analysed);
-      }
+      if (analysed >= 0) v[analysed] = plain_value(plain, analysed);
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
       for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
@@ -266,9 +257,8 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
                  : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
         if (common && !(count == 0 && negative)) {
           code[k] = static_cast<std::int32_t>(count);  // at most nine digits
-          // The double itself is needed only for the file-order copy and the analysed cells.
-          if (file_order != nullptr || k == analysed)
-            v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+          // The double itself is needed only for the analysed cells.
+          if (k == analysed) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
         } else {
           v[k] = reader.real(line, n, f);
           if (stored(k)) code[k] = t.encode(v[k], f.decimals);
@@ -276,29 +266,16 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       }
     }
     if (kept) {
-      std::int32_t* row = t.row(s);
-      row[0] = t.encode_date(year, day);
-      for (int j = 0; j < kept_count; ++j) row[1 + j] = code[kept_columns[j]];
-      const std::int32_t p = in.position[static_cast<std::size_t>(r)];
+      t.store_record(s, t.encode_date(year, day), code);
+      const std::int32_t p = slots.position[static_cast<std::size_t>(r)];
       t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
-      const std::size_t d = s - t.start[static_cast<std::size_t>(p)];
+      const std::size_t d = s - t.first_slot(p);
       if (analysed >= 0 && d < mdays) {
         in.analysed_values[static_cast<std::size_t>(p) * mdays + d] = v[analysed];
       }
     }
-    if (file_order != nullptr) {
-      file_order->year.push_back(year);
-      file_order->day.push_back(day);
-      file_order->recpt.push_back(static_cast<std::int32_t>(r));
-      file_order->x.push_back(v[kFieldX]);
-      file_order->y.push_back(v[kFieldY]);
-      for (int k = 0; k < kValueColumns; ++k) {
-        file_order->value[static_cast<std::size_t>(k)].push_back(v[k]);
-      }
-    }
   }
-  in.next_slot = {};
-  in.position = {};
+  slots = {};
   // Cells without a record hold 0.0.
   if (analysed >= 0) {
     for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
@@ -317,21 +294,20 @@ struct NotRegular {};
 // position i / nrecpt of receptor position i % nrecpt; anything else throws NotRegular. A
 // plain line has nothing to warn about. Where the rows keep no value column, the dates are
 // kept by day position, and every receptor must have the date of receptor 1 at each one.
-void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan) {
+// With `rows`, the analysed values go there day row by day row instead of by cell.
+void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
+                  DayRowSink* rows) {
   Tables& t = in.tables;
-  // The analysed values go to the plan's sink row by row where the dates are kept by day.
-  const bool by_rows = plan.rows != nullptr && plan.analysed > 0 && plan.columns == 0;
+  const bool by_rows = rows != nullptr;
   reserve_storage(name, plan, in, true, by_rows);
-  const bool by_day = !t.day_dates.empty();
+  const bool by_day = t.dates_by_day();
   std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
-  if (by_rows) plan.rows->start(t.maxrecpt, t.mdays);
+  if (by_rows) rows->start(t.maxrecpt, t.mdays);
   std::int32_t day_year = 0;
   std::int32_t day_number = 0;
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const unsigned converted = columns | (analysed >= 0 ? field_bit(analysed) : 0U);
-  int kept_columns[kValueColumns];
-  const int kept_count = kept_value_columns(columns, kept_columns);
   const PlainLineReader read_plain_line = plain_line_reader();
   const std::int32_t receptors = t.maxrecpt;  // every number 1..nrecpt has its records
   const auto mdays = static_cast<std::size_t>(t.mdays);
@@ -356,18 +332,23 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       }
       const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
       if (!by_day) {
-        std::int32_t* row = t.row(s);
-        row[0] = t.encode_date(plain.year, plain.day);
-        for (int j = 0; j < kept_count; ++j) row[1 + j] = plain_code(t, plain, kept_columns[j]);
+        std::int32_t code[kSlotFields];
+        std::copy(plain.units, plain.units + kSlotFields, code);
+        if (plain.negative_zero != 0) {
+          for (int k = 0; k < kValueColumns; ++k) {
+            if ((columns >> static_cast<unsigned>(k) & 1U) != 0) code[k] = plain_code(t, plain, k);
+          }
+        }
+        t.store_record(s, t.encode_date(plain.year, plain.day), code);
       } else if (p == 0) {
         day_year = plain.year;
         day_number = plain.day;
-        t.day_dates[d] = t.encode_date(plain.year, plain.day);
+        t.store_day_date(d, t.encode_date(plain.year, plain.day));
       } else if (plain.year != day_year || plain.day != day_number) {
         throw NotRegular{};
       }
       char* first = first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth;
-      if (d == 0 || t.coord_row[static_cast<std::size_t>(p)] >= 0 ||
+      if (d == 0 || t.moves(p) ||
           std::memcmp(text + kPlaceAt, first, kPlaceWidth) != 0) {
         read_plain_line(text, kCoordinateFields, place);  // the same plain line
         t.set_coordinates(p, s, plain_code(t, place, kFieldX), plain_code(t, place, kFieldY));
@@ -381,11 +362,9 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         in.analysed_values[s] = plain_value(plain, analysed);
       }
     }
-    if (by_rows) plan.rows->add_day(d, day_row);
+    if (by_rows) rows->add_day(d, day_row);
   }
   in.rows_given = by_rows;
-  in.next_slot = {};
-  in.position = {};
 }
 
 // The usual file in one pass: every record a plain line, the receptors 1..nrecpt in turn,
@@ -395,7 +374,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
 // give; returns false, or throws NotRegular, where the file is not of that kind (the caller
 // then reads it the usual way).
 bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, const LoadPlan& plan,
-                 InputFile& in) {
+                 DayRowSink* rows, InputFile& in) {
   // A file with an end-of-file byte anywhere goes the usual way. The plain lines cannot hold
   // one, and the line source looks for it in every other line; its search of every buffer is
   // not needed.
@@ -419,29 +398,36 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
       static_cast<std::size_t>(receptors) + 1,
       static_cast<std::uint32_t>(records / static_cast<std::uint64_t>(receptors)));
   per_number[0] = 0;
-  assign_positions(in.tables, per_number, in.position);
-  in.next_slot = std::move(per_number);
+  std::vector<std::int32_t> position;
+  in.tables.assign_positions(per_number, position);
   // The header count's warnings, if any, as the loading pass would give them again.
   in.load_warnings = in.count_warnings;
-  load_regular(src, name, in, plan);
+  load_regular(src, name, in, plan, rows);
   std::string_view line;
   if (src.next(line) || src.mark_in_lines()) return false;
   in.lines_before_mark = src.line_number();
-  in.loaded = true;
-  in.one_pass = true;
   return true;
 }
 
+// Whether the single pass hands the analysed values to the plan's sink day row by day row:
+// where it keeps no value column, so that the dates are kept by day position.
+DayRowSink* day_row_sink(const LoadPlan& plan) {
+  return plan.rows != nullptr && plan.analysed > 0 && plan.columns == 0 ? plan.rows : nullptr;
+}
+
 // The single pass where it takes the file; false otherwise, and after any failure: the two
-// passes then read the file again and meet the same failure where it is one.
+// passes then read the file again and meet the same failure where it is one. The rows the
+// sink took before the file proved not to be of the usual kind are discarded.
 bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& name,
                      const LoadPlan& plan, InputFile& in) {
+  DayRowSink* rows = day_row_sink(plan);
   try {
-    return single_pass(src, size, name, plan, in);
+    if (single_pass(src, size, name, plan, rows, in)) return true;
   } catch (const NotRegular&) {
   } catch (const FileLayerError&) {
   } catch (const std::bad_alloc&) {
   }
+  if (rows != nullptr) rows->discard();
   return false;
 }
 
@@ -495,51 +481,68 @@ LineSource text_lines(const std::string& text, std::size_t& pos) {
 
 }  // namespace
 
-InputFile count_input_file(const std::string& path) {
-  FileSource file(path);
-  LineSource src = file.lines();
-  InputFile in;
-  count_pass(src, path, in);
-  return in;
+InputReader::InputReader(std::string path, LoadPlan plan)
+    : name_(std::move(path)), plan_(plan) {}
+
+InputReader::InputReader(const std::string& text, std::string name, LoadPlan plan,
+                         bool one_pass)
+    : name_(std::move(name)), text_(&text), plan_(plan), try_one_pass_(one_pass) {}
+
+InputFile& InputReader::count() {
+  SlotPlan slots;
+  if (text_ != nullptr) {
+    std::size_t pos = 0;
+    if (try_one_pass_) {
+      LineSource src = text_lines(*text_, pos);
+      if (try_single_pass(src, text_->size(), name_, plan_, in_)) one_pass_ = true;
+    }
+    if (!one_pass_) {
+      in_ = InputFile{};
+      LineSource src = text_lines(*text_, pos);
+      count_pass(src, name_, in_, slots);
+    }
+  } else {
+    {
+      FileSource file(name_);
+      LineSource src = file.lines();
+      if (try_single_pass(src, file.size(), name_, plan_, in_)) one_pass_ = true;
+    }
+    if (!one_pass_) {
+      in_ = InputFile{};
+      FileSource file(name_);
+      LineSource src = file.lines();
+      count_pass(src, name_, in_, slots);
+    }
+  }
+  next_slot_ = std::move(slots.next_slot);
+  position_ = std::move(slots.position);
+  counted_ = true;
+  loaded_ = one_pass_;
+  return in_;
 }
 
-InputFile read_input_file(const std::string& path, const LoadPlan& plan) {
-  {
-    FileSource file(path);
+InputFile& InputReader::load() {
+  if (!counted_) count();
+  if (loaded_) return in_;
+  SlotPlan slots{std::move(next_slot_), std::move(position_)};
+  if (text_ != nullptr) {
+    std::size_t pos = 0;
+    LineSource src = text_lines(*text_, pos);
+    load_pass(src, name_, in_, plan_, slots);
+  } else {
+    FileSource file(name_);
     LineSource src = file.lines();
-    InputFile in;
-    if (try_single_pass(src, file.size(), path, plan, in)) return in;
+    load_pass(src, name_, in_, plan_, slots);
   }
-  return count_input_file(path);
+  loaded_ = true;
+  return in_;
 }
 
-void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan) {
-  if (in.loaded) return;
-  FileSource file(path);
-  LineSource src = file.lines();
-  load_pass(src, path, in, plan, nullptr);
-  in.loaded = true;
-}
-
-InputFile read_input_text(const std::string& text, const std::string& name, Records* file_order,
-                          const LoadPlan& plan, bool one_pass) {
-  std::size_t pos = 0;
-  if (one_pass && file_order == nullptr) {
-    LineSource src = text_lines(text, pos);
-    InputFile in;
-    if (try_single_pass(src, text.size(), name, plan, in)) return in;
-  }
-  InputFile in;
-  {
-    LineSource src = text_lines(text, pos);
-    count_pass(src, name, in);
-  }
-  if (in.maxrec > 0) {
-    LineSource src = text_lines(text, pos);
-    load_pass(src, name, in, plan, file_order);
-    in.loaded = true;
-  }
-  return in;
+InputFile read_input_text(const std::string& text, const std::string& name, const LoadPlan& plan,
+                          bool one_pass) {
+  InputReader reader(text, name, plan, one_pass);
+  if (reader.count().maxrec > 0) reader.load();
+  return std::move(reader.file());
 }
 
 }  // namespace dv98

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "input/tables.h"
 #include "base/warnings.h"
+#include "input/tables.h"
 
 namespace dv98 {
 
@@ -33,63 +33,81 @@ struct InputHeader {
 // position d of every receptor, in receptor order, for d = 0..mdays-1, each as its count of
 // millionths (every such value is a plain field other than -0.0, whose double is the count
 // divided by 10^6). The values are then not kept by cell (InputFile::rows_given). Where the
-// file turns out not to be of that kind, the rows given so far are to be forgotten: the
-// loading gives the values by cell instead.
+// file turns out not to be of that kind after rows were given, discard() forgets them: the
+// loading then gives the values by cell instead.
 class DayRowSink {
  public:
   virtual ~DayRowSink() = default;
   virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
   virtual void add_day(std::size_t d, std::span<const std::int32_t> millionths) = 0;
+  virtual void discard() = 0;
 };
 
 // What the loading pass keeps: the value columns whose bit (1 << (column - 1)) is set in
 // `columns`, and, when `analysed` names a column (1..7), that column's value of every cell in
-// `InputFile::analysed_values` (as selected_values gives them), whether or not the column
-// itself is kept.
+// `InputFile::analysed_values` (receptor after receptor: entry p * mdays + d, 0.0 for an
+// unfilled cell), whether or not the column itself is kept.
 struct LoadPlan {
   unsigned columns = Tables::kAllColumns;
   int analysed = 0;
   DayRowSink* rows = nullptr;  // where the analysed values may go instead, row by row
 };
 
+// What the reading gives the run.
 struct InputFile {
   InputHeader header;
-  std::int32_t maxrec = 0;
+  std::int32_t maxrec = 0;       // records in the file (every line after the header)
   std::int64_t first_day = 0;    // of the first record in the file
   std::int64_t first_recpt = 0;  // of the first record in the file
   Tables tables;  // positions after the counting pass, the records after the loading pass
   std::vector<double> analysed_values;  // by cell, p * mdays + d, when the plan asks
-  bool loaded = false;                  // the records are in the tables
-  bool one_pass = false;                // counted and loaded in a single pass
   bool rows_given = false;  // the analysed values went to the plan's sink, not analysed_values
-  std::vector<std::uint32_t> next_slot;  // by receptor number, between the two passes
-  std::vector<std::int32_t> position;    // by receptor number, between the two passes
-  PendingWarnings count_warnings;        // header count and year columns
-  PendingWarnings load_warnings;         // every numeric field
+  PendingWarnings count_warnings;  // header count and year columns
+  PendingWarnings load_warnings;   // every numeric field
   // Content found after an end-of-file byte 0x1A.
   bool content_after_mark = false;
   std::uint64_t bytes_after_mark = 0;
   std::int64_t lines_before_mark = 0;
 };
 
-// The counting pass. Throws FileLayerError when the file cannot be opened or read, or ends
-// inside its header.
-InputFile count_input_file(const std::string& path);
+// Reads the input in the run's two passes: count() reads the header and counts the records
+// (for the usual file, every record a plain line with receptors 1..nrecpt in turn and the
+// same number of days each, it loads them in the same single pass), load() then stores every
+// record straight into its table slot, unless the single pass did. The state between the
+// passes is the reader's own.
+class InputReader {
+ public:
+  InputReader(std::string path, LoadPlan plan);
+  // Reads the text `text` as if it were the file `name`; `one_pass` lets the single pass take
+  // it where it can, as it does for a file.
+  InputReader(const std::string& text, std::string name, LoadPlan plan, bool one_pass);
 
-// The counting pass, or, for the usual file (every record a plain line, receptors 1..nrecpt
-// in turn with the same number of days each), both passes in one: the result is the same,
-// with `loaded` set when the records are already in the tables.
-InputFile read_input_file(const std::string& path, const LoadPlan& plan);
+  // Throws FileLayerError when the file cannot be opened or read, or ends inside its header.
+  InputFile& count();
+  // Throws FileLayerError when the file cannot be read, when storage cannot be had, or when
+  // the file no longer matches its count.
+  InputFile& load();
 
-// The loading pass (nothing when the records are loaded already). Throws FileLayerError when
-// the file cannot be read, when storage cannot be had, or when the file no longer matches its
-// count.
-void load_input_file(const std::string& path, InputFile& in, const LoadPlan& plan = {});
+  InputFile& file() { return in_; }
+  // Whether count() loaded the records too.
+  bool one_pass() const { return one_pass_; }
 
-// Both passes over a file held in memory; `file_order`, when given, receives the records in
-// file order as well. With `one_pass`, as read_input_file does them.
+ private:
+  std::string name_;
+  const std::string* text_ = nullptr;  // the input itself, when held in memory
+  LoadPlan plan_;
+  bool try_one_pass_ = true;
+  InputFile in_;
+  std::vector<std::uint32_t> next_slot_;  // by receptor number: its next record's slot
+  std::vector<std::int32_t> position_;    // by receptor number: its position, or -1
+  bool counted_ = false;
+  bool loaded_ = false;
+  bool one_pass_ = false;
+};
+
+// Both passes over a file held in memory, as the run reads a file; with `one_pass`, the
+// single pass takes the file where it can.
 InputFile read_input_text(const std::string& text, const std::string& name,
-                          Records* file_order = nullptr, const LoadPlan& plan = {},
-                          bool one_pass = false);
+                          const LoadPlan& plan = {}, bool one_pass = false);
 
 }  // namespace dv98

@@ -17,8 +17,7 @@ struct ViewData {
   const InputHeader* header = nullptr;
   std::string species;
   double threshold = 0.0;
-  const CellView* cells = nullptr;
-  const std::vector<double>* sel = nullptr;  // analysed value of cell (p, d) at p * mdays + d
+  const Tables* tables = nullptr;  // receptor numbers, coordinates and dates
   const PercentileRank* rank = nullptr;
   const Method1* m1 = nullptr;
   const Ranking* ranking = nullptr;

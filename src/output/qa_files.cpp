@@ -34,11 +34,11 @@ void rank_table_heading(OutFile& f, const std::string& species) {
 
 // F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
 // when the millionths end in 500, where the double's exact binary value decides.
-char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t slot, int column) {
+char* put_micro_f10_3(char* o, ValueCode micro, const ReceptorCells& cells) {
   if (is_plain(micro)) {
     if (char* end = put_thousandths_w<10>(o, micro)) return end;
   }
-  return put_fixed_w<10, 3>(o, t.value(slot, column));
+  return put_fixed_w<10, 3>(o, cells.decode(micro, 6));
 }
 
 // What the rows of one receptor show first: its number (I8) and its place (F10.3, 1X, F10.3),
@@ -46,18 +46,16 @@ char* put_micro_f10_3(char* o, std::int32_t micro, const Tables& t, std::size_t 
 // is held in three words, so that a row copies it from registers.
 class ReceptorText {
  public:
-  ReceptorText(const CellView& cells, std::int32_t p, FixedMemo<10, 3>& x_text,
-               FixedMemo<10, 3>& y_text)
-      : t_(*cells.tables), p_(p), x_text_(x_text), y_text_(y_text) {
+  ReceptorText(const ReceptorCells& cells, FixedMemo<10, 3>& x_text, FixedMemo<10, 3>& y_text)
+      : cells_(cells), x_text_(x_text), y_text_(y_text) {
     char recpt[8];
-    put_int_w<8>(recpt, cells.recpt(p));
+    put_int_w<8>(recpt, cells.number());
     std::memcpy(&recpt_, recpt, 8);
-    moves_ = t_.coord_row[static_cast<std::size_t>(p)] >= 0;
-    const std::size_t first = t_.start[static_cast<std::size_t>(p)];
+    moves_ = cells.moves();
     char place[21];
-    x_text.put(place, t_.x(p, first));
+    x_text.put(place, cells.x(0));
     place[10] = ' ';
-    y_text.put(place + 11, t_.y(p, first));
+    y_text.put(place + 11, cells.y(0));
     std::memcpy(&place_[0], place, 8);
     std::memcpy(&place_[1], place + 8, 8);
     std::memcpy(&place_[2], place + 13, 8);
@@ -66,12 +64,12 @@ class ReceptorText {
     std::memcpy(o, &recpt_, 8);
     return o + 8;
   }
-  // The place of the record in `slot`.
-  char* put_place(char* o, std::size_t slot) const {
+  // The place cell d shows.
+  char* put_place(char* o, std::int32_t d) const {
     if (moves_) {
-      o = x_text_.put(o, t_.x(p_, slot));
+      o = x_text_.put(o, cells_.x(d));
       o = put_blanks_w<1>(o);
-      return y_text_.put(o, t_.y(p_, slot));
+      return y_text_.put(o, cells_.y(d));
     }
     std::memcpy(o, &place_[0], 8);
     std::memcpy(o + 8, &place_[1], 8);
@@ -81,8 +79,7 @@ class ReceptorText {
   bool moves() const { return moves_; }
 
  private:
-  const Tables& t_;
-  std::int32_t p_;
+  const ReceptorCells& cells_;
   FixedMemo<10, 3>& x_text_;
   FixedMemo<10, 3>& y_text_;
   std::uint64_t recpt_ = 0;
@@ -93,14 +90,13 @@ class ReceptorText {
 // 5X, I2, 1X, I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F10.3 for receptor position p and
 // rank k (0-based); number and coordinates come from day position k of the receptor's cells
 // (the first record's for an unfilled one).
-void rank_table_row(OutFile& f, const ReceptorText& head, const CellView& cells,
-                    const std::vector<double>& sel, const Ranking& ranking, std::int32_t p,
-                    std::int32_t k) {
-  const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
-  const std::size_t place = cells.place(p, k);
-  const std::int32_t year = cells.year(p, d);
-  const std::int32_t day = cells.day(p, d);
-  const double value = ranked_value(sel, ranking, p, k);
+void rank_table_row(OutFile& f, const ReceptorText& head, const ReceptorCells& cells,
+                    const Ranking& ranking, std::int32_t p, std::int32_t k) {
+  const Date date = cells.date(static_cast<std::int32_t>(ranking.day_at(p, k)));
+  const std::int32_t place = k;
+  const std::int32_t year = date.year;
+  const std::int32_t day = date.day;
+  const double value = ranking.value(p, k);
   write_record(f, [&](char* o) {
     o = put_blanks_w<5>(o);
     o = put_int_w<2>(o, k + 1);
@@ -117,7 +113,7 @@ void rank_table_row(OutFile& f, const ReceptorText& head, const CellView& cells,
 
 }  // namespace
 
-void write_unranked(OutFile& f, const CellView& cells) {
+void write_unranked(OutFile& f, const Tables& t) {
   write_record(f, [](char* p) {
     p = put_blanks(p, 3);
     p = put_text(p, "recpt");
@@ -134,33 +130,26 @@ void write_unranked(OutFile& f, const CellView& cells) {
     p = put_blanks(p, 4);
     return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
   });
-  const Tables& t = *cells.tables;
   // Coordinates repeat along a receptor's days: remember their text.
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   const ThousandthsRowWriter put_row = thousandths_row_writer();
-  std::size_t at[kValueColumns];  // each value column's place in a record row
-  for (std::size_t k = 0; k < kValueColumns; ++k) at[k] = static_cast<std::size_t>(t.column_at[k]);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
-    const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    const ReceptorText head(cells, p, x_text, y_text);
-    const std::int32_t filled = std::min(t.count(p), t.mdays);
+    const ReceptorCells cells = t.receptor(p);
+    const ReceptorText head(cells, x_text, y_text);
     for (std::int32_t d = 0; d < t.mdays; ++d) {
       // An unfilled cell shows zero values, day 0 and year 0, and the first record's place.
-      const bool unfilled = d >= filled;
-      const std::size_t i = first + static_cast<std::size_t>(unfilled ? 0 : d);
       // Everything a row shows is read into locals before any of it is written, so that the
       // stores into the text do not make the compiler read it again.
-      const std::int32_t* row = t.row(i);
-      std::int32_t code[kValueColumns];
-      for (std::size_t k = 0; k < kValueColumns; ++k) code[k] = unfilled ? 0 : row[at[k]];
-      const Tables::Date date = unfilled ? Tables::Date{0, 0} : t.date(row[0]);
+      ValueCode code[kValueColumns];
+      cells.codes(d, code);
+      const Date date = cells.date(d);
       const std::int32_t year = date.year;
       const std::int32_t day = date.day;
       // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
       write_record(f, [&](char* o) {
         o = put_blanks_w<3>(head.put_recpt(o));
-        o = put_blanks_w<1>(head.put_place(o, i));
+        o = put_blanks_w<1>(head.put_place(o, d));
         o = put_int_w<4>(o, year);
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
@@ -168,15 +157,15 @@ void write_unranked(OutFile& f, const CellView& cells) {
         // The seven values at once where the tables have them all, else one by one. An
         // unfilled cell's code 0 stands for its 0.0.
         if (put_row(o, code)) return o + 10 * kValueColumns;
-        for (int k = 0; k < kValueColumns; ++k) o = put_micro_f10_3(o, code[k], t, i, k + 1);
+        for (const ValueCode c : code) o = put_micro_f10_3(o, c, cells);
         return o;
       });
     }
   }
 }
 
-void write_ranked(OutFile& f, const std::string& species, const CellView& cells, int column,
-                  const std::vector<double>& sel, const Ranking& ranking) {
+void write_ranked(OutFile& f, const std::string& species, const Tables& t, int column,
+                  const Ranking& ranking) {
   write_record(f, [](char* p) {
     return put_text(p, "delta-deciview values in decending order by receptor");
   });
@@ -205,39 +194,30 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   }
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
-  const Tables& t = *cells.tables;
-  const auto column_at =
-      static_cast<std::size_t>(t.column_at[static_cast<std::size_t>(column - 1)]);
   // A receptor's dates and analysed codes by day position, read in storage order before the
   // rows visit them in rank order: unfilled cells show day 0, year 0 and 0.0.
-  std::vector<Tables::Date> dates(mdays);
-  std::vector<std::int32_t> codes(mdays);
+  std::vector<Date> dates(mdays);
+  std::vector<ValueCode> codes(mdays);
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
     // The receptor's cells: number and coordinates at day position k, day and year of the
     // ranked value's own cell (unfilled cells show the first record's place, day 0, year 0).
     // The number, and the coordinates where all its records share them, are formatted
     // once; a row's fields are read into locals before any of its text is written.
-    const std::size_t first = t.start[static_cast<std::size_t>(p)];
-    const auto filled = static_cast<std::uint32_t>(t.count(p));
-    const ReceptorText head(cells, p, x_text, y_text);
+    const ReceptorCells cells = t.receptor(p);
+    const ReceptorText head(cells, x_text, y_text);
     const std::uint32_t* day_of_rank =
         ranking.day_of_rank.data() + static_cast<std::size_t>(p) * mdays;  // a full ranking
-    const double* values = sel.data() + static_cast<std::size_t>(p) * mdays;
-    const std::size_t dated = std::min<std::size_t>(filled, mdays);
-    for (std::size_t d = 0; d < dated; ++d) {
-      const std::int32_t* row = t.row(first + d);
-      dates[d] = t.date(row[0]);
-      codes[d] = row[column_at];
+    for (std::size_t d = 0; d < mdays; ++d) {
+      dates[d] = cells.date(static_cast<std::int32_t>(d));
+      codes[d] = cells.code(static_cast<std::int32_t>(d), column);
     }
-    std::fill(dates.begin() + static_cast<std::ptrdiff_t>(dated), dates.end(), Tables::Date{0, 0});
-    std::fill(codes.begin() + static_cast<std::ptrdiff_t>(dated), codes.end(), 0);
     for (std::size_t k = 0; k < mdays; ++k) {
-      const std::size_t place = first + (k < filled ? k : 0);
+      const auto place = static_cast<std::int32_t>(k);
       const std::uint32_t d = day_of_rank[k];
       const std::int32_t year = dates[d].year;
       const std::int32_t day = dates[d].day;
-      const std::int32_t code = codes[d];
-      const double value = values[d];
+      const ValueCode code = codes[d];
+      const double value = ranking.value(p, static_cast<std::int32_t>(k));
       // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
       write_record(f, [&](char* o) {
         o = put_blanks_w<1>(head.put_recpt(o));
@@ -257,21 +237,21 @@ void write_ranked(OutFile& f, const std::string& species, const CellView& cells,
   }
 }
 
-void write_top_ranks(OutFile& f, const std::string& species, const CellView& cells,
-                     const std::vector<double>& sel, const Ranking& ranking) {
+void write_top_ranks(OutFile& f, const std::string& species, const Tables& t,
+                     const Ranking& ranking) {
   rank_table_heading(f, species);
   const std::int32_t ranks = std::min<std::int32_t>(37, ranking.mdays);
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    const ReceptorText head(cells, p, x_text, y_text);
-    for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, head, cells, sel, ranking, p, k);
+    const ReceptorCells cells = t.receptor(p);
+    const ReceptorText head(cells, x_text, y_text);
+    for (std::int32_t k = 0; k < ranks; ++k) rank_table_row(f, head, cells, ranking, p, k);
   }
 }
 
 void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const std::string& species,
-                         const CellView& cells, const std::vector<double>& sel,
-                         const Ranking& ranking) {
+                         const Tables& t, const Ranking& ranking) {
   write_record(f, [&](char* p) {
     p = put_text(p, "The High ");
     p = put_int_w<2>(p, rank);
@@ -290,7 +270,8 @@ void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const st
   FixedMemo<10, 3> x_text;
   FixedMemo<10, 3> y_text;
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    rank_table_row(f, ReceptorText(cells, p, x_text, y_text), cells, sel, ranking, p, rank - 1);
+    const ReceptorCells cells = t.receptor(p);
+    rank_table_row(f, ReceptorText(cells, x_text, y_text), cells, ranking, p, rank - 1);
   }
 }
 

@@ -29,24 +29,23 @@ void write_report_body(OutFile& f, const ReportValues& v);
 
 // Method 1 daily first-high file: heading, then one row per day position.
 void write_method1_heading(OutFile& f);
-void write_method1_rows(OutFile& f, const CellView& cells, const Method1& m1);
+void write_method1_rows(OutFile& f, const Tables& tables, const Method1& m1);
 
-// Unranked values file: every cell with all seven values.
-void write_unranked(OutFile& f, const CellView& cells);
+// Unranked values file: every cell with all seven values (the tables keep every column).
+void write_unranked(OutFile& f, const Tables& tables);
 
-// Ranked values file: every receptor's ranking with its rank fractions; `column` is the
-// analysed value column, whose values `sel` holds.
-void write_ranked(OutFile& f, const std::string& species, const CellView& cells, int column,
-                  const std::vector<double>& sel, const Ranking& ranking);
+// Ranked values file: every receptor's whole ranking with its rank fractions; `column` is the
+// analysed value column.
+void write_ranked(OutFile& f, const std::string& species, const Tables& tables, int column,
+                  const Ranking& ranking);
 
 // Top-ranks file: ranks 1..37 (1..mdays when fewer) of every receptor.
-void write_top_ranks(OutFile& f, const std::string& species, const CellView& cells,
-                     const std::vector<double>& sel, const Ranking& ranking);
+void write_top_ranks(OutFile& f, const std::string& species, const Tables& tables,
+                     const Ranking& ranking);
 
 // Method 2a first-high (rank 1) or nth-high (rank jnth) file; `rank` is 1-based.
 void write_method2a_file(OutFile& f, std::int32_t rank, double maximum, const std::string& species,
-                         const CellView& cells, const std::vector<double>& sel,
-                         const Ranking& ranking);
+                         const Tables& tables, const Ranking& ranking);
 
 // 98th percentile by receptor file.
 void write_percentile_file(OutFile& f, const std::string& species, const Method2b& m2b);

@@ -1,8 +1,34 @@
+// The run from start to end, phase by phase: options, the input's header and count, the
+// loading, the tables, the three 98th-percentile methods and the files they fill. The run
+// decides once what the loading keeps and where the statistics take the analysed values
+// from; every later phase asks that one source.
+//
+// Names kept from the program's design, which its files and messages still use:
+//   ispec       the analysed value column (1 total, 2..7 SO4, NO3, OC, EC, PMC, PMF)
+//   hdrname     the output file-name prefix (header line 1)
+//   nrecpt      the receptor count of the input's header
+//   maxrec      the records in the input (every line after the 5 header lines)
+//   maxrecpt    the receptors met with a number in 1..nrecpt: the tables' positions
+//   mdays       the day positions of every receptor: records in the tables / maxrecpt
+//   days, np    mdays as a 32-bit real, and 0.98 * days truncated (the 32-bit product)
+//   jnth        mdays - np: the rank (1-based) of the 98th percentile
+//   dv98_m1     Method 1: the jnth-highest daily maximum; irecpt98_m1, iday98_m1 and
+//               iyear98_m1 its receptor number, day and year
+//   ndays_max_ge_thr, ndays_max_ge_1
+//               the days whose maximum reaches the threshold, and 1.0
+//   dv98_m2a    Method 2a: the largest rank-jnth value of any receptor; dvmax the largest
+//               rank-1 value; ndays_ge_thr_m2a, ndays_ge_1_m2a the distinct days among
+//               ranks jnth..mdays that reach the threshold, and 1.0
+//   dv98_m2b    Method 2b: the largest interpolated 98th percentile; by receptor,
+//               dv_max98_by_rec between dv_98high and dv_98low, with idv_max98_rec the
+//               receptor number and idv_max98_day1s / year1s, idv_max98_day2s / year2s
+//               the days and years of the two bracketing ranks
 #include "run/run.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "base/errors.h"
@@ -14,6 +40,7 @@
 #include "run/options.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
+#include "stats/sources.h"
 
 namespace dv98 {
 namespace {
@@ -74,10 +101,10 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
   const RunOptions opt = read_run_options(term);
 
-  // What the loading keeps. The QA tables and the page show every value column; the
-  // statistics read only the analysed one's values by cell, which the loading gives
-  // straight away.
-  const bool whole_tables = opt.qa() || extras.html;
+  // What the loading keeps. The QA tables show every value column; the statistics and the
+  // page read only the analysed one's values by cell, which the loading gives straight away,
+  // and the receptors' numbers, places and dates.
+  const bool whole_tables = opt.qa();
   LoadPlan plan;
   plan.columns = whole_tables ? Tables::kAllColumns : 0U;
   plan.analysed = opt.ispec;
@@ -87,7 +114,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
-  InputFile in = read_input_file(kInputFile, plan);
+  InputReader reader(kInputFile, plan);
+  InputFile& in = reader.count();
   term.replay(in.count_warnings);
   report_eof_mark(term, in);
 
@@ -107,7 +135,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
 
   // Phase 6: loading.
-  load_input_file(kInputFile, in, plan);
+  reader.load();
   term.replay(in.load_warnings);
 
   // Phase 7: first record.
@@ -129,11 +157,11 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
     return 1;
   }
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
-  const CellView cells{&tables};
-  const std::vector<double> sel = std::move(in.analysed_values);
+  // Where the statistics take the analysed values from, decided once.
+  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
 
   // Phase 10: unranked values file.
-  if (opt.qa()) write_unranked(files.unranked, cells);
+  if (opt.qa()) write_unranked(files.unranked, tables);
 
   // Phase 11: percentile rank.
   const PercentileRank rank = percentile_rank(tables.mdays);
@@ -145,44 +173,31 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                 .integer(rank.jnth));
 
   // Phase 12: Method 1 and its daily file.
-  const Method1 m1 = in.rows_given
-                         ? method1_from_daily(cells, rows.take_daily(), rank, opt.threshold)
-                         : compute_method1(cells, sel, rank, opt.threshold);
-  write_method1_rows(files.method1, cells, m1);
+  const Method1 m1 = compute_method1(*values, rank, opt.threshold);
+  write_method1_rows(files.method1, tables, m1);
 
-  // Phase 13: Method 2a ranking. The QA tables and the page show every rank; the statistics
-  // alone read only the top few, and ranking just those is linear in the days.
-  const Ranking ranking =
-      in.rows_given ? rows.take_ranking()
-                    : rank_receptors(sel, cells, opt.ispec,
-                                     whole_tables ? tables.mdays : statistics_depth(rank));
+  // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the page
+  // read only the top few, and ranking just those is linear in the days.
+  const Ranking ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank));
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {
-    write_ranked(files.ranked, opt.species, cells, opt.ispec, sel, ranking);
-    write_top_ranks(files.top37, opt.species, cells, sel, ranking);
+    write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking);
+    write_top_ranks(files.top37, opt.species, tables, ranking);
   }
 
   // Phase 15: Method 2b.
-  const Method2b m2b = compute_method2b(cells, sel, ranking);
+  const Method2b m2b = compute_method2b(tables, ranking);
 
-  // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum.
-  Method2a m2a;
-  m2a.dv98_m2a = max_at_rank(sel, ranking, rank.jnth - 1);
-  if (in.rows_given) {
-    count_method2a_days_by_day(cells, sel, ranking, rank, opt.threshold, rows.take_at_threshold(),
-                               rows.take_at_one(), m2a);
-  } else {
-    count_method2a_days(cells, sel, ranking, rank, opt.threshold, m2a);
-  }
-  m2a.dvmax = max_at_rank(sel, ranking, 0);
+  // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum, and where the
+  // maximum lies.
+  const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold);
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
-    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, cells, sel, ranking);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, cells, sel, ranking);
+    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking);
   }
-  locate_method2a(cells, sel, ranking, rank, m2a);
 
   // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
@@ -203,8 +218,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 22: completion, only once every byte has reached its file.
   close_file_set(files);
   if (extras.html) {
-    const ViewData vd{&in.header, opt.species, opt.threshold, &cells, &sel,
-                      &rank,      &m1,         &ranking,      &m2a,   &m2b};
+    const ViewData vd{&in.header, opt.species, opt.threshold, &tables, &rank,
+                      &m1,        &ranking,    &m2a,          &m2b};
     write_view_file(html_view_name(in.header.hdrname, opt.species), vd);
   }
   term.blank_item_line();

@@ -55,6 +55,16 @@ void DayRowStats::add_day(std::size_t d, std::span<const std::int32_t> millionth
   at_one_[d] = at_one;
 }
 
+void DayRowStats::discard() {
+  receptors_ = 0;
+  mdays_ = 0;
+  depth_ = 0;
+  rankers_.clear();
+  daily_.clear();
+  at_threshold_.clear();
+  at_one_.clear();
+}
+
 Ranking DayRowStats::take_ranking() {
   Ranking r;
   r.maxrecpt = receptors_;
@@ -62,16 +72,17 @@ Ranking DayRowStats::take_ranking() {
   r.depth = depth_;
   const auto depth = static_cast<std::size_t>(depth_);
   r.day_of_rank.resize(static_cast<std::size_t>(receptors_) * depth);
-  r.value_of_rank.resize(r.day_of_rank.size());
+  std::vector<double> values(r.day_of_rank.size());
   const auto n = static_cast<std::uint32_t>(mdays_);
   for (std::size_t p = 0; p < rankers_.size(); ++p) {
     const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
     for (std::size_t k = 0; k < depth; ++k) {
       r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-      r.value_of_rank[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+      values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
     }
   }
   rankers_.clear();
+  r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);
   return r;
 }

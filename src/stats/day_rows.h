@@ -24,6 +24,7 @@ class DayRowStats final : public DayRowSink {
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
   void add_day(std::size_t d, std::span<const std::int32_t> millionths) override;
+  void discard() override;
 
   // Once every row is in, each result once: the highest value of each day position; the
   // ranking of the ranks the statistics read (statistics_depth), with their values; the

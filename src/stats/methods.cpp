@@ -18,29 +18,10 @@ PercentileRank percentile_rank(std::int32_t mdays) {
   return r;
 }
 
-Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
-                        const PercentileRank& rank, double threshold) {
-  const std::int32_t maxrecpt = cells.tables->maxrecpt;
-  const auto md = static_cast<std::size_t>(cells.tables->mdays);
-  // The first-ranked receptor of each day, found receptor after receptor so that the values
-  // are read in storage order.
-  std::vector<FirstRanked<double>> state(md);
-  for (std::int32_t p = 0; p < maxrecpt; ++p) {
-    const double* row = sel.data() + static_cast<std::size_t>(p) * md;
-    for (std::size_t d = 0; d < md; ++d) state[d].add(static_cast<std::size_t>(p), row[d]);
-  }
-  std::vector<DailyMax> daily(md);
-  for (std::size_t d = 0; d < md; ++d) {
-    const auto p = static_cast<std::int32_t>(state[d].first());
-    daily[d] = {sel[static_cast<std::size_t>(p) * md + d], p};
-  }
-  return method1_from_daily(cells, std::move(daily), rank, threshold);
-}
-
-Method1 method1_from_daily(const CellView& cells, std::vector<DailyMax> daily,
-                           const PercentileRank& rank, double threshold) {
+Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold) {
+  const Tables& t = values.tables();
   Method1 m;
-  m.daily = std::move(daily);
+  m.daily = values.daily_maxima();
   const std::size_t md = m.daily.size();
   std::vector<double> maxima(md);
   for (std::size_t d = 0; d < md; ++d) {
@@ -50,14 +31,16 @@ Method1 method1_from_daily(const CellView& cells, std::vector<DailyMax> daily,
     if (v >= 1.0) ++m.ndays_max_ge_1;
   }
   // Rank the days by their maxima and take rank jnth.
-  const std::vector<std::uint32_t> order = rank_order(std::span<const double>(maxima));
-  const std::uint32_t d = order[static_cast<std::size_t>(rank.jnth - 1)];
+  m.day_order = rank_order(std::span<const double>(maxima));
+  const std::uint32_t d = m.day_order[static_cast<std::size_t>(rank.jnth - 1)];
   const std::int32_t p = m.daily[d].recpt_pos;
   const auto di = static_cast<std::int32_t>(d);
+  const Date date = t.receptor(p).date(di);
+  m.day98_m1 = di;
   m.dv98_m1 = m.daily[d].value;
-  m.irecpt98_m1 = cells.recpt(p);
-  m.iday98_m1 = cells.day(p, di);
-  m.iyear98_m1 = cells.year(p, di);
+  m.irecpt98_m1 = t.recpt(p);
+  m.iday98_m1 = date.day;
+  m.iyear98_m1 = date.year;
   return m;
 }
 
@@ -100,12 +83,13 @@ namespace {
 // unfilled cell's 0.0 is the code 0); whether all are counts of units. Such codes order like
 // their values: the values of two codes are equal only when the codes are.
 bool plain_codes(const Tables& t, std::int32_t p, int column, std::vector<std::int32_t>& codes) {
-  const auto filled = static_cast<std::size_t>(std::min(t.count(p), t.mdays));
-  const std::size_t first = t.start[static_cast<std::size_t>(p)];
+  const ReceptorCells cells = t.receptor(p);
+  const std::int32_t filled = std::min(cells.records(), t.mdays);
   bool plain = true;
-  for (std::size_t d = 0; d < filled; ++d) {
-    codes[d] = t.code(first + d, column);
-    plain = plain && is_plain(codes[d]);
+  for (std::int32_t d = 0; d < filled; ++d) {
+    const ValueCode c = cells.code(d, column);
+    codes[static_cast<std::size_t>(d)] = c;
+    plain = plain && is_plain(c);
   }
   std::fill(codes.begin() + static_cast<std::ptrdiff_t>(filled), codes.end(), 0);
   return plain;
@@ -113,7 +97,7 @@ bool plain_codes(const Tables& t, std::int32_t p, int column, std::vector<std::i
 
 // Every receptor's days ranked to `depth`. Given tables that hold the analysed column, a full
 // ranking of a receptor whose codes are all counts of units runs on those integers.
-Ranking rank_rows(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
                   std::int32_t depth, const Tables* tables, int column) {
   Ranking r;
   r.maxrecpt = maxrecpt;
@@ -139,24 +123,24 @@ Ranking rank_rows(const std::vector<double>& sel, std::int32_t maxrecpt, std::in
     }
   }
   r.fraction = rank_fractions(mdays);
+  r.view_values(sel);
   return r;
 }
 
 }  // namespace
 
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays) {
+Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays) {
   return rank_rows(sel, maxrecpt, mdays, mdays, nullptr, 0);
 }
 
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
                        std::int32_t depth) {
   return rank_rows(sel, maxrecpt, mdays, depth, nullptr, 0);
 }
 
-Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, int column,
+Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
                        std::int32_t depth) {
-  const Tables& t = *cells.tables;
-  return rank_rows(sel, t.maxrecpt, t.mdays, depth, &t, column);
+  return rank_rows(sel, tables.maxrecpt, tables.mdays, depth, &tables, column);
 }
 
 std::int32_t statistics_depth(const PercentileRank& rank) {
@@ -164,8 +148,7 @@ std::int32_t statistics_depth(const PercentileRank& rank) {
   return std::min(rank.mdays, std::max({rank.jnth, b.big_k + 1, 1}));
 }
 
-Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
-                          const Ranking& ranking) {
+Method2b compute_method2b(const Tables& tables, const Ranking& ranking) {
   const std::int32_t n = ranking.maxrecpt;
   const auto nn = static_cast<std::size_t>(n);
   Method2b m;
@@ -190,17 +173,18 @@ Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
   }
   for (std::int32_t i = 0; i < n; ++i) {
     const auto ii = static_cast<std::size_t>(i);
+    const ReceptorCells cells = tables.receptor(i);
     if (top_only) {
-      const double v = ranked_value(sel, ranking, i, 0);
-      const auto d = static_cast<std::int32_t>(ranking.day_at(i, 0));
+      const double v = ranking.value(i, 0);
+      const Date date = cells.date(static_cast<std::int32_t>(ranking.day_at(i, 0)));
       m.dv_max98_by_rec[ii] = m.dv_98high[ii] = m.dv_98low[ii] = v;
-      m.idv_max98_rec[ii] = cells.recpt(i);
-      m.idv_max98_day1s[ii] = m.idv_max98_day2s[ii] = cells.day(i, d);
-      m.idv_max98_year1s[ii] = m.idv_max98_year2s[ii] = cells.year(i, d);
+      m.idv_max98_rec[ii] = cells.number();
+      m.idv_max98_day1s[ii] = m.idv_max98_day2s[ii] = date.day;
+      m.idv_max98_year1s[ii] = m.idv_max98_year2s[ii] = date.year;
       continue;
     }
-    const double high = ranked_value(sel, ranking, i, big_k - 1);
-    const double low = ranked_value(sel, ranking, i, big_k);
+    const double high = ranking.value(i, big_k - 1);
+    const double low = ranking.value(i, big_k);
     // In this order: a - t; a - b; quotient; times L; t - b; a - b; quotient; times H; sum.
     const double q1 = (a - t) / (a - b);
     const double p1 = low * q1;
@@ -209,18 +193,19 @@ Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
     m.dv_max98_by_rec[ii] = p1 + p2;
     m.dv_98high[ii] = high;
     m.dv_98low[ii] = low;
-    m.idv_max98_rec[ii] = cells.recpt(i);
-    const auto dh = static_cast<std::int32_t>(ranking.day_at(i, big_k - 1));
-    const auto dl = static_cast<std::int32_t>(ranking.day_at(i, big_k));
-    m.idv_max98_day1s[ii] = cells.day(i, dh);
-    m.idv_max98_year1s[ii] = cells.year(i, dh);
-    m.idv_max98_day2s[ii] = cells.day(i, dl);
-    m.idv_max98_year2s[ii] = cells.year(i, dl);
+    m.idv_max98_rec[ii] = cells.number();
+    const Date high_date = cells.date(static_cast<std::int32_t>(ranking.day_at(i, big_k - 1)));
+    const Date low_date = cells.date(static_cast<std::int32_t>(ranking.day_at(i, big_k)));
+    m.idv_max98_day1s[ii] = high_date.day;
+    m.idv_max98_year1s[ii] = high_date.year;
+    m.idv_max98_day2s[ii] = low_date.day;
+    m.idv_max98_year2s[ii] = low_date.year;
   }
   if (n > 0) {
     m.dv98_m2b = *std::max_element(m.dv_max98_by_rec.begin(), m.dv_max98_by_rec.end());
     for (std::size_t i = 0; i < nn; ++i) {
       if (m.dv_max98_by_rec[i] == m.dv98_m2b) {
+        m.pos98_m2b = static_cast<std::int32_t>(i);
         m.irecpt98_m2b = m.idv_max98_rec[i];
         m.iday98hi_m2b = m.idv_max98_day1s[i];
         m.iday98lo_m2b = m.idv_max98_day2s[i];
@@ -232,15 +217,11 @@ Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
   return m;
 }
 
-double max_at_rank(const std::vector<double>& sel, const Ranking& ranking, std::int32_t k) {
-  double best = ranked_value(sel, ranking, 0, k);
-  for (std::int32_t p = 1; p < ranking.maxrecpt; ++p) {
-    best = std::max(best, ranked_value(sel, ranking, p, k));
-  }
+double max_at_rank(const Ranking& ranking, std::int32_t k) {
+  double best = ranking.value(0, k);
+  for (std::int32_t p = 1; p < ranking.maxrecpt; ++p) best = std::max(best, ranking.value(p, k));
   return best;
 }
-
-namespace {
 
 std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes) {
   if (codes.empty()) return 0;
@@ -270,73 +251,26 @@ std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes) {
   return static_cast<std::int32_t>(count);
 }
 
-}  // namespace
-
-void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
-                         const Ranking& ranking, const PercentileRank& rank, double threshold,
-                         Method2a& out) {
-  std::vector<std::int64_t> ge_thr;
-  std::vector<std::int64_t> ge_1;
-  // Ranks jnth..mdays are every day but those of ranks 1..jnth-1, and the count does not
-  // depend on the order the days are met in: the days are read in storage order, skipping
-  // the top ranks, which is all the ranking needs to hold.
-  const auto md = static_cast<std::size_t>(ranking.mdays);
-  std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
-  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    for (std::int32_t k = 0; k < rank.jnth - 1; ++k) skipped_for[ranking.day_at(p, k)] = p;
-    const double* row = sel.data() + static_cast<std::size_t>(p) * md;
-    for (std::size_t di = 0; di < md; ++di) {
-      const double v = row[di];
-      const bool thr = v >= threshold;
-      const bool one = v >= 1.0;
-      if ((!thr && !one) || skipped_for[di] == p) continue;
-      const auto d = static_cast<std::int32_t>(di);
-      const std::int64_t code =
-          static_cast<std::int64_t>(cells.year(p, d)) * 1000 + cells.day(p, d);
-      if (thr) ge_thr.push_back(code);
-      if (one) ge_1.push_back(code);
-    }
-  }
-  out.ndays_ge_thr_m2a = count_distinct_nonzero(ge_thr);
-  out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);
-}
-
-void count_method2a_days_by_day(const CellView& cells, const std::vector<double>& sel,
-                                const Ranking& ranking, const PercentileRank& rank,
-                                double threshold, std::vector<std::int32_t> at_threshold,
-                                std::vector<std::int32_t> at_one, Method2a& out) {
-  // The top ranks' cells leave the counts of their day positions.
-  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    for (std::int32_t k = 0; k < rank.jnth - 1; ++k) {
-      const double v = ranked_value(sel, ranking, p, k);
-      const std::uint32_t d = ranking.day_at(p, k);
-      if (v >= threshold) --at_threshold[d];
-      if (v >= 1.0) --at_one[d];
-    }
-  }
-  std::vector<std::int64_t> ge_thr;
-  std::vector<std::int64_t> ge_1;
-  for (std::size_t di = 0; di < at_threshold.size(); ++di) {
-    const auto d = static_cast<std::int32_t>(di);
-    const std::int64_t code = static_cast<std::int64_t>(cells.year(0, d)) * 1000 + cells.day(0, d);
-    if (at_threshold[di] > 0) ge_thr.push_back(code);
-    if (at_one[di] > 0) ge_1.push_back(code);
-  }
-  out.ndays_ge_thr_m2a = count_distinct_nonzero(ge_thr);
-  out.ndays_ge_1_m2a = count_distinct_nonzero(ge_1);
-}
-
-void locate_method2a(const CellView& cells, const std::vector<double>& sel, const Ranking& ranking,
-                     const PercentileRank& rank, Method2a& out) {
+Method2a compute_method2a(AnalysedValues& values, const Ranking& ranking,
+                          const PercentileRank& rank, double threshold) {
+  Method2a out;
   const std::int32_t k = rank.jnth - 1;
+  out.dv98_m2a = max_at_rank(ranking, k);
+  DayCodes days = values.days_at(ranking, k, threshold);
+  out.ndays_ge_thr_m2a = count_distinct_nonzero(days.at_threshold);
+  out.ndays_ge_1_m2a = count_distinct_nonzero(days.at_one);
+  out.dvmax = max_at_rank(ranking, 0);
+  const Tables& t = values.tables();
   for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    if (ranked_value(sel, ranking, p, k) == out.dv98_m2a) {
-      const auto d = static_cast<std::int32_t>(ranking.day_at(p, k));
-      out.irecpt98_m2a = cells.recpt(p);
-      out.iday98_m2a = cells.day(p, d);
-      out.iyear98_m2a = cells.year(p, d);
+    if (ranking.value(p, k) == out.dv98_m2a) {
+      const Date date = t.receptor(p).date(static_cast<std::int32_t>(ranking.day_at(p, k)));
+      out.pos98_m2a = p;
+      out.irecpt98_m2a = t.recpt(p);
+      out.iday98_m2a = date.day;
+      out.iyear98_m2a = date.year;
     }
   }
+  return out;
 }
 
 }  // namespace dv98

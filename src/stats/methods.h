@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "input/tables.h"
@@ -25,8 +26,12 @@ struct DailyMax {
   std::int32_t recpt_pos = 0;  // receptor position holding it
 };
 
+// Method 1: the highest value of each day position over all receptors (the daily maxima),
+// and the jnth-highest of them.
 struct Method1 {
-  std::vector<DailyMax> daily;  // by day position
+  std::vector<DailyMax> daily;           // by day position
+  std::vector<std::uint32_t> day_order;  // day positions by rank of their maximum, highest first
+  std::int32_t day98_m1 = -1;            // day position of the Method 1 value
   std::int32_t ndays_max_ge_thr = 0;
   std::int32_t ndays_max_ge_1 = 0;
   double dv98_m1 = 0.0;
@@ -35,56 +40,96 @@ struct Method1 {
   std::int32_t iyear98_m1 = 0;
 };
 
-// `sel` holds the analysed value of cell (p, d) at p * mdays + d.
-Method1 compute_method1(const CellView& cells, const std::vector<double>& sel,
-                        const PercentileRank& rank, double threshold);
-// Method 1 from the highest value of every day position (the first-ranked receptor's).
-Method1 method1_from_daily(const CellView& cells, std::vector<DailyMax> daily,
-                           const PercentileRank& rank, double threshold);
-
 // Every receptor's days ranked, highest first: day_at(p, k) is the day position of rank k,
-// for the ranks k < depth that were ranked (all mdays of them, or only the top ones).
-struct Ranking {
+// for the ranks k < depth that were ranked (all mdays of them, or only the top ones), and
+// value(p, k) its value. The ranking owns its values, or views the values by cell it was
+// ranked from, which must then outlive it.
+class Ranking {
+ public:
   std::int32_t maxrecpt = 0;
   std::int32_t mdays = 0;
   std::int32_t depth = 0;
   std::vector<std::uint32_t> day_of_rank;  // p * depth + k -> day position
   std::vector<double> fraction;            // by rank: (mdays - k) / (mdays + 1), k 0-based
-  // The ranked values themselves (p * depth + k), where the values by cell are not kept.
-  std::vector<double> value_of_rank;
 
   std::uint32_t day_at(std::int32_t p, std::int32_t k) const {
     return day_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(depth) +
                        static_cast<std::size_t>(k)];
   }
+  double value(std::int32_t p, std::int32_t k) const {
+    if (!by_cell_) {
+      return ranked_[static_cast<std::size_t>(p) * static_cast<std::size_t>(depth) +
+                     static_cast<std::size_t>(k)];
+    }
+    return cells_[static_cast<std::size_t>(p) * static_cast<std::size_t>(mdays) + day_at(p, k)];
+  }
+  // The values by rank, p * depth + k.
+  void own_values(std::vector<double> ranked) {
+    ranked_ = std::move(ranked);
+    cells_ = {};
+    by_cell_ = false;
+  }
+  // The values by cell, p * mdays + d.
+  void view_values(std::span<const double> cells) {
+    ranked_ = {};
+    cells_ = cells;
+    by_cell_ = true;
+  }
+
+ private:
+  std::vector<double> ranked_;
+  std::span<const double> cells_;
+  bool by_cell_ = false;
 };
 
-// Ranks every receptor's days: all of them, or with `depth` the top `depth` ranks only.
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays);
-Ranking rank_receptors(const std::vector<double>& sel, std::int32_t maxrecpt, std::int32_t mdays,
+// Ranks every receptor's days of the values by cell `sel` (p * mdays + d): all of them, or
+// with `depth` the top `depth` ranks only. The ranking views `sel`.
+Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays);
+Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
                        std::int32_t depth);
-// The same ranking of the analysed column `column` of the tables (sel holds its values):
+// The same ranking of the analysed column `column` of the tables, whose values `sel` holds:
 // receptors whose values are all counts of units are ranked on those integers.
-Ranking rank_receptors(const std::vector<double>& sel, const CellView& cells, int column,
+Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
                        std::int32_t depth);
 
 // The ranks the statistics read (Method 2a's rank jnth, Method 2b's bracketing ranks, rank
 // 1): every rank they use lies below this depth.
 std::int32_t statistics_depth(const PercentileRank& rank);
 
-// The ranked value at receptor position p and rank k (0-based): from `sel`, the values by
-// cell, unless the ranking holds its values.
-inline double ranked_value(const std::vector<double>& sel, const Ranking& r, std::int32_t p,
-                           std::int32_t k) {
-  if (!r.value_of_rank.empty()) {
-    return r.value_of_rank[static_cast<std::size_t>(p) * static_cast<std::size_t>(r.depth) +
-                           static_cast<std::size_t>(k)];
-  }
-  return sel[static_cast<std::size_t>(p) * static_cast<std::size_t>(r.mdays) + r.day_at(p, k)];
-}
-
 // The rank fractions (mdays - k) / (mdays + 1) of ranks k = 0..mdays-1.
 std::vector<double> rank_fractions(std::int32_t mdays);
+
+// Day codes year * 1000 + day, a day possibly more than once.
+struct DayCodes {
+  std::vector<std::int64_t> at_threshold;
+  std::vector<std::int64_t> at_one;
+};
+
+// Where the statistics take the analysed values from: the values by cell, or what the
+// reading gathered day row by day row. Each gives the same results.
+class AnalysedValues {
+ public:
+  explicit AnalysedValues(const Tables& tables) : tables_(tables) {}
+  virtual ~AnalysedValues() = default;
+  AnalysedValues(const AnalysedValues&) = delete;
+  AnalysedValues& operator=(const AnalysedValues&) = delete;
+
+  const Tables& tables() const { return tables_; }
+  // The first-ranked receptor of each day position, with its value.
+  virtual std::vector<DailyMax> daily_maxima() = 0;
+  // Every receptor's days ranked to `depth`: mdays, or at most statistics_depth for a source
+  // that gathered only the top ranks.
+  virtual Ranking rank(std::int32_t depth) = 0;
+  // The days of the cells of ranks `top`..mdays-1 (0-based) of every receptor whose value is
+  // at or above `threshold`, and at or above 1.0; `ranking` is this source's own.
+  virtual DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold) = 0;
+
+ private:
+  const Tables& tables_;
+};
+
+// Method 1 from the source's daily maxima.
+Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold);
 
 struct Method2b {
   // Per receptor position.
@@ -98,6 +143,7 @@ struct Method2b {
   std::vector<std::int32_t> idv_max98_year2s;
   // Over receptors.
   double dv98_m2b = 0.0;
+  std::int32_t pos98_m2b = -1;  // receptor position of dv98_m2b
   std::int32_t irecpt98_m2b = 0;
   std::int32_t iday98hi_m2b = 0;
   std::int32_t iyear98hi_m2b = 0;
@@ -105,39 +151,31 @@ struct Method2b {
   std::int32_t iyear98lo_m2b = 0;
 };
 
-Method2b compute_method2b(const CellView& cells, const std::vector<double>& sel,
-                          const Ranking& ranking);
+Method2b compute_method2b(const Tables& tables, const Ranking& ranking);
 
 struct Method2a {
   double dv98_m2a = 0.0;  // largest rank-jnth value
   double dvmax = 0.0;     // largest rank-1 value
   std::int32_t ndays_ge_thr_m2a = 0;
   std::int32_t ndays_ge_1_m2a = 0;
+  std::int32_t pos98_m2a = -1;  // receptor position of dv98_m2a
   std::int32_t irecpt98_m2a = 0;
   std::int32_t iday98_m2a = 0;
   std::int32_t iyear98_m2a = 0;
 };
 
 // The largest value at rank k (0-based) over all receptors.
-double max_at_rank(const std::vector<double>& sel, const Ranking& ranking, std::int32_t k);
+double max_at_rank(const Ranking& ranking, std::int32_t k);
 
-// Distinct non-zero day codes (year * 1000 + day) among ranks jnth..mdays of every receptor
-// with a value at or above the threshold, and at or above 1.0.
-void count_method2a_days(const CellView& cells, const std::vector<double>& sel,
-                         const Ranking& ranking, const PercentileRank& rank, double threshold,
-                         Method2a& out);
-// The same counts from the number of receptors at or above the threshold (`at_threshold`)
-// and 1.0 (`at_one`) at each day position, for cells whose every receptor shares the date of
-// each day position: the top ranks 1..jnth-1 of every receptor are taken out of them.
-void count_method2a_days_by_day(const CellView& cells, const std::vector<double>& sel,
-                                const Ranking& ranking, const PercentileRank& rank,
-                                double threshold, std::vector<std::int32_t> at_threshold,
-                                std::vector<std::int32_t> at_one, Method2a& out);
+// Method 2a: the largest rank-jnth and rank-1 values; the distinct non-zero days among ranks
+// jnth..mdays of every receptor with a value at or above the threshold, and at or above 1.0;
+// and the receptor, day and year of the Method 2a value (the last receptor position whose
+// rank-jnth value equals it).
+Method2a compute_method2a(AnalysedValues& values, const Ranking& ranking,
+                          const PercentileRank& rank, double threshold);
 
-// Receptor, day and year of the Method 2a value: the last receptor position whose rank-jnth
-// value equals it.
-void locate_method2a(const CellView& cells, const std::vector<double>& sel, const Ranking& ranking,
-                     const PercentileRank& rank, Method2a& out);
+// The number of distinct non-zero codes.
+std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes);
 
 // The percentile constant: the 32-bit real nearest 0.98.
 inline constexpr float kPercentile = 0.98F;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "input/input_file.h"
 
@@ -81,20 +83,30 @@ void expect_same(const InputFile& a, const InputFile& b) {
   EXPECT_EQ(s.in_range, t.in_range);
   EXPECT_EQ(s.outside, t.outside);
   EXPECT_EQ(s.unequal, t.unequal);
-  EXPECT_EQ(s.recpt, t.recpt);
-  EXPECT_EQ(s.start, t.start);
-  ASSERT_EQ(s.size(), t.size());
+  const std::span<const std::int32_t> sn = s.receptor_numbers();
+  const std::span<const std::int32_t> tn = t.receptor_numbers();
+  EXPECT_EQ(std::vector<std::int32_t>(sn.begin(), sn.end()),
+            std::vector<std::int32_t>(tn.begin(), tn.end()));
+  ASSERT_EQ(s.maxrecpt, t.maxrecpt);
   for (std::int32_t p = 0; p < s.maxrecpt; ++p) {
-    for (std::size_t i = s.start[static_cast<std::size_t>(p)];
-         i < s.start[static_cast<std::size_t>(p) + 1]; ++i) {
-      EXPECT_EQ(s.year(i), t.year(i));
-      EXPECT_EQ(s.day(i), t.day(i));
-      EXPECT_EQ(bits(s.x(p, i)), bits(t.x(p, i)));
-      EXPECT_EQ(bits(s.y(p, i)), bits(t.y(p, i)));
+    EXPECT_EQ(s.first_slot(p), t.first_slot(p)) << p;
+    EXPECT_EQ(s.count(p), t.count(p)) << p;
+  }
+  ASSERT_EQ(s.size(), t.size());
+  for (int k = 1; k <= kValueColumns; ++k) ASSERT_EQ(s.has_column(k), t.has_column(k));
+  for (std::int32_t p = 0; p < s.maxrecpt; ++p) {
+    const ReceptorCells sc = s.receptor(p);
+    const ReceptorCells tc = t.receptor(p);
+    EXPECT_EQ(sc.number(), tc.number());
+    ASSERT_EQ(sc.records(), tc.records());
+    for (std::int32_t d = 0; d < sc.records(); ++d) {
+      EXPECT_EQ(sc.date(d).year, tc.date(d).year);
+      EXPECT_EQ(sc.date(d).day, tc.date(d).day);
+      EXPECT_EQ(bits(sc.x(d)), bits(tc.x(d)));
+      EXPECT_EQ(bits(sc.y(d)), bits(tc.y(d)));
       for (int k = 1; k <= kValueColumns; ++k) {
-        ASSERT_EQ(s.has_column(k), t.has_column(k));
         if (s.has_column(k)) {
-          EXPECT_EQ(bits(s.value(i, k)), bits(t.value(i, k)));
+          EXPECT_EQ(bits(sc.value(d, k)), bits(tc.value(d, k)));
         }
       }
     }
@@ -207,13 +219,27 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
     SCOPED_TRACE(c.what);
     const std::string text = input(c.shape);
     for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}}) {
-      const InputFile two = read_input_text(text, "test", nullptr, plan, false);
-      const InputFile one = read_input_text(text, "test", nullptr, plan, true);
+      InputReader two_passes(text, "test", plan, false);
+      InputReader one_pass(text, "test", plan, true);
+      two_passes.count();
+      two_passes.load();
+      const InputFile& two = two_passes.file();
+      one_pass.count();
+      const bool counted_loads = one_pass.one_pass();
+      // Where the single pass took the file, the records are loaded with the count.
+      if (counted_loads) {
+        SCOPED_TRACE("after the count");
+        expect_same(one_pass.file(), two);
+      }
+      one_pass.load();  // nothing more to read where the count loaded the records
+      const InputFile& one = one_pass.file();
       expect_same(one, two);
-      EXPECT_TRUE(one.loaded);
-      EXPECT_EQ(one.one_pass,
+      // Both passes in one call, as read_input_text makes them, give the same.
+      expect_same(read_input_text(text, "test", plan, true), two);
+      EXPECT_EQ(one_pass.one_pass(), counted_loads);
+      EXPECT_EQ(one_pass.one_pass(),
                 plan.columns == 0 ? c.bare_one_pass.value_or(c.one_pass) : c.one_pass);
-      EXPECT_FALSE(two.one_pass);
+      EXPECT_FALSE(two_passes.one_pass());
     }
   }
 }

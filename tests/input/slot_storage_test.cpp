@@ -8,17 +8,32 @@
 #include <limits>
 #include <random>
 
+#include "base/value_code.h"
 #include "input/input_file.h"
 #include "input/tables.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+// Tables of one receptor with one record, whose values are all plain.
+Tables one_receptor_tables() {
+  Records r;
+  r.year.push_back(2016);
+  r.day.push_back(1);
+  r.recpt.push_back(1);
+  r.x.push_back(300.0);
+  r.y.push_back(4000.0);
+  for (std::vector<double>& v : r.value) v.push_back(0.5);
+  return build_tables(r, 1);
+}
+
 TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
   std::mt19937_64 rng(5);
-  Tables t;
+  Tables t = one_receptor_tables();
+  ASSERT_EQ(t.maxrecpt, 1);
   std::vector<double> in;
   std::vector<std::int32_t> units;
   std::vector<int> scale;
@@ -50,12 +65,20 @@ TEST(SlotStorage, EveryDoubleReadsBackBitForBit) {
   }
   units.resize(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) units[i] = t.encode(in[i], scale[i]);
+  const ReceptorCells cells = t.receptor(0);
   for (std::size_t i = 0; i < in.size(); ++i) {
-    ASSERT_EQ(bits(t.decode(units[i], scale[i] == 6 ? 1e6 : 1e3)), bits(in[i]))
+    ASSERT_EQ(bits(cells.decode(units[i], scale[i])), bits(in[i]))
         << std::hexfloat << in[i] << " at scale " << scale[i];
   }
-  // Plain values take no room beside the table.
-  EXPECT_LT(t.other_values.size(), in.size());
+  // Plain values take no room beside the table: each value kept beside it takes the next
+  // place there (the one record's values are plain), and fewer values than were encoded are.
+  std::size_t beside = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (is_plain(units[i])) continue;
+    ASSERT_EQ(other_index(units[i]), beside) << i;
+    ++beside;
+  }
+  EXPECT_LT(beside, in.size());
 }
 
 TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
@@ -69,26 +92,32 @@ TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
       "    +1.25     - 2.5     1 2 3\n"
       "2016     3          1  -2536.598 -9999.999   999.999999-99.999999  0         -0"
       "        x.5       0.0       0.0\n";
-  Records file_order;
-  const InputFile in = read_input_text(head + lines, "test", &file_order);
+  const Records file_order = file_order_records(head + lines);
+  ASSERT_EQ(file_order.size(), 3U);
+  const InputFile in = read_input_text(head + lines, "test");
   ASSERT_EQ(in.tables.maxrecpt, 1);
   ASSERT_EQ(in.tables.mdays, 3);
-  for (std::size_t d = 0; d < 3; ++d) {
-    EXPECT_EQ(bits(in.tables.x(0, d)), bits(file_order.x[d])) << d;
-    EXPECT_EQ(bits(in.tables.y(0, d)), bits(file_order.y[d])) << d;
+  const ReceptorCells cells = in.tables.receptor(0);
+  ASSERT_EQ(cells.records(), 3);
+  for (std::int32_t d = 0; d < 3; ++d) {
+    const auto i = static_cast<std::size_t>(d);
+    EXPECT_EQ(bits(cells.x(d)), bits(file_order.x[i])) << d;
+    EXPECT_EQ(bits(cells.y(d)), bits(file_order.y[i])) << d;
     for (int k = 1; k <= kValueColumns; ++k) {
-      EXPECT_EQ(bits(in.tables.value(d, k)),
-                bits(file_order.value[static_cast<std::size_t>(k - 1)][d]))
+      EXPECT_EQ(bits(cells.value(d, k)),
+                bits(file_order.value[static_cast<std::size_t>(k - 1)][i]))
           << "day " << d << " value " << k;
     }
   }
   const Tables rebuilt = build_tables(file_order, 1);
-  for (std::size_t d = 0; d < 3; ++d) {
+  const ReceptorCells rebuilt_cells = rebuilt.receptor(0);
+  ASSERT_EQ(rebuilt_cells.records(), 3);
+  for (std::int32_t d = 0; d < 3; ++d) {
     for (int k = 1; k <= kValueColumns; ++k) {
-      EXPECT_EQ(bits(rebuilt.value(d, k)), bits(in.tables.value(d, k)));
+      EXPECT_EQ(bits(rebuilt_cells.value(d, k)), bits(cells.value(d, k)));
     }
   }
-  EXPECT_EQ(bits(in.tables.value(0, 2)), bits(-0.0));  // the sign of zero survives
+  EXPECT_EQ(bits(cells.value(0, 2)), bits(-0.0));  // the sign of zero survives
 }
 
 }  // namespace
@@ -114,26 +143,33 @@ TEST(SlotStorage, CoordinatesOfEveryRecordOfAMovingReceptor) {
   const std::string lines = rec(1, 1, a) + rec(1, 2, a) + rec(2, 1, a) + rec(2, 2, a) +
                             rec(3, 1, b) + rec(3, 2, a) + rec(4, 1, a) + rec(4, 2, c) +
                             rec(5, 1, c) + rec(5, 2, c);
-  Records file_order;
-  const InputFile in = read_input_text(head + lines, "test", &file_order);
+  const Records file_order = file_order_records(head + lines);
+  ASSERT_EQ(file_order.size(), 10U);
+  const InputFile in = read_input_text(head + lines, "test");
   const Tables& t = in.tables;
   ASSERT_EQ(t.maxrecpt, 2);
   for (std::int32_t p = 0; p < 2; ++p) {
-    for (std::size_t d = 0; d < 5; ++d) {
-      const std::size_t slot = t.start[static_cast<std::size_t>(p)] + d;
-      const std::size_t i = 2 * d + static_cast<std::size_t>(p);  // file order
-      EXPECT_EQ(bits(t.x(p, slot)), bits(file_order.x[i])) << p << " " << d;
-      EXPECT_EQ(bits(t.y(p, slot)), bits(file_order.y[i])) << p << " " << d;
+    const ReceptorCells cells = t.receptor(p);
+    ASSERT_EQ(cells.records(), 5);
+    EXPECT_TRUE(cells.moves()) << p;
+    for (std::int32_t d = 0; d < 5; ++d) {
+      const auto i = static_cast<std::size_t>(2 * d + p);  // file order
+      EXPECT_EQ(bits(cells.x(d)), bits(file_order.x[i])) << p << " " << d;
+      EXPECT_EQ(bits(cells.y(d)), bits(file_order.y[i])) << p << " " << d;
     }
   }
-  EXPECT_EQ(t.x(0, 2), 301.0);
-  EXPECT_EQ(t.x(1, t.start[1] + 3), 302.0);
+  EXPECT_EQ(t.receptor(0).x(2), 301.0);
+  EXPECT_EQ(t.receptor(1).x(3), 302.0);
   // Rebuilt from the records in file order, the tables read the same.
   const Tables rebuilt = build_tables(file_order, 2);
+  ASSERT_EQ(rebuilt.maxrecpt, 2);
   for (std::int32_t p = 0; p < 2; ++p) {
-    for (std::size_t d = 0; d < 5; ++d) {
-      const std::size_t slot = t.start[static_cast<std::size_t>(p)] + d;
-      EXPECT_EQ(bits(rebuilt.x(p, slot)), bits(t.x(p, slot)));
+    const ReceptorCells cells = t.receptor(p);
+    const ReceptorCells rebuilt_cells = rebuilt.receptor(p);
+    ASSERT_EQ(rebuilt_cells.records(), cells.records());
+    for (std::int32_t d = 0; d < 5; ++d) {
+      EXPECT_EQ(bits(rebuilt_cells.x(d)), bits(cells.x(d)));
+      EXPECT_EQ(bits(rebuilt_cells.y(d)), bits(cells.y(d)));
     }
   }
 }
@@ -165,19 +201,29 @@ TEST(SlotStorage, AnalysedCellsFromTheLoadingPassAreTheTablesCells) {
   const InputFile full = read_input_text(head + lines, "test");
   ASSERT_EQ(full.tables.maxrecpt, 2);
   ASSERT_EQ(full.tables.mdays, 2);  // receptor 1 has four records, receptor 2 one
-  const CellView cells{&full.tables};
   for (int column = 1; column <= kValueColumns; ++column) {
     LoadPlan plan;
     plan.columns = 0;
     plan.analysed = column;
-    const InputFile lean = read_input_text(head + lines, "test", nullptr, plan);
-    const std::vector<double> expected = selected_values(cells, column);
+    const InputFile lean = read_input_text(head + lines, "test", plan);
+    const std::vector<double> expected = selected_values(full.tables, column);
     ASSERT_EQ(lean.analysed_values.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(bits(lean.analysed_values[i]), bits(expected[i])) << column << " " << i;
     }
     EXPECT_FALSE(lean.tables.has_column(column));
-    EXPECT_EQ(lean.tables.day(1), full.tables.day(1));
+    EXPECT_EQ(lean.tables.receptor(0).date(1).day, full.tables.receptor(0).date(1).day);
+    // Every record's date, in every cell of both receptors.
+    ASSERT_EQ(lean.tables.maxrecpt, full.tables.maxrecpt);
+    for (std::int32_t p = 0; p < full.tables.maxrecpt; ++p) {
+      const ReceptorCells a = lean.tables.receptor(p);
+      const ReceptorCells b = full.tables.receptor(p);
+      ASSERT_EQ(a.records(), b.records()) << p;
+      for (std::int32_t d = 0; d < b.records(); ++d) {
+        EXPECT_EQ(a.date(d).year, b.date(d).year) << p << " " << d;
+        EXPECT_EQ(a.date(d).day, b.date(d).day) << p << " " << d;
+      }
+    }
   }
 }
 
@@ -189,17 +235,42 @@ namespace {
 
 // Dates are kept as one code; years and days outside the usual ranges go beside the table.
 TEST(SlotStorage, EveryYearAndDayReadsBack) {
-  Tables t;
   const std::int32_t years[] = {0, 1, 2016, 4095, 4096, 9999, -1, -999};
   const std::int32_t days[] = {0, 1, 366, 524287, 524288, 999999, -1, -99999};
+  // One receptor with a record for every pair, stored as the loading stores them.
+  Tables t;
+  std::vector<std::uint32_t> per_number{0, 64};
+  std::vector<std::int32_t> position;
+  t.assign_positions(per_number, position);
+  t.allocate_slots();
+  ASSERT_EQ(t.maxrecpt, 1);
+  ASSERT_EQ(t.size(), 64U);
+  ValueCode codes[kSlotFields] = {};
+  std::size_t slot = 0;
+  std::int32_t beside = 0;  // pairs kept beside the table so far
   for (const std::int32_t y : years) {
     for (const std::int32_t d : days) {
       const std::int32_t code = t.encode_date(y, d);
-      EXPECT_EQ(t.date(code).year, y);
-      EXPECT_EQ(t.date(code).day, d);
+      // A pair outside the usual ranges takes the next place beside the table.
+      if (code < 0) {
+        EXPECT_EQ(code, -1 - beside) << y << " " << d;
+        ++beside;
+      }
+      t.store_record(slot, code, codes);
+      t.set_coordinates(0, slot, codes[kFieldX], codes[kFieldY]);
+      ++slot;
     }
   }
-  EXPECT_EQ(t.odd_dates.size(), 64U - 4U * 4U);  // only the usual ranges are coded in place
+  EXPECT_EQ(beside, 64 - 4 * 4);  // only the usual ranges are coded in place
+  const ReceptorCells cells = t.receptor(0);
+  std::int32_t i = 0;
+  for (const std::int32_t y : years) {
+    for (const std::int32_t d : days) {
+      EXPECT_EQ(cells.date(i).year, y);
+      EXPECT_EQ(cells.date(i).day, d);
+      ++i;
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "input/tables.h"
 #include "output/out_file.h"
 #include "stats/methods.h"
+#include "stats/sources.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
@@ -93,15 +96,12 @@ class Results {
     header_.nrecpt = nrecpt;
     tables_ = build_tables(records_, nrecpt);
     cells_ = CellView{&tables_};
-    sel_ = selected_values(cells_, 1);
+    source_ = std::make_unique<CellValues>(tables_, selected_values(tables_, 1), 1);
     rank_ = percentile_rank(tables_.mdays);
-    m1_ = compute_method1(cells_, sel_, rank_, threshold);
-    ranking_ = rank_receptors(sel_, tables_.maxrecpt, tables_.mdays);
-    m2b_ = compute_method2b(cells_, sel_, ranking_);
-    m2a_.dv98_m2a = max_at_rank(sel_, ranking_, rank_.jnth - 1);
-    count_method2a_days(cells_, sel_, ranking_, rank_, threshold, m2a_);
-    m2a_.dvmax = max_at_rank(sel_, ranking_, 0);
-    locate_method2a(cells_, sel_, ranking_, rank_, m2a_);
+    m1_ = compute_method1(*source_, rank_, threshold);
+    ranking_ = source_->rank(tables_.mdays);
+    m2b_ = compute_method2b(tables_, ranking_);
+    m2a_ = compute_method2a(*source_, ranking_, rank_, threshold);
   }
   Results(const Results&) = delete;
   Results& operator=(const Results&) = delete;
@@ -111,8 +111,8 @@ class Results {
     const std::string path = dir.file("view.html");
     OutFile f;
     f.open(path);
-    const ViewData v{&header_, "ALL", threshold_, &cells_, &sel_,
-                     &rank_,   &m1_,  &ranking_,  &m2a_,   &m2b_};
+    const ViewData v{&header_, "ALL", threshold_, &tables_, &rank_,
+                     &m1_,     &ranking_, &m2a_,  &m2b_};
     write_html_view(f, v);
     f.close();
     return slurp(path);
@@ -123,7 +123,7 @@ class Results {
   double x(std::int32_t p) const { return cells_.x(p, 0); }
   double y(std::int32_t p) const { return cells_.y(p, 0); }
   // The value the map colours receptor position p by.
-  double m2a_value(std::int32_t p) const { return ranked_value(sel_, ranking_, p, rank_.jnth - 1); }
+  double m2a_value(std::int32_t p) const { return ranking_.value(p, rank_.jnth - 1); }
   const Method2a& m2a() const { return m2a_; }
   const Method2b& m2b() const { return m2b_; }
   const PercentileRank& rank() const { return rank_; }
@@ -134,7 +134,7 @@ class Results {
   InputHeader header_;
   Tables tables_;
   CellView cells_{};
-  std::vector<double> sel_;
+  std::unique_ptr<CellValues> source_;
   PercentileRank rank_;
   Method1 m1_;
   Ranking ranking_;

@@ -21,6 +21,7 @@
 
 #include "input/input_file.h"
 #include "support/run_dir.h"
+#include "support/tables_from_records.h"
 
 extern char** environ;
 
@@ -30,10 +31,12 @@ namespace {
 using test::RunDir;
 using test::RunResult;
 
-// The records through the program's own reader, in file order.
+// The header through the program's own reader, and the records in file order, each field
+// read by the general readers.
 reference::Input load(const std::string& text) {
-  Records rec;
-  const InputFile f = read_input_text(text, kInputFile, &rec);
+  const InputFile f = read_input_text(text, kInputFile);
+  const Records rec = file_order_records(text);
+  EXPECT_EQ(rec.size(), static_cast<std::size_t>(f.maxrec));
   reference::Input in;
   in.title1 = f.header.title1;
   in.title2 = f.header.title2;

@@ -19,6 +19,8 @@
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "stats/methods.h"
+#include "stats/sources.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
@@ -44,55 +46,50 @@ Tables grid(int receptors, int days, const std::function<std::int64_t(int, int)>
 }
 
 struct Results {
+  std::unique_ptr<DayRowStats> rows;       // what the day-row source reads
+  std::unique_ptr<AnalysedValues> source;  // what the ranking may view
   Method1 m1;
   Ranking ranking;
   Method2a m2a;
   Method2b m2b;
 };
 
-// Method 2b, and Method 2a's maximum and location, as the run has them after the ranking.
-void finish_methods(const CellView& cells, const std::vector<double>& sel,
-                    const PercentileRank& rank, Results& r) {
-  r.m2b = compute_method2b(cells, sel, r.ranking);
-  r.m2a.dv98_m2a = max_at_rank(sel, r.ranking, rank.jnth - 1);
-  r.m2a.dvmax = max_at_rank(sel, r.ranking, 0);
-  locate_method2a(cells, sel, r.ranking, rank, r.m2a);
+// The statistics, as the run asks its source for them.
+void run_methods(const Tables& t, const PercentileRank& rank, double threshold, Results& r) {
+  r.m1 = compute_method1(*r.source, rank, threshold);
+  r.ranking = r.source->rank(statistics_depth(rank));
+  r.m2b = compute_method2b(t, r.ranking);
+  r.m2a = compute_method2a(*r.source, r.ranking, rank, threshold);
 }
 
-Results from_cells(const CellView& cells, const std::vector<double>& sel,
-                   const PercentileRank& rank, double threshold) {
+Results from_cells(const Tables& t, const std::vector<double>& sel, const PercentileRank& rank,
+                   double threshold) {
   Results r;
-  r.m1 = compute_method1(cells, sel, rank, threshold);
-  r.ranking = rank_receptors(sel, cells, 1, statistics_depth(rank));
-  count_method2a_days(cells, sel, r.ranking, rank, threshold, r.m2a);
-  finish_methods(cells, sel, rank, r);
+  r.source = std::make_unique<CellValues>(t, sel, 1);
+  run_methods(t, rank, threshold, r);
   return r;
 }
 
 // The rows take the values' counts of millionths, which the tables hold for these values.
-Results from_rows(const CellView& cells, const PercentileRank& rank, double threshold) {
-  const Tables& t = *cells.tables;
-  DayRowStats rows(threshold);
-  rows.start(t.maxrecpt, t.mdays);
+Results from_rows(const Tables& t, const PercentileRank& rank, double threshold) {
+  Results r;
+  r.rows = std::make_unique<DayRowStats>(threshold);
+  r.rows->start(t.maxrecpt, t.mdays);
   const auto md = static_cast<std::size_t>(t.mdays);
   std::vector<std::int32_t> row(static_cast<std::size_t>(t.maxrecpt));
   for (std::size_t d = 0; d < md; ++d) {
-    for (std::size_t p = 0; p < row.size(); ++p) row[p] = t.code(p * md + d, 1);
-    rows.add_day(d, row);
+    for (std::size_t p = 0; p < row.size(); ++p) {
+      row[p] = t.receptor(static_cast<std::int32_t>(p)).code(static_cast<std::int32_t>(d), 1);
+    }
+    r.rows->add_day(d, row);
   }
   // Nothing by cell from here on.
-  const std::vector<double> none;
-  Results r;
-  r.m1 = method1_from_daily(cells, rows.take_daily(), rank, threshold);
-  r.ranking = rows.take_ranking();
-  count_method2a_days_by_day(cells, none, r.ranking, rank, threshold, rows.take_at_threshold(),
-                             rows.take_at_one(), r.m2a);
-  finish_methods(cells, none, rank, r);
+  r.source = std::make_unique<DayRowValues>(t, *r.rows);
+  run_methods(t, rank, threshold, r);
   return r;
 }
 
-void expect_same(const Results& a, const Results& b, const std::vector<double>& sel_a,
-                 const std::vector<double>& sel_b) {
+void expect_same(const Results& a, const Results& b) {
   ASSERT_EQ(a.m1.daily.size(), b.m1.daily.size());
   for (std::size_t d = 0; d < a.m1.daily.size(); ++d) {
     EXPECT_EQ(bits(a.m1.daily[d].value), bits(b.m1.daily[d].value)) << "day " << d;
@@ -101,6 +98,8 @@ void expect_same(const Results& a, const Results& b, const std::vector<double>& 
   EXPECT_EQ(bits(a.m1.dv98_m1), bits(b.m1.dv98_m1));
   EXPECT_EQ(a.m1.irecpt98_m1, b.m1.irecpt98_m1);
   EXPECT_EQ(a.m1.iday98_m1, b.m1.iday98_m1);
+  EXPECT_EQ(a.m1.day98_m1, b.m1.day98_m1);
+  EXPECT_EQ(a.m1.day_order, b.m1.day_order);
   EXPECT_EQ(a.m1.ndays_max_ge_thr, b.m1.ndays_max_ge_thr);
   EXPECT_EQ(a.m1.ndays_max_ge_1, b.m1.ndays_max_ge_1);
   ASSERT_EQ(a.ranking.depth, b.ranking.depth);
@@ -108,8 +107,7 @@ void expect_same(const Results& a, const Results& b, const std::vector<double>& 
     for (std::int32_t k = 0; k < a.ranking.depth; ++k) {
       ASSERT_EQ(a.ranking.day_at(p, k), b.ranking.day_at(p, k))
           << "receptor " << p << " rank " << k;
-      ASSERT_EQ(bits(ranked_value(sel_a, a.ranking, p, k)),
-                bits(ranked_value(sel_b, b.ranking, p, k)));
+      ASSERT_EQ(bits(a.ranking.value(p, k)), bits(b.ranking.value(p, k)));
     }
   }
   EXPECT_EQ(bits(a.m2a.dv98_m2a), bits(b.m2a.dv98_m2a));
@@ -119,10 +117,12 @@ void expect_same(const Results& a, const Results& b, const std::vector<double>& 
   EXPECT_EQ(a.m2a.irecpt98_m2a, b.m2a.irecpt98_m2a);
   EXPECT_EQ(a.m2a.iday98_m2a, b.m2a.iday98_m2a);
   EXPECT_EQ(a.m2a.iyear98_m2a, b.m2a.iyear98_m2a);
+  EXPECT_EQ(a.m2a.pos98_m2a, b.m2a.pos98_m2a);
   EXPECT_EQ(bits(a.m2b.dv98_m2b), bits(b.m2b.dv98_m2b));
   EXPECT_EQ(a.m2b.irecpt98_m2b, b.m2b.irecpt98_m2b);
   EXPECT_EQ(a.m2b.iday98hi_m2b, b.m2b.iday98hi_m2b);
   EXPECT_EQ(a.m2b.iday98lo_m2b, b.m2b.iday98lo_m2b);
+  EXPECT_EQ(a.m2b.pos98_m2b, b.m2b.pos98_m2b);
   for (std::size_t p = 0; p < a.m2b.dv_max98_by_rec.size(); ++p) {
     EXPECT_EQ(bits(a.m2b.dv_max98_by_rec[p]), bits(b.m2b.dv_max98_by_rec[p])) << p;
     EXPECT_EQ(a.m2b.idv_max98_day1s[p], b.m2b.idv_max98_day1s[p]) << p;
@@ -131,10 +131,9 @@ void expect_same(const Results& a, const Results& b, const std::vector<double>& 
 }
 
 void expect_rows_give_cell_results(const Tables& t, double threshold) {
-  const CellView cells{&t};
-  const std::vector<double> sel = selected_values(cells, 1);
+  const std::vector<double> sel = selected_values(t, 1);
   const PercentileRank rank = percentile_rank(t.mdays);
-  expect_same(from_cells(cells, sel, rank, threshold), from_rows(cells, rank, threshold), sel, {});
+  expect_same(from_cells(t, sel, rank, threshold), from_rows(t, rank, threshold));
 }
 
 TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
@@ -214,12 +213,14 @@ TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
     }
     DayRowStats rows(0.5);
     LoadPlan plan{0U, 1, &rows};
-    const InputFile in = read_input_text(text, "test", nullptr, plan, true);
+    const InputFile in = read_input_text(text, "test", plan, true);
     EXPECT_EQ(in.rows_given, c.given);
     EXPECT_EQ(in.analysed_values.empty(), c.given);
     EXPECT_EQ(in.maxrec, 4);
+    const std::vector<DailyMax> daily = rows.take_daily();
+    // Rows handed over before the file proved unusual are discarded.
+    EXPECT_EQ(daily.empty(), !c.given);
     if (c.given) {
-      const std::vector<DailyMax> daily = rows.take_daily();
       ASSERT_EQ(daily.size(), 2U);
       EXPECT_EQ(daily[0].value, 0.125);
       EXPECT_EQ(daily[1].value, 0.25);

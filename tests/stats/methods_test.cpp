@@ -16,6 +16,8 @@
 
 #include "input/input_file.h"
 #include "input/tables.h"
+#include "stats/sources.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
@@ -66,28 +68,23 @@ class Stats {
     }
     tables = build_tables(records, nrecpt);
     cells = CellView{&tables};
-    sel = selected_values(cells, column);
+    sel = selected_values(tables, column);
+    source = std::make_unique<CellValues>(tables, sel, column);
     rank = percentile_rank(tables.mdays);
-    ranking = rank_receptors(sel, tables.maxrecpt, tables.mdays);
+    ranking = rank_receptors(source->values(), tables.maxrecpt, tables.mdays);
   }
   Stats(const Stats&) = delete;
   Stats& operator=(const Stats&) = delete;
 
-  Method1 m1(double threshold) const { return compute_method1(cells, sel, rank, threshold); }
-  Method2b m2b() const { return compute_method2b(cells, sel, ranking); }
-  // Method 2a value, day counts and location, in the order of the run.
-  Method2a m2a(double threshold) const {
-    Method2a m;
-    m.dv98_m2a = max_at_rank(sel, ranking, rank.jnth - 1);
-    count_method2a_days(cells, sel, ranking, rank, threshold, m);
-    m.dvmax = max_at_rank(sel, ranking, 0);
-    locate_method2a(cells, sel, ranking, rank, m);
-    return m;
+  Method1 m1(double threshold) const { return compute_method1(*source, rank, threshold); }
+  Method2b m2b() const { return compute_method2b(tables, ranking); }
+  // Method 2a value, day counts and location.
+  Method2a m2a(double threshold) const { return m2a(ranking, threshold); }
+  Method2a m2a(const Ranking& r, double threshold) const {
+    return compute_method2a(*source, r, rank, threshold);
   }
   // Value, day and year at receptor position p (0-based), rank k (1-based).
-  double ranked(std::int32_t p, std::int32_t k) const {
-    return ranked_value(sel, ranking, p, k - 1);
-  }
+  double ranked(std::int32_t p, std::int32_t k) const { return ranking.value(p, k - 1); }
   std::int32_t ranked_day(std::int32_t p, std::int32_t k) const {
     return cells.day(p, static_cast<std::int32_t>(ranking.day_at(p, k - 1)));
   }
@@ -96,6 +93,7 @@ class Stats {
   Tables tables;
   CellView cells{nullptr};
   std::vector<double> sel;
+  std::unique_ptr<CellValues> source;
   PercentileRank rank;
   Ranking ranking;
 };
@@ -203,6 +201,12 @@ TEST(Method1, EqualDailyMaximaRankDayThreeThenDayOneThenDayTwo) {
     EXPECT_EQ(m.irecpt98_m1, c.recpt) << c.days;
     EXPECT_EQ(m.iyear98_m1, 2016) << c.days;
     EXPECT_EQ(m.dv98_m1, c.value) << c.days;
+    // The day order and the day position the page reads name the same day.
+    ASSERT_GE(m.day98_m1, 0);
+    EXPECT_EQ(m.day_order[static_cast<std::size_t>(run.rank.jnth - 1)],
+              static_cast<std::uint32_t>(m.day98_m1));
+    EXPECT_EQ(run.cells.day(m.daily[static_cast<std::size_t>(m.day98_m1)].recpt_pos, m.day98_m1),
+              c.day);
   }
 }
 
@@ -332,6 +336,8 @@ TEST(Method2b, SharedMaximumReportsTheLastReceptor) {
   EXPECT_EQ(a.irecpt98_m2a, 8);
   EXPECT_EQ(a.iday98_m2a, 259);
   EXPECT_EQ(a.iyear98_m2a, 2017);
+  EXPECT_EQ(run.tables.recpt(a.pos98_m2a), a.irecpt98_m2a);
+  EXPECT_EQ(run.tables.recpt(m.pos98_m2b), m.irecpt98_m2b);
   EXPECT_EQ(a.dvmax, 0.01 * 60);
 }
 
@@ -520,7 +526,9 @@ TEST(Tables, PositionsAndDayCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Stats run(c.recs, c.nrecpt);
-    EXPECT_EQ(run.tables.recpt, c.recpt);
+    EXPECT_EQ(std::vector<std::int32_t>(run.tables.receptor_numbers().begin(),
+                                        run.tables.receptor_numbers().end()),
+              c.recpt);
     EXPECT_EQ(run.tables.maxrecpt, static_cast<std::int32_t>(c.recpt.size()));
     EXPECT_EQ(run.tables.mdays, c.mdays);
     EXPECT_EQ(run.tables.outside, c.outside);
@@ -588,11 +596,7 @@ TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
       }
       for (const double threshold : {0.0, 0.5, 1.0, 1.2}) {
         const Method2a full = run.m2a(threshold);
-        Method2a part;
-        part.dv98_m2a = max_at_rank(run.sel, top, run.rank.jnth - 1);
-        count_method2a_days(run.cells, run.sel, top, run.rank, threshold, part);
-        part.dvmax = max_at_rank(run.sel, top, 0);
-        locate_method2a(run.cells, run.sel, top, run.rank, part);
+        const Method2a part = run.m2a(top, threshold);
         EXPECT_EQ(part.dv98_m2a, full.dv98_m2a);
         EXPECT_EQ(part.dvmax, full.dvmax);
         EXPECT_EQ(part.ndays_ge_thr_m2a, full.ndays_ge_thr_m2a) << threshold;
@@ -600,9 +604,10 @@ TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
         EXPECT_EQ(part.irecpt98_m2a, full.irecpt98_m2a);
         EXPECT_EQ(part.iday98_m2a, full.iday98_m2a);
         EXPECT_EQ(part.iyear98_m2a, full.iyear98_m2a);
+        EXPECT_EQ(part.pos98_m2a, full.pos98_m2a);
       }
       const Method2b full = run.m2b();
-      const Method2b part = compute_method2b(run.cells, run.sel, top);
+      const Method2b part = compute_method2b(run.tables, top);
       EXPECT_EQ(part.dv_max98_by_rec, full.dv_max98_by_rec);
       EXPECT_EQ(part.idv_max98_day1s, full.idv_max98_day1s);
       EXPECT_EQ(part.idv_max98_day2s, full.idv_max98_day2s);
@@ -610,6 +615,7 @@ TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
       EXPECT_EQ(part.irecpt98_m2b, full.irecpt98_m2b);
       EXPECT_EQ(part.iday98hi_m2b, full.iday98hi_m2b);
       EXPECT_EQ(part.iday98lo_m2b, full.iday98lo_m2b);
+      EXPECT_EQ(part.pos98_m2b, full.pos98_m2b);
     }
   }
 }
@@ -638,7 +644,7 @@ TEST(Ranking, RankingOnCountsOfUnitsIsTheRankingOfTheValues) {
       }
     }
     const Stats run(recs, 6);
-    const Ranking on_codes = rank_receptors(run.sel, run.cells, 1, run.tables.mdays);
+    const Ranking on_codes = rank_receptors(run.sel, run.tables, 1, run.tables.mdays);
     ASSERT_EQ(on_codes.depth, run.ranking.depth);
     EXPECT_EQ(on_codes.day_of_rank, run.ranking.day_of_rank) << days;
   }

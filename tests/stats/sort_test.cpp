@@ -2,6 +2,7 @@
 // descending insertion sort: same final arrangement of keys and companions, tie order
 // included, for hand examples and for many arrays full of ties.
 #include "stats/sort.h"
+#include "support/sort_with_companions.h"
 
 #include <gtest/gtest.h>
 

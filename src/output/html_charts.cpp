@@ -1,0 +1,515 @@
+// The page's three charts, drawn with the kit of output/svg_kit.h.
+//
+// A series is one <path> whatever the number of days, and the map has one element per
+// receptor, so the charts stay small (about 90 bytes per receptor and 12 per day). Every
+// coordinate comes out of a scale that clamps to the chart, so no value of the input (huge,
+// negative, all equal, infinite) can put inf or nan into the page.
+#include "output/html_charts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/svg_kit.h"
+
+namespace dv98::page {
+namespace {
+
+// The series, the reference lines and the marks of the results.
+constexpr std::string_view kSeriesColour = "#1f5a96";
+constexpr std::string_view kThresholdColour = "#e08214";
+constexpr std::string_view kOneColour = "#c0392b";
+constexpr std::string_view kMethod1Colour = "#6a3d9a";
+constexpr std::string_view kMethod2bColour = "#e4572e";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Figure 1: the daily first-high series.
+
+void daily_chart(Html& h, const Facts& fx) {
+  const ViewData& v = fx.v;
+  const std::int32_t n = fx.mdays;
+  const std::string thr = shortest_text(v.threshold);
+  const std::string m1 = value_text(v.m1->dv98_m1);
+
+  h << "<figure>\n<h2>Daily first-high values</h2>\n";
+  constexpr double kHeight = 300.0;
+  open_svg(h, kHeight, "daily", "Highest delta-deciview of each day over all receptors");
+  const double legend_y =
+      legend(h, 14,
+             {{Swatch::kLine, kSeriesColour, "Daily maximum over all receptors"},
+              {Swatch::kDot, kThresholdColour, "Day at or above the threshold"},
+              {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
+              {Swatch::kLine, kOneColour, "1.0 dv"},
+              {Swatch::kDashed, kMethod1Colour, "Method 1: " + m1 + " dv"}});
+  const double top = legend_y + 20;
+  const double bottom = kHeight - 52;
+
+  Extent e;
+  for (const double x : fx.maxima) e.add(x);
+  e.add(0.0);
+  e.add(v.threshold);
+  e.add(1.0);
+  e.add(v.m1->dv98_m1);
+  const Ticks t = nice_ticks(e.lo, e.hi, 5);
+  const Scale ys{t.lo, t.hi, bottom, top};
+  const double slot = (kRight - kLeft) / std::max(n, 1);
+  auto xs = [&](std::int32_t d) { return kLeft + (d + 0.5) * slot; };
+
+  value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
+
+  // Year boundaries, when there are few enough to label.
+  std::vector<std::int32_t> year_starts;
+  for (std::int32_t d = 1; d < n && year_starts.size() <= 12; ++d) {
+    const std::int32_t y0 = fx.daily_year(d - 1);
+    const std::int32_t y1 = fx.daily_year(d);
+    if (y0 != 0 && y1 != 0 && y0 != y1) year_starts.push_back(d);
+  }
+  if (year_starts.size() <= 12) {
+    for (const std::int32_t d : year_starts) {
+      const double x = kLeft + d * slot;
+      h << "<path class=\"yr\" d=\"M";
+      h.c(x) << ' ';
+      h.c(top) << 'V';
+      h.c(bottom) << "\"/>\n";
+      text_at(h, x + 3, top + 10, "", "yl", int_text(fx.daily_year(d)));
+    }
+  }
+
+  // Day ticks: at the first day of each year for runs of several years, else about eight
+  // evenly spaced; labelled with day and year as the file gives them.
+  std::vector<std::int32_t> ticks;
+  if (n > 730 && !year_starts.empty() && year_starts.size() <= 12) {
+    if (year_starts.front() > n / 12) ticks.push_back(0);
+    ticks.insert(ticks.end(), year_starts.begin(), year_starts.end());
+  } else {
+    static constexpr std::array<std::int32_t, 15> kSteps = {1,  2,  5,  7,   10,  14,  20, 30,
+                                                            50, 60, 91, 122, 183, 365, 730};
+    std::int32_t step = kSteps.back();
+    for (const std::int32_t s : kSteps) {
+      if ((n + s - 1) / s <= 8) {
+        step = s;
+        break;
+      }
+    }
+    while ((n + step - 1) / step > 8) step *= 2;
+    for (std::int32_t d = 0; d < n; d += step) ticks.push_back(d);
+  }
+  h << "<path class=\"ax\" d=\"M";
+  h.c(kLeft) << ' ';
+  h.c(bottom) << 'H';
+  h.c(kRight) << 'M';
+  h.c(kLeft) << ' ';
+  h.c(top) << 'V';
+  h.c(bottom);
+  for (const std::int32_t d : ticks) {
+    h << 'M';
+    h.c(xs(d)) << ' ';
+    h.c(bottom) << "v4";
+  }
+  h << "\"/>\n";
+  for (const std::int32_t d : ticks) {
+    const std::int32_t day = fx.daily_day(d);
+    const std::int32_t year = fx.daily_year(d);
+    const double x = std::clamp(xs(d), kLeft + 10, kRight - 14);
+    h << "<text x=\"";
+    h.c(x) << "\" y=\"";
+    h.c(bottom + 16) << "\" text-anchor=\"middle\">";
+    if (day == 0 && year == 0) {
+      h << "&#8211;";
+    } else {
+      h.integer(day) << "<tspan x=\"";
+      h.c(x) << "\" dy=\"12\" class=\"yl\">";
+      h.integer(year) << "</tspan>";
+    }
+    h << "</text>\n";
+  }
+  text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
+          "Day (year), in file order: " + int_text(n) + (n == 1 ? " day" : " days"));
+
+  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(1.0), kOneColour, false, "one", "1.000");
+  hline(h, ys(v.m1->dv98_m1), kMethod1Colour, true, "m1", m1);
+
+  // The series: one path, implicit line segments after the first point.
+  h << "<path class=\"series\" d=\"M";
+  for (std::int32_t d = 0; d < n; ++d) {
+    if (d > 0) h << ' ';
+    h.c(xs(d)) << ' ';
+    h.c(ys(fx.maxima[static_cast<std::size_t>(d)]));
+  }
+  if (n == 1) h << "h0";
+  h << "\" fill=\"none\" stroke=\"" << kSeriesColour
+    << "\" stroke-width=\"1.3\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+
+  // Days at or above the threshold: one path of dots.
+  std::int32_t marked = 0;
+  h << "<path class=\"over\" d=\"";
+  for (std::int32_t d = 0; d < n; ++d) {
+    if (!(fx.maxima[static_cast<std::size_t>(d)] >= v.threshold)) continue;
+    ++marked;
+    h << 'M';
+    h.c(xs(d)) << ' ';
+    h.c(ys(fx.maxima[static_cast<std::size_t>(d)])) << "h0";
+  }
+  h << "\" stroke=\"" << kThresholdColour
+    << "\" stroke-width=\"5\" stroke-linecap=\"round\" fill=\"none\" data-count=\"";
+  h.integer(marked) << "\"/>\n";
+
+  // The Method 1 day.
+  if (fx.m1_day_pos >= 0) {
+    const std::int32_t d = fx.m1_day_pos;
+    const double x = xs(d);
+    const double y = ys(fx.maxima[static_cast<std::size_t>(d)]);
+    h << "<g class=\"mark\" data-mark=\"m1\" data-value=\""
+      << value_text(fx.maxima[static_cast<std::size_t>(d)]) << "\" data-recpt=\"";
+    h.integer(fx.daily_recpt(d)) << "\" data-day=\"";
+    h.integer(fx.daily_day(d)) << "\" data-year=\"";
+    h.integer(fx.daily_year(d)) << "\"><circle cx=\"";
+    h.c(x) << "\" cy=\"";
+    h.c(y) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod1Colour << "\" stroke-width=\"2\"/>";
+    const std::string label = "Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d));
+    const double half = label_width(label) / 2 + 4;
+    const double lx = std::clamp(x, kLeft + half, kRight - half);
+    h << "<text x=\"";
+    h.c(lx) << "\" y=\"";
+    h.c(std::max(y - 10, top + 10)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.esc(label) << "</text></g>\n";
+  }
+  h << "</svg>\n<figcaption>The highest delta-deciview of each day over all receptors, in the "
+       "order of the input file. ";
+  h.integer(marked) << (marked == 1 ? " day reaches" : " days reach") << " the threshold of ";
+  h.esc(thr) << " dv. The dashed line is the Method 1 value, the " << ordinal(fx.jnth)
+             << "-highest daily maximum.</figcaption>\n</figure>\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figure 2: the highest daily maxima, ranked.
+
+void ranked_chart(Html& h, const Facts& fx) {
+  const ViewData& v = fx.v;
+  // The highest 37, or all days when fewer; rank jnth is always among them.
+  const std::int32_t k_max = std::min(fx.mdays, std::max<std::int32_t>(37, fx.jnth));
+  const std::string thr = shortest_text(v.threshold);
+  auto value_at = [&](std::int32_t k) { return fx.maxima[fx.order[static_cast<std::size_t>(k)]]; };
+
+  h << "<figure>\n<h2>Ranked daily maxima</h2>\n";
+  constexpr double kHeight = 270.0;
+  open_svg(h, kHeight, "ranked", "The highest daily maxima, ranked");
+  const std::string jlabel = "Rank " + int_text(fx.jnth) + " (Method 1): " +
+                             (fx.m1_day_pos >= 0 ? value_text(value_at(fx.jnth - 1)) : "") + " dv";
+  const double legend_y = legend(h, 14,
+                                 {{Swatch::kBox, kSeriesColour, "Daily maximum"},
+                                  {Swatch::kBox, kMethod1Colour, jlabel},
+                                  {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
+                                  {Swatch::kLine, kOneColour, "1.0 dv"}});
+  const double top = legend_y + 24;
+  const double bottom = kHeight - 40;
+
+  Extent e;
+  for (std::int32_t k = 0; k < k_max; ++k) e.add(value_at(k));
+  e.add(0.0);
+  e.add(v.threshold);
+  e.add(1.0);
+  const Ticks t = nice_ticks(e.lo, e.hi, 5);
+  const Scale ys{t.lo, t.hi, bottom, top};
+  value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
+
+  const double slot = (kRight - kLeft) / std::max(k_max, 1);
+  const double base = ys(0.0);
+  auto bar = [&](std::int32_t k) {
+    const double x0 = kLeft + k * slot + slot * 0.14;
+    h << 'M';
+    h.c(x0) << ' ';
+    h.c(base) << 'V';
+    h.c(ys(value_at(k))) << 'h';
+    h.c(slot * 0.72) << 'V';
+    h.c(base) << 'z';
+  };
+  h << "<path class=\"bars\" fill=\"" << kSeriesColour << "\" d=\"";
+  for (std::int32_t k = 0; k < k_max; ++k) {
+    if (k != fx.jnth - 1) bar(k);
+  }
+  h << "\"/>\n";
+
+  // Rank labels every few bars, and the rank of the percentile.
+  std::int32_t step = 1;
+  for (const std::int32_t s : {1, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+    step = s;
+    if (s * slot >= 22) break;
+  }
+  auto cx = [&](std::int32_t k) { return kLeft + (k + 0.5) * slot; };
+  h << "<path class=\"ax\" d=\"M";
+  h.c(kLeft) << ' ';
+  h.c(base) << 'H';
+  h.c(kRight) << 'M';
+  h.c(kLeft) << ' ';
+  h.c(top) << 'V';
+  h.c(bottom) << "\"/>\n";
+  for (std::int32_t r = 1; r <= k_max; ++r) {
+    const bool regular = r == 1 || r % step == 0;
+    if (r == fx.jnth) {
+      text_at(h, cx(r - 1), bottom + 15, "middle", "ml", int_text(r));
+    } else if (regular && std::fabs(cx(r - 1) - cx(fx.jnth - 1)) >=
+                              (label_width(int_text(r)) + label_width(int_text(fx.jnth))) / 2 + 6) {
+      text_at(h, cx(r - 1), bottom + 15, "middle", "", int_text(r));
+    }
+  }
+  text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
+          "Rank among the " + int_text(fx.mdays) + " daily maxima (1 = highest)");
+
+  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(1.0), kOneColour, false, "one", "1.000");
+
+  if (fx.jnth >= 1 && fx.jnth <= k_max) {
+    const std::int32_t k = fx.jnth - 1;
+    const auto d = static_cast<std::int32_t>(fx.order[static_cast<std::size_t>(k)]);
+    h << "<g class=\"mark\" data-mark=\"jnth\" data-rank=\"";
+    h.integer(fx.jnth) << "\" data-value=\"" << value_text(value_at(k)) << "\" data-recpt=\"";
+    h.integer(fx.daily_recpt(d)) << "\" data-day=\"";
+    h.integer(fx.daily_day(d)) << "\" data-year=\"";
+    h.integer(fx.daily_year(d)) << "\"><path fill=\"" << kMethod1Colour << "\" d=\"";
+    bar(k);
+    const double y = std::min(ys(value_at(k)), base);
+    const double half = label_width(value_text(value_at(k))) / 2 + 4;
+    h << "\"/><text x=\"";
+    h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
+    h.c(std::max(y - 5, top - 4)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.esc(value_text(value_at(k))) << "</text></g>\n";
+  }
+  h << "</svg>\n<figcaption>";
+  if (k_max == 1) {
+    h << "The daily maximum of the only day. With ";
+  } else {
+    h << "The ";
+    h.integer(k_max) << (k_max == fx.mdays ? " daily maxima" : " highest daily maxima")
+                     << ", highest first. With ";
+  }
+  h.integer(fx.mdays) << (fx.mdays == 1 ? " day" : " days") << " the 98th percentile is rank ";
+  h.integer(fx.jnth) << "; its value is the Method 1 result.</figcaption>\n</figure>\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Figure 3: the receptor map.
+
+void receptor_map(Html& h, const Facts& fx) {
+  const ViewData& v = fx.v;
+  const std::int32_t n = fx.maxrecpt;
+  constexpr double kHeight = 462.0;
+  constexpr double kTop = 14.0;
+  constexpr double kSide = 404.0;  // square plot, so both axes share one scale
+  const double cx0 = kLeft + kSide / 2;
+  const double cy0 = kTop + kSide / 2;
+
+  Extent ex;
+  Extent ey;
+  Extent ev;
+  for (std::int32_t p = 0; p < n; ++p) {
+    ex.add(v.tables->receptor(p).x(0));
+    ey.add(v.tables->receptor(p).y(0));
+    ev.add(fx.m2a_value(p));
+  }
+  if (ex.empty()) ex.lo = ex.hi = 0.0;
+  if (ey.empty()) ey.lo = ey.hi = 0.0;
+  if (ev.empty()) ev.lo = ev.hi = 0.0;
+
+  // Dot size from the room each receptor would have on a regular grid.
+  const double r =
+      std::clamp(0.42 * kSide / std::sqrt(static_cast<double>(std::max(n, 1))), 1.3, 13.0);
+  const double avail = kSide - 2 * (r + 10);
+  // Coordinates in halves, so that no difference of two doubles overflows.
+  const double hx_c = ex.lo * 0.25 + ex.hi * 0.25;
+  const double hy_c = ey.lo * 0.25 + ey.hi * 0.25;
+  const double span = std::max(ex.hi * 0.5 - ex.lo * 0.5, ey.hi * 0.5 - ey.lo * 0.5);
+  auto unit = [&](double c, double centre) {
+    if (!(span > 0.0) || std::isnan(c)) return 0.0;
+    return std::clamp((c * 0.5 - centre) / span, -0.5, 0.5);
+  };
+  auto px = [&](double x) { return cx0 + unit(x, hx_c) * avail; };
+  auto py = [&](double y) { return cy0 - unit(y, hy_c) * avail; };
+  const Scale colour{ev.lo, ev.hi, 0.0, 1.0};
+
+  h << "<figure>\n<h2>Receptors by their Method 2a value</h2>\n";
+  open_svg(
+      h, kHeight, "map",
+      "Receptors at their coordinates, coloured by their " + ordinal(fx.jnth) + "-highest value");
+  h << "<defs><linearGradient id=\"viridis\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+  for (std::size_t i = 0; i < kViridis.size(); ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(kViridis.size() - 1);
+    h << "<stop offset=\"" << tick_text(t, 0.1) << "\" stop-color=\"" << viridis(t) << "\"/>";
+  }
+  h << "</linearGradient></defs>\n";
+  h << "<rect class=\"plot\" x=\"";
+  h.c(kLeft) << "\" y=\"";
+  h.c(kTop) << "\" width=\"";
+  h.c(kSide) << "\" height=\"";
+  h.c(kSide) << "\"/>\n";
+
+  // Coordinate ticks, inside the visible range of each axis.
+  auto axis_ticks = [&](const Extent& e, double centre, bool horizontal) {
+    double lo = e.lo;
+    double hi = e.hi;
+    if (span > 0.0) {
+      const double half_visible = span * (kSide / avail) * 0.5;  // in halves
+      lo = (centre - half_visible) * 2.0;
+      hi = (centre + half_visible) * 2.0;
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    Ticks t = nice_ticks(lo, hi, 5);
+    for (const double c : t.at) {
+      if (span > 0.0 && (c < lo || c > hi)) continue;
+      const std::string label = tick_text(c, t.step);
+      if (horizontal) {
+        const double x = span > 0.0 ? px(c) : cx0;
+        text_at(h, x, kTop + kSide + 15, "middle", "", label);
+        h << "<path class=\"ax\" d=\"M";
+        h.c(x) << ' ';
+        h.c(kTop + kSide) << "v4\"/>\n";
+      } else {
+        const double y = span > 0.0 ? py(c) : cy0;
+        text_at(h, kLeft - 6, y + 3.5, "end", "", label);
+        h << "<path class=\"ax\" d=\"M";
+        h.c(kLeft - 4) << ' ';
+        h.c(y) << "h4\"/>\n";
+      }
+      if (span == 0.0) break;
+    }
+  };
+  axis_ticks(ex, hx_c, true);
+  axis_ticks(ey, hy_c, false);
+  text_at(h, cx0, kTop + kSide + 34, "middle", "at", "x coordinate");
+  h << "<text transform=\"translate(14 ";
+  h.c(cy0) << ") rotate(-90)\" text-anchor=\"middle\" class=\"at\">y coordinate</text>\n";
+
+  // Receptors, lowest values first so that the highest stay on top: a counting sort on the
+  // colour step, linear in the number of receptors.
+  constexpr int kSteps = 256;
+  std::vector<std::uint32_t> start(kSteps + 1, 0);
+  std::vector<std::uint8_t> bucket(static_cast<std::size_t>(n));
+  for (std::int32_t p = 0; p < n; ++p) {
+    const int b =
+        std::clamp(static_cast<int>(colour.unit(fx.m2a_value(p)) * kSteps), 0, kSteps - 1);
+    bucket[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(b);
+    ++start[static_cast<std::size_t>(b) + 1];
+  }
+  for (int b = 0; b < kSteps; ++b)
+    start[static_cast<std::size_t>(b) + 1] += start[static_cast<std::size_t>(b)];
+  std::vector<std::int32_t> drawn(static_cast<std::size_t>(n));
+  for (std::int32_t p = 0; p < n; ++p) drawn[start[bucket[static_cast<std::size_t>(p)]]++] = p;
+
+  h << "<g class=\"receptors\"";
+  if (r >= 3.0) h << " stroke=\"#ffffff\" stroke-width=\"0.8\"";
+  h << '>';
+  std::string rtext;
+  for (const std::int32_t p : drawn) {
+    h << "\n<circle cx=\"";
+    h.c(px(v.tables->receptor(p).x(0))) << "\" cy=\"";
+    h.c(py(v.tables->receptor(p).y(0))) << "\" r=\"";
+    h.c(r) << "\" fill=\"" << viridis(colour.unit(fx.m2a_value(p))) << "\"><title>";
+    h << "Receptor ";
+    h.integer(v.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
+  }
+  h << "\n</g>\n";
+
+  // The receptors of the two results.
+  if (fx.m2a_pos >= 0) {
+    const std::int32_t p = fx.m2a_pos;
+    const double x = px(v.tables->receptor(p).x(0));
+    const double y = py(v.tables->receptor(p).y(0));
+    h << "<g class=\"mark\" data-mark=\"m2a\" data-recpt=\"";
+    h.integer(v.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
+                                 << "\"><circle cx=\"";
+    h.c(x) << "\" cy=\"";
+    h.c(y) << "\" r=\"";
+    h.c(r + 4) << "\" fill=\"none\" stroke=\"#111111\" stroke-width=\"2.2\"/>";
+    h << "<text x=\"";
+    h.c(x + r + 6) << "\" y=\"";
+    h.c(y - r - 4) << "\" class=\"ml halo\">2a</text></g>\n";
+  }
+  if (fx.m2b_pos >= 0) {
+    const std::int32_t p = fx.m2b_pos;
+    const double x = px(v.tables->receptor(p).x(0));
+    const double y = py(v.tables->receptor(p).y(0));
+    const double s = r + 8;
+    h << "<g class=\"mark\" data-mark=\"m2b\" data-recpt=\"";
+    h.integer(v.tables->recpt(p)) << "\" data-value=\""
+                                 << value_text(v.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
+                                 << "\"><path d=\"M";
+    h.c(x) << ' ';
+    h.c(y - s) << 'l';
+    h.c(s) << ' ';
+    h.c(s) << ' ';
+    h.c(-s) << ' ';
+    h.c(s) << ' ';
+    h.c(-s) << ' ';
+    h.c(-s) << "z\" fill=\"none\" stroke=\"" << kMethod2bColour << "\" stroke-width=\"2.2\"/>";
+    h << "<text x=\"";
+    h.c(x + r + 6) << "\" y=\"";
+    h.c(y + r + 14) << "\" class=\"ml halo\">2b</text></g>\n";
+  }
+
+  // Colour bar with its scale, then the key to the two markers.
+  constexpr double kBarX = 500.0;
+  constexpr double kBarTop = 40.0;
+  constexpr double kBarBottom = 280.0;
+  text_at(h, kBarX, 22, "", "lt", ordinal(fx.jnth) + "-highest value (dv)");
+  h << "<rect x=\"";
+  h.c(kBarX) << "\" y=\"";
+  h.c(kBarTop) << "\" width=\"16\" height=\"";
+  h.c(kBarBottom - kBarTop)
+      << "\" fill=\"url(#viridis)\" stroke=\"#8a94a3\" stroke-width=\"0.5\"/>\n";
+  const Scale bar{ev.lo, ev.hi, kBarBottom, kBarTop};
+  auto bar_label = [&](double value, const std::string& label) {
+    const double y = ev.hi > ev.lo ? bar(value) : (kBarTop + kBarBottom) / 2;
+    h << "<path class=\"ax\" d=\"M";
+    h.c(kBarX + 16) << ' ';
+    h.c(y) << "h4\"/>";
+    text_at(h, kBarX + 24, y + 3.5, "", "", label);
+  };
+  if (ev.hi > ev.lo) {
+    bar_label(ev.hi, value_text(ev.hi) + " (max)");
+    bar_label(ev.lo, value_text(ev.lo) + " (min)");
+    const Ticks t = nice_ticks(ev.lo, ev.hi, 5);
+    for (const double c : t.at) {
+      if (c <= ev.lo || c >= ev.hi) continue;
+      const double y = bar(c);
+      if (y - kBarTop < 16 || kBarBottom - y < 16) continue;
+      bar_label(c, tick_text(c, t.step));
+    }
+  } else {
+    bar_label(ev.lo, value_text(ev.lo) + " (all)");
+  }
+  double ky = 318;
+  auto key = [&](bool ring, const std::string& line1, const std::string& line2) {
+    if (ring) {
+      h << "<circle cx=\"";
+      h.c(kBarX + 8) << "\" cy=\"";
+      h.c(ky) << "\" r=\"6\" fill=\"none\" stroke=\"#111111\" stroke-width=\"2\"/>";
+    } else {
+      h << "<path d=\"M";
+      h.c(kBarX + 8) << ' ';
+      h.c(ky - 7) << "l7 7-7 7-7-7z\" fill=\"none\" stroke=\"" << kMethod2bColour
+                  << "\" stroke-width=\"2\"/>";
+    }
+    text_at(h, kBarX + 24, ky + 4, "", "lt", line1);
+    text_at(h, kBarX + 24, ky + 19, "", "", line2);
+    ky += 46;
+  };
+  key(true, "Method 2a maximum",
+      "receptor " + int_text(v.m2a->irecpt98_m2a) + ", " + value_text(v.m2a->dv98_m2a) + " dv");
+  key(false, "Method 2b maximum",
+      "receptor " + int_text(v.m2b->irecpt98_m2b) + ", " + value_text(v.m2b->dv98_m2b) + " dv");
+  h << "</svg>\n<figcaption>Every receptor at its coordinates (";
+  h.integer(n) << (n == 1 ? " receptor" : " receptors") << "), coloured by its " << ordinal(fx.jnth)
+               << "-highest daily value. The largest of these is the Method 2a result "
+                  "(ring); the diamond marks the receptor of the Method 2b result.";
+  if (n > 1 && !(span > 0.0)) h << " All receptors have the same coordinates.";
+  h << "</figcaption>\n</figure>\n";
+}
+
+}  // namespace dv98::page

@@ -1,0 +1,130 @@
+#include "output/html_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "format/fixed_write.h"
+
+namespace dv98::page {
+
+void append_escaped(std::string& out, std::string_view s) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&#39;";
+          break;
+        case '\t':
+          out += ' ';
+          break;
+        default:
+          if (c < 0x20 || c == 0x7F) {
+            out += kReplacement;
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    // A multi-byte sequence: its length from the lead byte, then the continuation bytes, the
+    // shortest form, and a code point that XML allows (no surrogates, no U+FFFE / U+FFFF).
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1FU;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0FU;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07U;
+    }
+    bool ok = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0U) != 0x80U) {
+        ok = false;
+      } else {
+        cp = (cp << 6U) | (cc & 0x3FU);
+      }
+    }
+    if (ok) {
+      const std::uint32_t min_cp = len == 2 ? 0x80U : len == 3 ? 0x800U : 0x10000U;
+      ok = cp >= min_cp && cp <= 0x10FFFFU && !(cp >= 0xD800U && cp <= 0xDFFFU) && cp != 0xFFFEU &&
+           cp != 0xFFFFU;
+    }
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+}
+
+std::string_view trimmed(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string int_text(std::int64_t v) { return std::to_string(v); }
+
+std::string value_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  if (std::fabs(v) < 1e12) {
+    char buf[32];
+    const char* end = put_fixed(buf, v, 24, 3);
+    return std::string(trimmed(std::string_view(buf, static_cast<std::size_t>(end - buf))));
+  }
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 3);
+  return std::string(buf, r.ptr);
+}
+
+std::string shortest_text(double v) {
+  if (!std::isfinite(v)) return value_text(v);
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string date_text(std::int32_t day, std::int32_t year) {
+  return int_text(day) + "(" + int_text(year) + ")";
+}
+
+std::string ordinal(std::int64_t n) {
+  const std::int64_t t = n % 100;
+  const std::int64_t u = n % 10;
+  const char* suffix = (t >= 11 && t <= 13) ? "th"
+                       : u == 1             ? "st"
+                       : u == 2             ? "nd"
+                       : u == 3             ? "rd"
+                                            : "th";
+  return int_text(n) + suffix;
+}
+
+}  // namespace dv98::page

@@ -1,0 +1,95 @@
+#include "stats/sources.h"
+
+#include <algorithm>
+
+#include "stats/sort.h"
+
+namespace dv98 {
+
+CellValues::CellValues(const Tables& tables, std::vector<double> sel, int column)
+    : AnalysedValues(tables), sel_(std::move(sel)), column_(column) {}
+
+std::vector<DailyMax> CellValues::daily_maxima() {
+  const std::int32_t maxrecpt = tables().maxrecpt;
+  const auto md = static_cast<std::size_t>(tables().mdays);
+  // The first-ranked receptor of each day, found receptor after receptor so that the values
+  // are read in storage order.
+  std::vector<FirstRanked<double>> state(md);
+  for (std::int32_t p = 0; p < maxrecpt; ++p) {
+    const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+    for (std::size_t d = 0; d < md; ++d) state[d].add(static_cast<std::size_t>(p), row[d]);
+  }
+  std::vector<DailyMax> daily(md);
+  for (std::size_t d = 0; d < md; ++d) {
+    const auto p = static_cast<std::int32_t>(state[d].first());
+    daily[d] = {sel_[static_cast<std::size_t>(p) * md + d], p};
+  }
+  return daily;
+}
+
+Ranking CellValues::rank(std::int32_t depth) {
+  return rank_receptors(sel_, tables(), column_, depth);
+}
+
+DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double threshold) {
+  DayCodes out;
+  // Ranks top..mdays-1 are every day but those of ranks 0..top-1, and the count does not
+  // depend on the order the days are met in: the days are read in storage order, skipping
+  // the top ranks, which is all the ranking needs to hold.
+  const auto md = static_cast<std::size_t>(ranking.mdays);
+  std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = 0; k < top; ++k) skipped_for[ranking.day_at(p, k)] = p;
+    const ReceptorCells cells = tables().receptor(p);
+    const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+    for (std::size_t di = 0; di < md; ++di) {
+      const double v = row[di];
+      const bool thr = v >= threshold;
+      const bool one = v >= 1.0;
+      if ((!thr && !one) || skipped_for[di] == p) continue;
+      const Date date = cells.date(static_cast<std::int32_t>(di));
+      const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
+      if (thr) out.at_threshold.push_back(code);
+      if (one) out.at_one.push_back(code);
+    }
+  }
+  return out;
+}
+
+DayRowValues::DayRowValues(const Tables& tables, DayRowStats& rows)
+    : AnalysedValues(tables), rows_(rows) {}
+
+std::vector<DailyMax> DayRowValues::daily_maxima() { return rows_.take_daily(); }
+
+Ranking DayRowValues::rank(std::int32_t /*depth*/) { return rows_.take_ranking(); }
+
+DayCodes DayRowValues::days_at(const Ranking& ranking, std::int32_t top, double threshold) {
+  std::vector<std::int32_t> at_threshold = rows_.take_at_threshold();
+  std::vector<std::int32_t> at_one = rows_.take_at_one();
+  // The top ranks' cells leave the counts of their day positions.
+  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
+    for (std::int32_t k = 0; k < top; ++k) {
+      const double v = ranking.value(p, k);
+      const std::uint32_t d = ranking.day_at(p, k);
+      if (v >= threshold) --at_threshold[d];
+      if (v >= 1.0) --at_one[d];
+    }
+  }
+  // Every receptor shares receptor 1's date at each day position.
+  DayCodes out;
+  const ReceptorCells first = tables().receptor(0);
+  for (std::size_t di = 0; di < at_threshold.size(); ++di) {
+    const Date date = first.date(static_cast<std::int32_t>(di));
+    const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
+    if (at_threshold[di] > 0) out.at_threshold.push_back(code);
+    if (at_one[di] > 0) out.at_one.push_back(code);
+  }
+  return out;
+}
+
+std::unique_ptr<AnalysedValues> analysed_values(InputFile& in, DayRowStats& rows, int column) {
+  if (in.rows_given) return std::make_unique<DayRowValues>(in.tables, rows);
+  return std::make_unique<CellValues>(in.tables, std::move(in.analysed_values), column);
+}
+
+}  // namespace dv98
