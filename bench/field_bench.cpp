@@ -157,18 +157,19 @@ void BM_PutFixedW(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-// F10.3 of a count of millionths, as the unranked values file writes the seven values.
+// F10.3 of a value held as its count of millionths, as the QA files write the values.
 void BM_PutMicroF103(benchmark::State& state) {
   const std::vector<double> values = realistic_values(10, 6);
   std::vector<std::int32_t> micro(values.size());
+  std::vector<double> exact(values.size());
   for (std::size_t k = 0; k < values.size(); ++k) {
     micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
-    if (micro[k] % 1000 == 500) ++micro[k];  // the writer's callers take these apart
+    exact[k] = static_cast<double>(micro[k]) / 1e6;
   }
   char buf[64];
   std::size_t i = 0;
   for (auto _ : state) {
-    char* end = dv98::put_micro_f3_w<10>(buf, micro[i]);
+    char* end = dv98::put_millionths_f3_w<10>(buf, micro[i], exact[i]);
     i = (i + 1) & 4095U;
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
