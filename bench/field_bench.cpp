@@ -181,7 +181,9 @@ BENCHMARK(BM_PutMicroF103);
 // The seven F10.3 fields of an unranked row at once, on rows of the same values.
 void BM_ThousandthsRow(benchmark::State& state) {
   const bool vector = state.range(0) != 0;
-  if (vector && __builtin_cpu_supports("sse4.1") == 0) {
+  const dv98::VectorLevel level = vector ? dv98::VectorLevel::kSse41 : dv98::VectorLevel::kPortable;
+  const dv98::ThousandthsRowWriter put = dv98::thousandths_row_forms().at(level);
+  if (put == nullptr || !dv98::runs_here(level)) {
     state.SkipWithError("no SSE4.1 here");
     return;
   }
@@ -191,7 +193,6 @@ void BM_ThousandthsRow(benchmark::State& state) {
     micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
     if (micro[k] % 1000 == 500) ++micro[k];
   }
-  const auto put = vector ? dv98::put_thousandths_row_sse41 : dv98::put_thousandths_row_portable;
   char buf[80];
   std::size_t i = 0;
   for (auto _ : state) {
