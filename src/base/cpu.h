@@ -2,6 +2,8 @@
 // the portable and the vector forms of its hot loops (choose_form).
 #pragma once
 
+#include <initializer_list>
+
 namespace dv98 {
 
 enum class VectorLevel { kPortable, kSse41, kAvx2 };
@@ -32,9 +34,9 @@ struct VectorForms {
 // routine has. Every routine with vector forms takes its form from here.
 template <class Fn>
 Fn choose_form(const VectorForms<Fn>& forms) {
-  const VectorLevel best = vector_level();
-  if (best == VectorLevel::kAvx2 && forms.avx2 != nullptr) return forms.avx2;
-  if (best != VectorLevel::kPortable && forms.sse41 != nullptr) return forms.sse41;
+  for (const VectorLevel level : {VectorLevel::kAvx2, VectorLevel::kSse41}) {
+    if (level <= vector_level() && forms.at(level) != nullptr) return forms.at(level);
+  }
   return forms.portable;
 }
 
