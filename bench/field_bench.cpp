@@ -157,18 +157,19 @@ void BM_PutFixedW(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-// F10.3 of a count of millionths, as the unranked values file writes the seven values.
+// F10.3 of a value held as its count of millionths, as the QA files write the values.
 void BM_PutMicroF103(benchmark::State& state) {
   const std::vector<double> values = realistic_values(10, 6);
   std::vector<std::int32_t> micro(values.size());
+  std::vector<double> exact(values.size());
   for (std::size_t k = 0; k < values.size(); ++k) {
     micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
-    if (micro[k] % 1000 == 500) ++micro[k];  // the writer's callers take these apart
+    exact[k] = static_cast<double>(micro[k]) / 1e6;
   }
   char buf[64];
   std::size_t i = 0;
   for (auto _ : state) {
-    char* end = dv98::put_micro_f3_w<10>(buf, micro[i]);
+    char* end = dv98::put_millionths_f3_w<10>(buf, micro[i], exact[i]);
     i = (i + 1) & 4095U;
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
@@ -180,7 +181,9 @@ BENCHMARK(BM_PutMicroF103);
 // The seven F10.3 fields of an unranked row at once, on rows of the same values.
 void BM_ThousandthsRow(benchmark::State& state) {
   const bool vector = state.range(0) != 0;
-  if (vector && __builtin_cpu_supports("sse4.1") == 0) {
+  const dv98::VectorLevel level = vector ? dv98::VectorLevel::kSse41 : dv98::VectorLevel::kPortable;
+  const dv98::ThousandthsRowWriter put = dv98::thousandths_row_forms().at(level);
+  if (put == nullptr || !dv98::runs_here(level)) {
     state.SkipWithError("no SSE4.1 here");
     return;
   }
@@ -190,7 +193,6 @@ void BM_ThousandthsRow(benchmark::State& state) {
     micro[k] = static_cast<std::int32_t>(values[k] * 1e6);
     if (micro[k] % 1000 == 500) ++micro[k];
   }
-  const auto put = vector ? dv98::put_thousandths_row_sse41 : dv98::put_thousandths_row_portable;
   char buf[80];
   std::size_t i = 0;
   for (auto _ : state) {

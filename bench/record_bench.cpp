@@ -79,7 +79,10 @@ BENCHMARK(BM_ReadInputText)->Args({200, 365})->Args({1000, 365})->Unit(benchmark
 // run without QA tables does.
 void BM_ReadPlainLine(benchmark::State& state) {
   const auto form = state.range(0);
-  if ((form == 1 && !dv98::sse41_available()) || (form == 2 && !dv98::avx2_available())) {
+  const dv98::VectorLevel levels[] = {dv98::VectorLevel::kPortable, dv98::VectorLevel::kSse41,
+                                      dv98::VectorLevel::kAvx2};
+  const dv98::PlainLineReader read = dv98::plain_line_forms().at(levels[form]);
+  if (read == nullptr || !dv98::runs_here(levels[form])) {
     state.SkipWithError("not on this processor");
     return;
   }
@@ -90,10 +93,7 @@ void BM_ReadPlainLine(benchmark::State& state) {
     if (n >= 5) lines.push_back(text.data() + at);
     at = end + 1;
   }
-  const dv98::PlainLineReader forms[] = {dv98::read_plain_line_portable,
-                                         dv98::read_plain_line_sse41, dv98::read_plain_line_avx2};
   const char* const names[] = {"portable", "SSE4.1", "AVX2"};
-  const dv98::PlainLineReader read = forms[form];
   const unsigned columns = state.range(1) != 0 ? dv98::kAllFields : 1U;
   dv98::PlainLine out;
   std::size_t i = 0;

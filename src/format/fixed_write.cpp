@@ -1,34 +1,13 @@
 #include "format/fixed_write.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "format/decimal.h"
+#include "format/digits.h"
 
 namespace dv98 {
 namespace {
-
-constexpr std::uint64_t kPow10[20] = {1ULL,
-                                      10ULL,
-                                      100ULL,
-                                      1000ULL,
-                                      10000ULL,
-                                      100000ULL,
-                                      1000000ULL,
-                                      10000000ULL,
-                                      100000000ULL,
-                                      1000000000ULL,
-                                      10000000000ULL,
-                                      100000000000ULL,
-                                      1000000000000ULL,
-                                      10000000000000ULL,
-                                      100000000000000ULL,
-                                      1000000000000000ULL,
-                                      10000000000000000ULL,
-                                      100000000000000000ULL,
-                                      1000000000000000000ULL,
-                                      10000000000000000000ULL};
 
 // At most this many significant digits are produced by Fw.d; further positions print as 0.
 constexpr int kMaxSignificant = 16;
@@ -38,61 +17,12 @@ char* fill(char* dst, char c, int w) {
   return dst + w;
 }
 
-int digit_count(std::uint64_t v) {
-  int n = 1;
-  while (n < 20 && v >= kPow10[n]) ++n;
-  return n;
-}
-
-// Writes the digits of v right-aligned, ending just before `end`; returns the first digit.
-char* write_digits_backward(char* end, std::uint64_t v) {
-  do {
-    *--end = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  return end;
-}
-
 // The rounded magnitude as an integer count of 10^-d units, computed exactly from the double's
-// mantissa and exponent. Returns false when the exact path does not apply (huge values,
-// d too large, or more digits than the significance limit allows).
+// mantissa and exponent. Returns false when the exact path does not apply (d too large, or
+// more digits than the significance limit allows).
 bool scaled_magnitude(double ax, int d, std::uint64_t& out) {
   if (d < 0 || d > 19) return false;  // 10^d must be in kPow10 for the caller
-  const auto bits = std::bit_cast<std::uint64_t>(ax);
-  const int biased = static_cast<int>((bits >> 52U) & 0x7FFU);
-  std::uint64_t mant = bits & ((1ULL << 52U) - 1U);
-  int e2 = 0;
-  if (biased == 0) {
-    e2 = -1074;
-  } else {
-    mant |= 1ULL << 52U;
-    e2 = biased - 1075;
-  }
-  // |x| * 10^d = mant * 5^d * 2^(e2 + d)
-  unsigned __int128 n = mant;
-  for (int i = 0; i < d; ++i) n *= 5U;
-  const int shift = -(e2 + d);
-  if (shift <= 0) {
-    if (-shift >= 64) return false;
-    if (n >> (64 + shift) != 0) return false;
-    const unsigned __int128 v = n << static_cast<unsigned>(-shift);
-    if (v >= kPow10[kMaxSignificant]) return false;
-    out = static_cast<std::uint64_t>(v);
-    return true;
-  }
-  if (shift >= 127) {
-    out = 0;  // far below half a unit
-    return true;
-  }
-  const unsigned __int128 q = n >> static_cast<unsigned>(shift);
-  const unsigned __int128 rem = n - (q << static_cast<unsigned>(shift));
-  const unsigned __int128 half = static_cast<unsigned __int128>(1)
-                                 << static_cast<unsigned>(shift - 1);
-  unsigned __int128 r = q;
-  if (rem >= half) r += 1;  // halfway rounds away from zero
-  if (r >= kPow10[kMaxSignificant]) return false;
-  out = static_cast<std::uint64_t>(r);
-  return true;
+  return round_scaled(ax, d, out) && out < kPow10[kMaxSignificant];
 }
 
 // Lays out sign, integer digits, point and fraction digits from a decimal digit string whose
@@ -160,7 +90,7 @@ char* put_int(char* dst, std::int64_t value, int w) {
   const int len = digit_count(mag) + (negative ? 1 : 0);
   if (len > w) return fill(dst, '*', w);
   fill(dst, ' ', w - len);
-  char* first = write_digits_backward(dst + w, mag);
+  char* first = digits_backward(dst + w, mag);
   if (negative) first[-1] = '-';
   return dst + w;
 }
@@ -189,13 +119,9 @@ char* put_fixed(char* dst, double x, int w, int d) {
   fill(dst, ' ', w - len);
   char* end = dst + w;
   // Fraction digits, then the point, then the integer digits, written from the right.
-  std::uint64_t frac = q - int_part * kPow10[d];
-  for (int i = 0; i < d; ++i) {
-    *--end = static_cast<char>('0' + frac % 10);
-    frac /= 10;
-  }
+  end = fixed_digits_backward(end, q - int_part * kPow10[d], d);
   *--end = '.';
-  if (int_digits != 0) end = write_digits_backward(end, int_part);
+  if (int_digits != 0) end = digits_backward(end, int_part);
   if (lead_zero) *--end = '0';
   if (sign) *--end = '-';
   return dst + w;

@@ -3,20 +3,29 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace dv98 {
+
+std::size_t find_line_break_portable(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  }
+  return n;
+}
+
 namespace {
 
 constexpr std::size_t kPageAlign = 4096;
 
-// Offset of the first CR or LF in p[0, n), or n when there is none. One scan finds both: a
-// line of the usual kind ends at its first CR, followed by its LF.
-std::size_t find_line_break(const char* p, std::size_t n) {
+#if defined(__x86_64__)
+// The scan on 16 bytes at a time. Its instructions are SSE2 ones, which every processor with
+// SSE4.1 has: it is the form of that level.
+__attribute__((target("sse4.1"))) std::size_t find_line_break_sse41(const char* p,
+                                                                    std::size_t n) {
   std::size_t i = 0;
-#if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   for (; i + 16 <= n; i += 16) {
@@ -24,17 +33,25 @@ std::size_t find_line_break(const char* p, std::size_t n) {
     const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') return i;
-  }
-  return n;
+  return i + find_line_break_portable(p + i, n - i);
 }
+#endif
 
 }  // namespace
 
+const VectorForms<LineBreakFinder>& line_break_forms() {
+#if defined(__x86_64__)
+  static constexpr VectorForms<LineBreakFinder> kForms{find_line_break_portable,
+                                                       find_line_break_sse41};
+#else
+  static constexpr VectorForms<LineBreakFinder> kForms{find_line_break_portable};
+#endif
+  return kForms;
+}
+
 LineSource::LineSource(ReadFn read, std::size_t cap, std::size_t chunk)
     : read_(std::move(read)),
+      find_line_break_(choose_form(line_break_forms())),
       cap_(cap),
       buf_(static_cast<char*>(::operator new[](chunk, std::align_val_t{kPageAlign}))),
       buf_size_(chunk) {}
@@ -108,7 +125,7 @@ bool LineSource::next(std::string_view& line) {
     const std::size_t avail = end_ - pos_;
     if (!carry_active_) {
       // The usual line: no CR before its end, then LF or CR LF.
-      const std::size_t at = find_line_break(start, avail);
+      const std::size_t at = find_line_break_(start, avail);
       std::size_t after = 0;
       if (at < avail && start[at] == '\n') {
         after = at + 1;

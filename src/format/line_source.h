@@ -13,7 +13,20 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cpu.h"
+
 namespace dv98 {
+
+// Offset of the first CR or LF in p[0, n), or n when there is none. One scan finds both: a
+// line of the usual kind ends at its first CR, followed by its LF.
+using LineBreakFinder = std::size_t (*)(const char* p, std::size_t n);
+
+// The portable scan, plain scalar code, the reference of the vector one.
+std::size_t find_line_break_portable(const char* p, std::size_t n);
+
+// Every form of the scan: the portable one and, where the build targets an x86 processor, one
+// that tests 16 bytes at a time.
+const VectorForms<LineBreakFinder>& line_break_forms();
 
 class LineSource {
  public:
@@ -63,6 +76,7 @@ class LineSource {
   }
 
   ReadFn read_;
+  LineBreakFinder find_line_break_;
   std::size_t cap_;
   // Page-aligned and left unset: read() fills what is used. The kernel copies into a buffer
   // aligned like its page-cache pages several times faster than into one that is not.

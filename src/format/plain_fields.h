@@ -4,10 +4,10 @@
 // gives the same value for plain fields.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "format/digits.h"
 
 namespace dv98 {
 
@@ -34,8 +34,6 @@ inline bool plain_int_field(const char* p, std::size_t n, std::int64_t& out) {
 }
 
 inline bool plain_real_field(const char* p, std::size_t n, int implied, double& out) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (n > 15 || implied > 15) return false;
   bool negative = false;
   std::size_t i = plain_lead(p, n, negative);
@@ -54,7 +52,7 @@ inline bool plain_real_field(const char* p, std::size_t n, int implied, double& 
   }
   // At most 15 digits: the mantissa and the power of ten are exact, so one division gives
   // the nearest double.
-  const double v = static_cast<double>(mant) / kPow10[frac < 0 ? implied : frac];
+  const double v = static_cast<double>(mant) / kPow10Real[frac < 0 ? implied : frac];
   out = negative ? -v : v;
   return true;
 }
@@ -65,29 +63,22 @@ inline bool plain_real_field(const char* p, std::size_t n, int implied, double& 
 template <int W, int D>
 inline bool point_field_units(const char* p, std::int64_t& units, bool& negative) {
   static_assert(W <= 15 && D >= 1 && D < W);
-  constexpr std::uint64_t kScale = [] {
-    std::uint64_t v = 1;
-    for (int i = 0; i < D; ++i) v *= 10;
-    return v;
-  }();
+  constexpr std::uint64_t kScale = kPow10[D];
   constexpr int kPoint = W - D - 1;
   if (p[kPoint] != '.') return false;
   unsigned bad = 0;
   std::uint64_t frac = 0;
-  if constexpr (D <= 8 && W >= 8 && std::endian::native == std::endian::little) {
+  if constexpr (D <= 8 && W >= 8) {
     // The D fraction digits end the field: read the last 8 bytes at once, put '0' in place
     // of the bytes before the fraction, check that all 8 are digits, and convert them.
     constexpr std::uint64_t kHead = (std::uint64_t{1} << (8 * (8 - D))) - 1;
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, p + W - 8, 8);
+    std::uint64_t chunk = load_eight(p + W - 8);
     chunk = (chunk & ~kHead) | (0x3030303030303030ULL & kHead);
     // Every byte is 0x30..0x39: high nibble 3, and still 3 after adding 6.
     const std::uint64_t nibbles = (chunk & 0xF0F0F0F0F0F0F0F0ULL) |
                                   (((chunk + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4U);
     if (nibbles != 0x3333333333333333ULL) return false;
-    chunk = (chunk & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;
-    chunk = (chunk & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
-    frac = (chunk & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
+    frac = eight_digits(chunk);
   } else {
     for (int i = kPoint + 1; i < W; ++i) {
       const unsigned digit = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
@@ -105,20 +96,6 @@ inline bool point_field_units(const char* p, std::int64_t& units, bool& negative
   if (bad != 0) return false;
   const auto magnitude = static_cast<std::int64_t>(whole * kScale + frac);
   units = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// The same field as a double: the count of units divided by 10^D, correctly rounded (both
-// are exact, so one division gives the nearest double).
-template <int W, int D>
-inline bool point_field(const char* p, double& out) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::int64_t units = 0;
-  bool negative = false;
-  if (!point_field_units<W, D>(p, units, negative)) return false;
-  const double v = static_cast<double>(units < 0 ? -units : units) / kPow10[D];
-  out = negative ? -v : v;
   return true;
 }
 

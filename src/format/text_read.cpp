@@ -5,19 +5,18 @@
 #include <cstdio>
 #include <limits>
 
+#include "format/digits.h"
+
 namespace dv98 {
 namespace text_read_detail {
 
 double assemble_real(bool negative, std::uint64_t mantissa, int mantissa_digits, long exp10) {
   if (mantissa == 0) return negative ? -0.0 : 0.0;
-  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double v = 0.0;
   if (mantissa < (1ULL << 53U) && exp10 >= -22 && exp10 <= 22) {
     // Both operands are exact, so one correctly rounded operation gives the nearest double.
     const auto m = static_cast<double>(mantissa);
-    v = exp10 < 0 ? m / kExact[-exp10] : m * kExact[exp10];
+    v = exp10 < 0 ? m / kPow10Real[-exp10] : m * kPow10Real[exp10];
   } else {
     char buf[48];
     const int n = std::snprintf(buf, sizeof buf, "%llue%ld",

@@ -2,26 +2,34 @@
 
 #include <cstring>
 
-#include "base/cpu.h"
-#include "base/value_code.h"
-#include "format/fixed_fast.h"
+#include "format/digits.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace dv98 {
-namespace {
 
-constexpr int kFields = 7;
-
-}  // namespace
-
+// Each field: |micro| + 500 divided by 1000 is the count of thousandths, rounded half away
+// from zero, when that sum is no multiple of 1000 (a 500 ending, where the double decides);
+// its whole part and three decimals are written right-aligned in the ten columns, with a
+// minus sign where the count is not 0 and a 0 before the point where the whole part is.
 bool put_thousandths_row_portable(char* dst, const std::int32_t* micro) {
-  char text[kFields * 10];
-  for (int k = 0; k < kFields; ++k) {
-    if (micro[k] < -kPlainLimit || micro[k] > kPlainLimit) return false;
-    if (put_thousandths_w<10>(text + 10 * k, micro[k]) == nullptr) return false;
+  char text[kRowFields * 10];
+  for (int k = 0; k < kRowFields; ++k) {
+    const std::int32_t m = micro[k];
+    if (m < -kPlainLimit || m > kPlainLimit) return false;
+    const auto biased = static_cast<std::uint32_t>(m < 0 ? -m : m) + 500;
+    if (biased % 1000 == 0) return false;
+    const std::uint32_t q = biased / 1000;
+    const std::uint32_t whole = q / 1000;
+    if (whole >= 1000) return false;
+    char* field = text + 10 * k;
+    std::memset(field, ' ', 10);
+    char* p = fixed_digits_backward(field + 10, q % 1000, 3);
+    *--p = '.';
+    p = digits_backward(p, whole);
+    if (m < 0 && q != 0) *--p = '-';
   }
   std::memcpy(dst, text, sizeof text);
   return true;
@@ -68,8 +76,6 @@ __attribute__((target("sse4.1"))) inline Lanes lanes_of(__m128i v) {
   return l;
 }
 
-}  // namespace
-
 __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
                                                                  const std::int32_t* micro) {
   // Fields 0-3, and fields 3-6 (field 3 twice).
@@ -85,14 +91,14 @@ __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
   // Field k's lanes: a's lane k for k < 4, b's lane k - 3 (at 4 + k - 3) after.
   const auto* texts = reinterpret_cast<const char*>(&fixed_fast_detail::kWholeTexts<10>.text);
   const auto* decimals = reinterpret_cast<const char*>(&fixed_fast_detail::kThreeDigits.text);
-  for (int k = 0; k < kFields; ++k) {
+  for (int k = 0; k < kRowFields; ++k) {
     const int lane = k < 4 ? k : k + 1;
     char* field = dst + 10 * k;
     // Eight bytes of the whole-part text (the eighth is overwritten next), then the decimals:
     // four bytes but in the last field, whose fourth would fall beyond the row.
     std::memcpy(field, texts + 8 * static_cast<std::size_t>(whole[lane]), 8);
     const char* three = decimals + 4 * static_cast<std::size_t>(frac[lane]);
-    if (k + 1 < kFields) {
+    if (k + 1 < kRowFields) {
       std::memcpy(field + 7, three, 4);
     } else {
       std::memcpy(field + 7, three, 3);
@@ -101,14 +107,20 @@ __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
   return true;
 }
 
-ThousandthsRowWriter thousandths_row_writer() {
-  return runs_here(VectorLevel::kSse41) ? put_thousandths_row_sse41 : put_thousandths_row_portable;
+}  // namespace
+
+const VectorForms<ThousandthsRowWriter>& thousandths_row_forms() {
+  static constexpr VectorForms<ThousandthsRowWriter> kForms{put_thousandths_row_portable,
+                                                            put_thousandths_row_sse41};
+  return kForms;
 }
 #else
-bool put_thousandths_row_sse41(char* dst, const std::int32_t* micro) {
-  return put_thousandths_row_portable(dst, micro);
+const VectorForms<ThousandthsRowWriter>& thousandths_row_forms() {
+  static constexpr VectorForms<ThousandthsRowWriter> kForms{put_thousandths_row_portable};
+  return kForms;
 }
-ThousandthsRowWriter thousandths_row_writer() { return put_thousandths_row_portable; }
 #endif
+
+ThousandthsRowWriter thousandths_row_writer() { return choose_form(thousandths_row_forms()); }
 
 }  // namespace dv98

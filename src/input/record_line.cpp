@@ -1,8 +1,5 @@
 #include "input/record_line.h"
 
-#include <bit>
-#include <cstring>
-
 #include "base/cpu.h"
 
 #if defined(__x86_64__)
@@ -12,27 +9,105 @@
 namespace dv98 {
 namespace {
 
+// The fields of a record: year, day and receptor, then the real fields in slot field order.
+static_assert(kRecordFields == 3 + kSlotFields);
+constexpr int field_start(int f) { return kRecordLayout[f].first - 1; }
+constexpr int real_start(int k) { return slot_field_layout(k).first - 1; }
+constexpr int real_width(int k) { return slot_field_layout(k).width; }
+constexpr int real_decimals(int k) { return slot_field_layout(k).decimals; }
+
+// Every field has at most nine digits, which a 32-bit count holds, and every real field has
+// its point and at least one digit after it.
+static_assert([] {
+  for (const FieldLayout& f : kRecordLayout) {
+    if (f.width - (f.decimals > 0 ? 1 : 0) > 9) return false;
+    if (f.decimals < 0 || f.decimals > f.width - 1) return false;
+  }
+  return true;
+}());
+
+// Whether a byte ends the line: CR, LF or the end-of-file byte 0x1A.
+constexpr bool ends_line(char c) { return c == '\r' || c == '\n' || c == 0x1A; }
+
+// The field `f` of the line at p when it is in its plain form: its part before the point (the
+// whole field for an integer) is blanks, then an optional minus sign, then digits; a real
+// field then has its point and only digits after it. `magnitude` is the number its digits
+// make, `negative` whether it has the sign.
+bool plain_field(const char* p, const FieldLayout& f, std::uint32_t& magnitude, bool& negative) {
+  const char* text = p + f.first - 1;
+  const int lead = f.decimals == 0 ? f.width : f.width - f.decimals - 1;
+  int i = 0;
+  while (i < lead && text[i] == ' ') ++i;
+  negative = i < lead && text[i] == '-';
+  if (negative) ++i;
+  std::uint32_t m = 0;
+  auto digits = [&](int from, int to) {
+    for (int j = from; j < to; ++j) {
+      if (text[j] < '0' || text[j] > '9') return false;
+      m = m * 10 + static_cast<std::uint32_t>(text[j] - '0');
+    }
+    return true;
+  };
+  if (!digits(i, lead)) return false;
+  if (f.decimals != 0 && (text[lead] != '.' || !digits(lead + 1, f.width))) return false;
+  magnitude = m;
+  return true;
+}
+
+std::int32_t signed_count(std::uint32_t magnitude, bool negative) {
+  const auto m = static_cast<std::int32_t>(magnitude);
+  return negative ? -m : m;
+}
+
+}  // namespace
+
+bool read_plain_line_portable(const char* p, unsigned fields, PlainLine& out) {
+  for (std::size_t i = 0; i < kRecordWidth; ++i) {
+    if (ends_line(p[i])) return false;
+  }
+  std::uint32_t magnitude[kRecordFields];
+  bool negative[kRecordFields];
+  const FieldLayout* const integers[3] = {&kRecordLayout[kYear], &kRecordLayout[kDay],
+                                          &kRecordLayout[kReceptor]};
+  for (int f = 0; f < 3; ++f) {
+    if (!plain_field(p, *integers[f], magnitude[f], negative[f])) return false;
+  }
+  for (int k = 0; k < kSlotFields; ++k) {
+    if (!plain_field(p, slot_field_layout(k), magnitude[3 + k], negative[3 + k])) return false;
+  }
+  out.year = signed_count(magnitude[0], negative[0]);
+  out.day = signed_count(magnitude[1], negative[1]);
+  out.recpt = signed_count(magnitude[2], negative[2]);
+  out.negative_zero = 0;
+  for (int k = 0; k < kSlotFields; ++k) {
+    if ((fields & field_bit(k)) == 0) continue;
+    out.units[k] = signed_count(magnitude[3 + k], negative[3 + k]);
+    if (negative[3 + k] && magnitude[3 + k] == 0) out.negative_zero |= field_bit(k);
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+namespace {
+
 using Mask = unsigned __int128;  // bit i stands for 0-based column i
+static_assert(kRecordWidth <= 128);
 
 constexpr Mask bits(int first, int count) {
   Mask m = 0;
   for (int i = first; i < first + count; ++i) m |= Mask{1} << i;
   return m;
 }
-
-// 0-based first column of each real field, in slot field order.
-constexpr int kRealStart[kSlotFields] = {47, 57, 67, 77, 87, 97, 107, 22, 32};
-constexpr int real_decimals(int k) { return k < kValueColumns ? 6 : 3; }
+constexpr Mask field_bits(int f) { return bits(field_start(f), kRecordLayout[f].width); }
 
 struct Layout {
-  Mask fields = 0;   // every column of a field
   Mask points = 0;   // where the decimal points stand
   Mask digits = 0;   // columns that must hold digits (after the points)
   Mask leading = 0;  // integer fields and the parts of real fields before the point
   Mask starts = 0;   // first column of each part in `leading`
-  Mask year = bits(0, 4);
-  Mask day = bits(4, 6);
-  Mask recpt = bits(13, 8);
+  Mask year = field_bits(kYear);
+  Mask day = field_bits(kDay);
+  Mask recpt = field_bits(kReceptor);
   Mask real[kSlotFields] = {};  // every column of each real field
 };
 
@@ -42,183 +117,39 @@ constexpr Layout make_layout() {
     l.leading |= bits(first, count);
     l.starts |= bits(first, 1);
   };
-  lead(0, 4);   // year
-  lead(4, 6);   // day
-  lead(13, 8);  // receptor
+  for (const int f : {kYear, kDay, kReceptor}) lead(field_start(f), kRecordLayout[f].width);
   for (int k = 0; k < kSlotFields; ++k) {
-    const int s = kRealStart[k];
+    const int s = real_start(k);
+    const int w = real_width(k);
     const int d = real_decimals(k);
-    lead(s, 9 - d);
-    l.points |= bits(s + 9 - d, 1);
-    l.digits |= bits(s + 10 - d, d);
-    l.real[k] = bits(s, 10);
+    lead(s, w - d - 1);
+    l.points |= bits(s + w - d - 1, 1);
+    l.digits |= bits(s + w - d, d);
+    l.real[k] = bits(s, w);
   }
-  l.fields = l.leading | l.points | l.digits;
   return l;
 }
 inline constexpr Layout kLayout = make_layout();
 
-// In a line of blanks, signs, points and digits only the digits have the bit 0x10 set: the
-// digit value of each byte, 0 for the others.
-inline std::uint64_t digit_values(std::uint64_t bytes) {
-  const std::uint64_t is_digit = (bytes & 0x1010101010101010ULL) >> 4U;
-  return bytes & (is_digit * 0x0F);
-}
-inline std::uint64_t digit_value(char c) {
-  const auto b = static_cast<std::uint64_t>(static_cast<unsigned char>(c));
-  return b & (((b & 0x10U) >> 4U) * 0x0F);
-}
-
-// The 8 characters at p (blanks, signs and points counting as 0) as an 8-digit number.
-inline std::uint64_t digits8(const char* p) {
-  std::uint64_t c = 0;
-  std::memcpy(&c, p, 8);
-  if constexpr (std::endian::native == std::endian::big) c = __builtin_bswap64(c);
-  c = (digit_values(c) * 2561) >> 8U;                               // 10 * 256 + 1: pairs
-  c = ((c & 0x00FF00FF00FF00FFULL) * 6553601) >> 16U;               // 100 * 65536 + 1: fours
-  return ((c & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U;  // 10000 * 2^32 + 1
-}
-
-struct Classes {
-  Mask digit = 0;
-  Mask blank = 0;
-  Mask minus = 0;
-  Mask point = 0;
-  // A CR, LF or end-of-file byte 0x1A anywhere in the columns, gaps included.
-  bool line_break = false;
-};
-
-// Character classes of columns 1-117.
-inline Classes classify(const char* p) {
-  Classes c;
-#if defined(__SSE2__)
-  const __m128i below_zero = _mm_set1_epi8('0' - 1);
-  const __m128i above_nine = _mm_set1_epi8('9' + 1);
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i minus = _mm_set1_epi8('-');
-  const __m128i point = _mm_set1_epi8('.');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i mark = _mm_set1_epi8(0x1A);
-  __m128i breaks = _mm_setzero_si128();
-  // 16-bit lane masks, put together at constant offsets once all chunks are read.
-  std::uint64_t lanes[4][8];
-  auto chunk = [&](int index, std::size_t at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    breaks = _mm_or_si128(breaks, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    breaks = _mm_or_si128(breaks, _mm_cmpeq_epi8(v, mark));
-    const __m128i is_digit =
-        _mm_and_si128(_mm_cmpgt_epi8(v, below_zero), _mm_cmplt_epi8(v, above_nine));
-    auto mask = [](__m128i m) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m)));
-    };
-    lanes[0][index] = mask(is_digit);
-    lanes[1][index] = mask(_mm_cmpeq_epi8(v, blank));
-    lanes[2][index] = mask(_mm_cmpeq_epi8(v, minus));
-    lanes[3][index] = mask(_mm_cmpeq_epi8(v, point));
-  };
-  // Seven chunks cover columns 1-112; the last one, overlapping, ends at column 117.
-  chunk(0, 0);
-  chunk(1, 16);
-  chunk(2, 32);
-  chunk(3, 48);
-  chunk(4, 64);
-  chunk(5, 80);
-  chunk(6, 96);
-  chunk(7, kRecordWidth - 16);
-  Mask* out[4] = {&c.digit, &c.blank, &c.minus, &c.point};
-  for (int k = 0; k < 4; ++k) {
-    const std::uint64_t* m = lanes[k];
-    const std::uint64_t lo = m[0] | m[1] << 16U | m[2] << 32U | m[3] << 48U;
-    const std::uint64_t hi = m[4] | m[5] << 16U | m[6] << 32U | m[7] << (kRecordWidth - 16 - 64);
-    *out[k] = static_cast<Mask>(hi) << 64U | lo;
-  }
-  c.line_break = _mm_movemask_epi8(breaks) != 0;
-#else
-  for (std::size_t i = 0; i < kRecordWidth; ++i) {
-    const char ch = p[i];
-    const Mask bit = Mask{1} << i;
-    const bool is_digit = ch >= '0' && ch <= '9';
-    if (is_digit) c.digit |= bit;
-    if (ch == ' ') c.blank |= bit;
-    if (ch == '-') c.minus |= bit;
-    if (ch == '.') c.point |= bit;
-    if (ch == '\r' || ch == '\n' || ch == 0x1A) c.line_break = true;
-  }
-#endif
-  return c;
-}
-
-// Whether the classes make a plain line.
-bool plain_layout(const Classes& c) {
-  if (c.line_break) return false;
-  const Layout& l = kLayout;
-  const Mask leading_filled = (c.digit | c.minus) & l.leading;
-  // Inside a leading part, the column after a digit or sign is neither blank nor a sign.
-  const Mask after_filled = (leading_filled << 1U) & l.leading & ~l.starts;
-  return (l.fields & ~(c.digit | c.blank | c.minus | c.point)) == 0 &&
-         (c.point & l.fields) == l.points && (l.digits & ~c.digit) == 0 &&
-         (after_filled & (c.blank | c.minus)) == 0;
-}
-
-std::int32_t with_sign(const Classes& c, Mask field, std::uint64_t magnitude) {
-  const auto m = static_cast<std::int32_t>(magnitude);  // at most nine digits
-  return (c.minus & field) != 0 ? -m : m;
-}
-
-// Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`.
-void apply_signs(const Classes& c, unsigned fields, PlainLine& out) {
-  out.negative_zero = 0;
-  if (c.minus == 0) return;  // the usual line: nothing negative
-  const Layout& l = kLayout;
-  out.year = with_sign(c, l.year, static_cast<std::uint32_t>(out.year));
-  out.day = with_sign(c, l.day, static_cast<std::uint32_t>(out.day));
-  out.recpt = with_sign(c, l.recpt, static_cast<std::uint32_t>(out.recpt));
+// The conversions read each real field from the 16 columns that end with it, with weights for
+// a value field of three digits, the point and six digits, and for a coordinate of six
+// digits, the point and three.
+constexpr int real_window(int k) { return real_start(k) + real_width(k) - 16; }
+static_assert([] {
   for (int k = 0; k < kSlotFields; ++k) {
-    if ((fields & field_bit(k)) == 0) continue;
-    const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
-    const bool negative = (c.minus & l.real[k]) != 0;
-    if (negative && magnitude == 0) out.negative_zero |= 1U << static_cast<unsigned>(k);
-    out.units[k] = with_sign(c, l.real[k], magnitude);
+    if (real_width(k) != 10 || real_decimals(k) != (k < kValueColumns ? 6 : 3)) return false;
+    if (real_window(k) < 0) return false;
   }
-}
-
-}  // namespace
-
-bool read_plain_line_portable(const char* p, unsigned fields, PlainLine& out) {
-  const Classes c = classify(p);
-  if (!plain_layout(c)) return false;
-  const std::uint64_t year_day = digits8(p);      // columns 1-8
-  const std::uint64_t day_wide = digits8(p + 2);  // columns 3-10
-  out.year = static_cast<std::int32_t>(year_day / 10000);
-  out.day = static_cast<std::int32_t>(day_wide % 1000000);
-  out.recpt = static_cast<std::int32_t>(digits8(p + 13));
-  for (int k = 0; k < kSlotFields; ++k) {
-    if ((fields & field_bit(k)) == 0) continue;
-    const int s = kRealStart[k];
-    std::uint64_t units = 0;
-    if (k < kValueColumns) {
-      // Columns s..s+9: three digits, the point (value 0), six digits. The eight characters
-      // from s+2 read as the third digit times 10^7 plus the fraction.
-      const std::uint64_t tail = digits8(p + s + 2);
-      const std::uint64_t third = digit_value(p[s + 2]);
-      units = digit_value(p[s]) * 100000000 + digit_value(p[s + 1]) * 10000000 + third * 1000000 +
-              (tail - third * 10000000);
-    } else {
-      // Six digits, the point, three digits: the eight characters from s read as the
-      // six digits times 100 plus the first decimal.
-      const std::uint64_t head = digits8(p + s);
-      units = head * 10 + digit_value(p[s + 7]) * 90 + digit_value(p[s + 8]) * 10 +
-              digit_value(p[s + 9]);
-    }
-    out.units[k] = static_cast<std::int32_t>(units);
-  }
-  apply_signs(c, fields, out);
   return true;
-}
-
-#if defined(__x86_64__)
-namespace {
+}());
+// Year (four digits) and day (six) fill columns 1-10 and are read from columns 1-16.
+static_assert(kRecordLayout[kYear].first == 1 && kRecordLayout[kYear].width == 4);
+static_assert(kRecordLayout[kDay].first == 5 && kRecordLayout[kDay].width == 6);
+// The receptor's eight digits end the 16 columns it is read from.
+inline constexpr int kRecptWindow = kRecordLayout[kReceptor].last() - 16;
+static_assert(kRecordLayout[kReceptor].width == 8 && kRecptWindow >= 0);
+// The wide check loads 32 columns at a time.
+static_assert(kRecordWidth >= 32);
 
 // A number read from the 16 columns at p: the digits (blanks, signs and points, all below
 // '0', read as 0) are taken in pairs with the byte weights `pairs`, the pairs in pairs with
@@ -235,10 +166,6 @@ __attribute__((target("sse4.1"), always_inline)) inline std::uint32_t number_at(
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));              // neighbours swapped
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
 }
-
-}  // namespace
-
-namespace {
 
 // The layout check on vectors. Each byte is given a set of class bits from two table lookups,
 // one by its high and one by its low half: a digit, a blank, a minus sign, a point, and three
@@ -350,6 +277,40 @@ constexpr ChunkLayout<W> make_chunk_layout() {
 inline constexpr ChunkLayout<16> kVectorLayout = make_chunk_layout<16>();
 inline constexpr ChunkLayout<32> kWideLayout = make_chunk_layout<32>();
 
+// The columns of the 117 at p that hold a minus sign.
+__attribute__((target("sse4.1"))) inline Mask minus_columns(const char* p) {
+  const __m128i minus = _mm_set1_epi8('-');
+  Mask m = 0;
+  for (std::size_t c = 0; c < ChunkLayout<16>::kChunks; ++c) {
+    const std::size_t at = ChunkLayout<16>::first(c);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, minus)));
+    m |= static_cast<Mask>(found) << at;
+  }
+  return m;
+}
+
+std::int32_t with_sign(Mask minus, Mask field, std::uint32_t magnitude) {
+  const auto m = static_cast<std::int32_t>(magnitude);  // at most nine digits
+  return (minus & field) != 0 ? -m : m;
+}
+
+// Signs of the fields, and the -0.0 fields, once the magnitudes are in `out`; `minus` holds
+// the columns of the minus signs.
+void apply_signs(Mask minus, unsigned fields, PlainLine& out) {
+  const Layout& l = kLayout;
+  out.year = with_sign(minus, l.year, static_cast<std::uint32_t>(out.year));
+  out.day = with_sign(minus, l.day, static_cast<std::uint32_t>(out.day));
+  out.recpt = with_sign(minus, l.recpt, static_cast<std::uint32_t>(out.recpt));
+  for (int k = 0; k < kSlotFields; ++k) {
+    if ((fields & field_bit(k)) == 0) continue;
+    const auto magnitude = static_cast<std::uint32_t>(out.units[k]);
+    const bool negative = (minus & l.real[k]) != 0;
+    if (negative && magnitude == 0) out.negative_zero |= field_bit(k);
+    out.units[k] = with_sign(minus, l.real[k], magnitude);
+  }
+}
+
 // Whether columns 1-117 at p make a plain line, as plain_layout decides; `minus` tells
 // whether any column holds a minus sign.
 __attribute__((target("sse4.1"))) bool plain_layout_vector(const char* p, bool& minus) {
@@ -402,12 +363,12 @@ __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(
   for (int k = 0; k < kValueColumns; ++k) {
     if ((fields & field_bit(k)) == 0) continue;
     out.units[k] = static_cast<std::int32_t>(
-        number_at(p + kRealStart[k] - 6, value_pairs, value_quads, value_scale));
+        number_at(p + real_window(k), value_pairs, value_quads, value_scale));
   }
   for (int k = kValueColumns; k < kSlotFields; ++k) {
     if ((fields & field_bit(k)) == 0) continue;
     out.units[k] = static_cast<std::int32_t>(
-        number_at(p + kRealStart[k] - 6, coord_pairs, coord_quads, coord_scale));
+        number_at(p + real_window(k), coord_pairs, coord_quads, coord_scale));
   }
   // Year (columns 1-4) and day (5-10) from columns 1-16; the receptor (14-21) from 6-21.
   const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -420,9 +381,10 @@ __attribute__((target("sse4.1"), always_inline)) inline void convert_plain_line(
   const __m128i recpt_pairs = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 10, 1, 10, 1, 10, 1, 10, 1);
   const __m128i recpt_quads = _mm_setr_epi16(0, 0, 0, 0, 100, 1, 100, 1);
   const __m128i recpt_scale = _mm_setr_epi32(0, 0, 10000, 1);
-  out.recpt = static_cast<std::int32_t>(number_at(p + 5, recpt_pairs, recpt_quads, recpt_scale));
+  out.recpt =
+      static_cast<std::int32_t>(number_at(p + kRecptWindow, recpt_pairs, recpt_quads, recpt_scale));
   out.negative_zero = 0;
-  if (minus) apply_signs(classify(p), fields, out);
+  if (minus) apply_signs(minus_columns(p), fields, out);
 }
 
 // The layout check on 32 columns at a time.
@@ -464,8 +426,6 @@ __attribute__((target("avx2"))) bool plain_layout_wide(const char* p, bool& minu
   return _mm256_movemask_epi8(good) == -1;
 }
 
-}  // namespace
-
 __attribute__((target("sse4.1"))) bool read_plain_line_sse41(const char* p, unsigned fields,
                                                              PlainLine& out) {
   bool minus = false;
@@ -482,22 +442,20 @@ __attribute__((target("avx2"))) bool read_plain_line_avx2(const char* p, unsigne
   return true;
 }
 
-bool avx2_available() { return runs_here(VectorLevel::kAvx2); }
-bool sse41_available() { return runs_here(VectorLevel::kSse41); }
+}  // namespace
+
+const VectorForms<PlainLineReader>& plain_line_forms() {
+  static constexpr VectorForms<PlainLineReader> kForms{read_plain_line_portable,
+                                                       read_plain_line_sse41, read_plain_line_avx2};
+  return kForms;
+}
 #else
-bool read_plain_line_sse41(const char* p, unsigned fields, PlainLine& out) {
-  return read_plain_line_portable(p, fields, out);
+const VectorForms<PlainLineReader>& plain_line_forms() {
+  static constexpr VectorForms<PlainLineReader> kForms{read_plain_line_portable};
+  return kForms;
 }
-bool read_plain_line_avx2(const char* p, unsigned fields, PlainLine& out) {
-  return read_plain_line_portable(p, fields, out);
-}
-bool sse41_available() { return false; }
-bool avx2_available() { return false; }
 #endif
 
-PlainLineReader plain_line_reader() {
-  if (avx2_available()) return read_plain_line_avx2;
-  return sse41_available() ? read_plain_line_sse41 : read_plain_line_portable;
-}
+PlainLineReader plain_line_reader() { return choose_form(plain_line_forms()); }
 
 }  // namespace dv98

@@ -2,6 +2,7 @@
 // routines: on every input they must give exactly what the general routine gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -9,10 +10,12 @@
 #include <random>
 #include <string>
 
+#include "base/value_code.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
+#include "support/field_forms.h"
 
 namespace dv98 {
 namespace {
@@ -97,10 +100,10 @@ TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
     if (m % 1000 == 500 || m % 1000 == -500) continue;  // the writer's callers take these apart
     char fast[10];
     char slow[10];
-    put_micro_f3_w<10>(fast, m);
+    test::put_micro_f3_w<10>(fast, m);
     put_fixed_w<10, 3>(slow, static_cast<double>(m) / 1e6);
     ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << m;
-    put_micro_f3_w<7>(fast, m);
+    test::put_micro_f3_w<7>(fast, m);
     put_fixed_w<7, 3>(slow, static_cast<double>(m) / 1e6);
     ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << m;
   }
@@ -112,10 +115,10 @@ TEST(FastFields, MillionthsWriterMatchesTheDoubleItStandsFor) {
       for (const std::int64_t v : {m, -m}) {
         char fast[10];
         char slow[10];
-        put_micro_f3_w<10>(fast, v);
+        test::put_micro_f3_w<10>(fast, v);
         put_fixed_w<10, 3>(slow, static_cast<double>(v) / 1e6);
         ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << v;
-        put_micro_f3_w<7>(fast, v);
+        test::put_micro_f3_w<7>(fast, v);
         put_fixed_w<7, 3>(slow, static_cast<double>(v) / 1e6);
         ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << v;
       }
@@ -158,6 +161,41 @@ TEST(FastFields, ThousandthsWriterMatchesOrDeclines) {
          ++m) {
       check(m);
       check(-m);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// A value held as a code: whatever the code (plain, ending in 500 or not, beyond the tables'
+// whole parts, or an other-form code), Fw.3 of the value as put_fixed_w<W, 3> writes it.
+TEST(FastFields, MillionthsCodeWriterWritesTheValue) {
+  std::mt19937_64 rng(9);
+  auto check = [](ValueCode code, double value) {
+    char fast[10];
+    char slow[10];
+    ASSERT_EQ(put_millionths_f3_w<10>(fast, code, value), fast + 10);
+    put_fixed_w<10, 3>(slow, value);
+    ASSERT_EQ(std::string(fast, 10), std::string(slow, 10)) << code << " " << value;
+    ASSERT_EQ(put_millionths_f3_w<7>(fast, code, value), fast + 7);
+    put_fixed_w<7, 3>(slow, value);
+    ASSERT_EQ(std::string(fast, 7), std::string(slow, 7)) << code << " " << value;
+  };
+  for (int i = 0; i < kRounds; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 9);
+    auto m = static_cast<ValueCode>(rng() % static_cast<std::uint64_t>(std::pow(10, digits)));
+    if (rng() % 4 == 0) m = m / 1000 * 1000 + 500;  // a tie of the integer rounding
+    if ((rng() & 1U) != 0) m = -m;
+    check(m, millionths_value(m));
+    // An other-form code: the double alone counts.
+    check(other_code(rng() % 1000), draw(rng, 3));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Around the ties, the whole parts the tables hold and the edges of the plain range.
+  for (const ValueCode base : {0, 999500, 99999500, 999999499, 999999999}) {
+    for (ValueCode m = std::max(base - 1600, -kPlainLimit); m <= std::min(base + 1600, kPlainLimit);
+         ++m) {
+      check(m, millionths_value(m));
+      check(-m, millionths_value(-m));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -232,7 +270,8 @@ TEST(FastFields, PlainReadersAgreeWithGeneralReader) {
         ++plain_hits;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
       }
-      const bool point = d == 3 ? point_field<10, 3>(s.data(), v) : point_field<10, 6>(s.data(), v);
+      const bool point = d == 3 ? test::point_field<10, 3>(s.data(), v)
+                                : test::point_field<10, 6>(s.data(), v);
       if (point) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
       }

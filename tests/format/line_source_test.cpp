@@ -208,5 +208,31 @@ TEST(LineSourceRandom, MatchesPlainRules) {
   }
 }
 
+// The scan for the end of the usual line: every form finds what the portable one finds, at
+// every length and offset, with CR, LF, neither or both, and bytes of every value around them.
+TEST(LineSource, LineBreakScanFormsAgree) {
+  std::mt19937_64 rng(23);
+  std::string bytes(160, ' ');
+  for (int round = 0; round < 20000; ++round) {
+    for (char& c : bytes) c = static_cast<char>(rng() % 256);
+    // Mostly few breaks, so that the scan runs long.
+    for (char& c : bytes) {
+      if (c == '\r' || c == '\n') c = rng() % 8 == 0 ? c : 'x';
+    }
+    const std::size_t at = rng() % 16;
+    const std::size_t n = rng() % (bytes.size() - at);
+    const std::size_t expected = find_line_break_portable(bytes.data() + at, n);
+    ASSERT_LE(expected, n);
+    if (expected < n) {
+      ASSERT_TRUE(bytes[at + expected] == '\r' || bytes[at + expected] == '\n');
+    }
+    for (const VectorLevel level : {VectorLevel::kSse41, VectorLevel::kAvx2}) {
+      const LineBreakFinder find = line_break_forms().at(level);
+      if (find == nullptr || !runs_here(level)) continue;
+      ASSERT_EQ(find(bytes.data() + at, n), expected) << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dv98

@@ -1,12 +1,16 @@
-// The row writer gives, for each of the seven fields, what the field writer gives, and
-// declines a row exactly when some field of it would be declined.
+// The row writers give, for each of the seven fields, what the field writer gives, and decline
+// a row exactly when some field of it would be declined; the vector form gives what the
+// portable one gives. The row of any codes is, field by field, Fw.3 of the values.
 #include "format/thousandths_row.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 
+#include "base/cpu.h"
+#include "base/value_code.h"
 #include "format/fixed_fast.h"
 
 namespace dv98 {
@@ -50,12 +54,34 @@ TEST(ThousandthsRow, EveryFieldAsTheFieldWriterWritesIt) {
     if (all) {
       ASSERT_EQ(portable, expected) << round;
     }
-    if (__builtin_cpu_supports("sse4.1") != 0) {
+    for (const VectorLevel level : {VectorLevel::kSse41, VectorLevel::kAvx2}) {
+      const ThousandthsRowWriter put_row = thousandths_row_forms().at(level);
+      if (put_row == nullptr || !runs_here(level)) continue;
       std::string vector(70, '#');
-      ASSERT_EQ(put_thousandths_row_sse41(vector.data(), micro), all) << round;
+      ASSERT_EQ(put_row(vector.data(), micro), all) << round;
       if (all) {
         ASSERT_EQ(vector, expected) << round;
+      } else {
+        ASSERT_EQ(vector, std::string(70, '#')) << "a declined row is left as it was";
       }
+    }
+    // Whatever the codes, the whole row: a plain code stands for its count of millionths, an
+    // other one for any double.
+    double value[7];
+    std::string exact(70, '#');
+    for (int k = 0; k < 7; ++k) {
+      value[k] = is_plain(micro[k]) ? millionths_value(micro[k])
+                                    : std::bit_cast<double>(rng()) * (rng() % 2 == 0 ? 1 : 0);
+      put_fixed_w<10, 3>(exact.data() + 10 * k, value[k]);
+    }
+    for (const VectorLevel level : {VectorLevel::kPortable, VectorLevel::kSse41}) {
+      const ThousandthsRowWriter put_row = thousandths_row_forms().at(level);
+      if (put_row == nullptr || !runs_here(level)) continue;
+      std::string row(70, '#');
+      const char* end =
+          put_millionths_row(row.data(), put_row, micro, [&](int k) { return value[k]; });
+      ASSERT_EQ(end, row.data() + 70) << round;
+      ASSERT_EQ(row, exact) << round;
     }
   }
 }

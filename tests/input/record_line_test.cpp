@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -22,13 +23,26 @@ struct Field {
   int decimals;  // -1 for an integer field
 };
 
-constexpr Field kYear{0, 4, -1};
-constexpr Field kDay{4, 6, -1};
-constexpr Field kRecpt{13, 8, -1};
+constexpr Field field_of(const FieldLayout& f) {
+  return {f.first - 1, f.width, f.decimals == 0 ? -1 : f.decimals};
+}
+constexpr Field kYearField = field_of(kRecordLayout[kYear]);
+constexpr Field kDayField = field_of(kRecordLayout[kDay]);
+constexpr Field kRecptField = field_of(kRecordLayout[kReceptor]);
 // Slot field order: the seven values, then x and y.
-constexpr Field kReal[kSlotFields] = {{47, 10, 6},  {57, 10, 6}, {67, 10, 6},
-                                      {77, 10, 6},  {87, 10, 6}, {97, 10, 6},
-                                      {107, 10, 6}, {22, 10, 3}, {32, 10, 3}};
+constexpr auto kReal = [] {
+  std::array<Field, kSlotFields> real{};
+  for (int k = 0; k < kSlotFields; ++k) real[static_cast<std::size_t>(k)] = field_of(slot_field_layout(k));
+  return real;
+}();
+
+// Whether 0-based column c belongs to no field.
+bool in_no_field(int c) {
+  for (const FieldLayout& f : kRecordLayout) {
+    if (c >= f.first - 1 && c < f.first - 1 + f.width) return false;
+  }
+  return true;
+}
 
 // Right-justified text of `digits` digits (some may be dropped to blanks), with a sign.
 std::string plain_int(std::mt19937_64& rng, int width) {
@@ -54,12 +68,13 @@ std::string plain_line(std::mt19937_64& rng) {
   auto put = [&line](const Field& f, const std::string& text) {
     line.replace(static_cast<std::size_t>(f.first), text.size(), text);
   };
-  put(kYear, plain_int(rng, 4));
-  put(kDay, plain_int(rng, 6));
-  put(kRecpt, plain_int(rng, 8));
+  put(kYearField, plain_int(rng, kYearField.width));
+  put(kDayField, plain_int(rng, kDayField.width));
+  put(kRecptField, plain_int(rng, kRecptField.width));
   for (const Field& f : kReal) put(f, plain_real(rng, f));
   // Columns no field reads: anything but a line break or an end-of-file byte.
-  for (const int c : {10, 11, 12, 21, 42, 43, 44, 45, 46}) {
+  for (int c = 0; c < static_cast<int>(kRecordWidth); ++c) {
+    if (!in_no_field(c)) continue;
     char ch = '\r';
     while (ch == '\r' || ch == '\n' || ch == 0x1A) ch = static_cast<char>(rng() % 256);
     line[static_cast<std::size_t>(c)] = ch;
@@ -102,15 +117,15 @@ Generic read_generic(const std::string& line) {
                                          static_cast<std::size_t>(f.width));
   };
   auto warn = [&g](std::size_t, unsigned char) { g.plain = false; };
-  for (const Field* f : {&kYear, &kDay, &kRecpt}) {
+  for (const Field* f : {&kYearField, &kDayField, &kRecptField}) {
     if (!plain_text(text(*f), *f)) g.plain = false;
   }
   // A line break or end-of-file byte among the columns means the bytes are not one line: the
   // reader leaves them to the line splitting.
   if (line.find_first_of("\r\n\x1A") < kRecordWidth) g.plain = false;
-  g.year = read_int_text(text(kYear), warn);
-  g.day = read_int_text(text(kDay), warn);
-  g.recpt = read_int_text(text(kRecpt), warn);
+  g.year = read_int_text(text(kYearField), warn);
+  g.day = read_int_text(text(kDayField), warn);
+  g.recpt = read_int_text(text(kRecptField), warn);
   for (int k = 0; k < kSlotFields; ++k) {
     if (!plain_text(text(kReal[k]), kReal[k])) g.plain = false;
     g.value[k] = read_real_text(text(kReal[k]), kReal[k].decimals, warn);
@@ -128,16 +143,15 @@ void expect_reads_as_generic(const std::string& line, bool must_be_plain) {
   const bool fast = read_plain_line_portable(line.data(), kAllFields, portable);
   ASSERT_EQ(fast, g.plain);
   const struct {
-    bool available;
-    PlainLineReader read;
+    VectorLevel level;
     const char* name;
-  } vector_forms[] = {{sse41_available(), read_plain_line_sse41, "SSE4.1"},
-                      {avx2_available(), read_plain_line_avx2, "AVX2"}};
-  for (const auto& form : vector_forms) {
-    if (!form.available) continue;
+  } vector_levels[] = {{VectorLevel::kSse41, "SSE4.1"}, {VectorLevel::kAvx2, "AVX2"}};
+  for (const auto& form : vector_levels) {
+    const PlainLineReader read = plain_line_forms().at(form.level);
+    if (read == nullptr || !runs_here(form.level)) continue;
     SCOPED_TRACE(form.name);
     PlainLine vector;
-    ASSERT_EQ(form.read(line.data(), kAllFields, vector), fast);
+    ASSERT_EQ(read(line.data(), kAllFields, vector), fast);
     if (fast) {
       EXPECT_EQ(vector.year, portable.year);
       EXPECT_EQ(vector.day, portable.day);
@@ -181,6 +195,22 @@ TEST(RecordLine, ChangedLinesAreLeftToTheFieldReadersUnlessStillPlain) {
     expect_reads_as_generic(line, false);
     if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+// The reader the loading takes is the form of the best level that runs here; on an x86 build
+// both vector forms are there.
+TEST(RecordLine, TheReaderIsTheBestFormThatRunsHere) {
+  const VectorForms<PlainLineReader>& forms = plain_line_forms();
+  ASSERT_EQ(forms.at(VectorLevel::kPortable), read_plain_line_portable);
+#if defined(__x86_64__)
+  EXPECT_NE(forms.sse41, nullptr);
+  EXPECT_NE(forms.avx2, nullptr);
+#endif
+  PlainLineReader best = read_plain_line_portable;
+  for (const VectorLevel level : {VectorLevel::kSse41, VectorLevel::kAvx2}) {
+    if (runs_here(level) && forms.at(level) != nullptr) best = forms.at(level);
+  }
+  EXPECT_EQ(plain_line_reader(), best);
 }
 
 TEST(RecordLine, HandPickedForms) {
