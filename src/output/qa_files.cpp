@@ -32,15 +32,6 @@ void rank_table_heading(OutFile& f, const std::string& species) {
   });
 }
 
-// F10.3 of a value held in millionths: the rounding to thousandths is the integer one, except
-// when the millionths end in 500, where the double's exact binary value decides.
-char* put_micro_f10_3(char* o, ValueCode micro, const ReceptorCells& cells) {
-  if (is_plain(micro)) {
-    if (char* end = put_thousandths_w<10>(o, micro)) return end;
-  }
-  return put_fixed_w<10, 3>(o, cells.decode(micro, 6));
-}
-
 // What the rows of one receptor show first: its number (I8) and its place (F10.3, 1X, F10.3),
 // formatted once. A receptor that moves has its place formatted row by row; the fixed place
 // is held in three words, so that a row copies it from registers.
@@ -154,11 +145,9 @@ void write_unranked(OutFile& f, const Tables& t) {
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        // The seven values at once where the tables have them all, else one by one. An
+        // The seven values at once where the row writer takes them, else one by one. An
         // unfilled cell's code 0 stands for its 0.0.
-        if (put_row(o, code)) return o + 10 * kValueColumns;
-        for (const ValueCode c : code) o = put_micro_f10_3(o, c, cells);
-        return o;
+        return put_millionths_row(o, put_row, code, [&](int k) { return cells.decode(code[k], 6); });
       });
     }
   }
@@ -226,9 +215,7 @@ void write_ranked(OutFile& f, const std::string& species, const Tables& t, int c
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        // F7.3 of a count of millionths is the integer rounding, except at a 500 ending.
-        char* end = is_plain(code) ? put_thousandths_w<7>(o, code) : nullptr;
-        o = end != nullptr ? end : put_fixed_w<7, 3>(o, value);
+        o = put_millionths_f3_w<7>(o, code, value);
         o = put_blanks_w<5>(o);
         std::memcpy(o, fraction_text.data() + k * 10, 10);
         return o + 10;
