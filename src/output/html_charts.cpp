@@ -100,13 +100,7 @@ void daily_chart(Html& h, const Facts& fx) {
     while ((n + step - 1) / step > 8) step *= 2;
     for (std::int32_t d = 0; d < n; d += step) ticks.push_back(d);
   }
-  h << "<path class=\"ax\" d=\"M";
-  h.c(kLeft) << ' ';
-  h.c(bottom) << 'H';
-  h.c(kRight) << 'M';
-  h.c(kLeft) << ' ';
-  h.c(top) << 'V';
-  h.c(bottom);
+  axes_path(h, bottom, top, bottom);
   for (const std::int32_t d : ticks) {
     h << 'M';
     h.c(xs(d)) << ' ';
@@ -244,13 +238,8 @@ void ranked_chart(Html& h, const Facts& fx) {
     if (s * slot >= 22) break;
   }
   auto cx = [&](std::int32_t k) { return kLeft + (k + 0.5) * slot; };
-  h << "<path class=\"ax\" d=\"M";
-  h.c(kLeft) << ' ';
-  h.c(base) << 'H';
-  h.c(kRight) << 'M';
-  h.c(kLeft) << ' ';
-  h.c(top) << 'V';
-  h.c(bottom) << "\"/>\n";
+  axes_path(h, base, top, bottom);
+  h << "\"/>\n";
   for (std::int32_t r = 1; r <= k_max; ++r) {
     const bool regular = r == 1 || r % step == 0;
     if (r == fx.jnth) {

@@ -102,6 +102,16 @@ void hline(Html& h, double y, std::string_view colour, bool dashed, std::string_
   h << " data-line=\"" << name << "\" data-value=\"" << value << "\"/>\n";
 }
 
+void axes_path(Html& h, double base, double top, double bottom) {
+  h << "<path class=\"ax\" d=\"M";
+  h.c(kLeft) << ' ';
+  h.c(base) << 'H';
+  h.c(kRight) << 'M';
+  h.c(kLeft) << ' ';
+  h.c(top) << 'V';
+  h.c(bottom);
+}
+
 // Horizontal grid lines and labels of a value axis.
 void value_axis(Html& h, const Ticks& t, const Scale& ys, std::string_view title, double top,
                 double bottom) {

@@ -119,6 +119,10 @@ struct LegendItem {
   std::string text;
 };
 
+// Opens the path of a chart's axes: the category axis along y = `base` and the value axis
+// from `top` down to `bottom`, both at the chart's edges. The caller ends the path data.
+void axes_path(Html& h, double base, double top, double bottom);
+
 // The legend rows above a chart; returns the y of the last row.
 double legend(Html& h, double y, const std::vector<LegendItem>& items);
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "output/out_file.h"
-#include "support/run_dir.h"
+#include "support/page_written.h"
 
 namespace dv98::page {
 namespace {
@@ -21,18 +21,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD, in place of what XML cannot carry
 
-// What `draw` writes through the page writer.
-std::string written(const std::function<void(Html&)>& draw) {
-  test::RunDir dir;
-  const std::string name = dir.path() + "/page.html";
-  OutFile f;
-  f.open(name);
-  Html h(f);
-  draw(h);
-  h.finish();
-  f.close();
-  return test::read_file(name);
-}
+using test::written;
 
 TEST(HtmlText, EscapesMarkupAndReplacesWhatXmlCannotCarry) {
   struct Case {

@@ -11,7 +11,7 @@
 
 #include "output/html_text.h"
 #include "output/out_file.h"
-#include "support/run_dir.h"
+#include "support/page_written.h"
 
 namespace dv98::page {
 namespace {
@@ -20,18 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMax = std::numeric_limits<double>::max();
 
-// What `draw` writes through the page writer.
-std::string written(const std::function<void(Html&)>& draw) {
-  test::RunDir dir;
-  const std::string name = dir.path() + "/chart.svg";
-  OutFile f;
-  f.open(name);
-  Html h(f);
-  draw(h);
-  h.finish();
-  f.close();
-  return test::read_file(name);
-}
+using test::written;
 
 TEST(SvgKit, TicksAreRoundStepsCoveringTheRange) {
   struct Case {
