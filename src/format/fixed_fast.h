@@ -133,7 +133,7 @@ constexpr WholeTexts<W> make_whole_texts() {
       out[W - 4] = '.';
       const bool fits = digit_count(static_cast<std::uint64_t>(a)) + negative <= W - 4;
       if (fits) {
-        char* first = digits_backward(out + W - 4, static_cast<std::uint64_t>(a));
+        char* first = digits_backward(out + (W - 4), static_cast<std::uint64_t>(a));
         if (negative != 0) first[-1] = '-';
       }
       t.fits[negative][a] = fits;
