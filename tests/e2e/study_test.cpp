@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,26 +175,57 @@ TEST(Study, TwoNamesOfOneDirectoryAreRefused) {
 
 // The report's printed numbers, by summary key, read from its lines.
 std::map<std::string, std::string> report_numbers(const std::string& report) {
-  std::map<std::string, std::string> n;
-  auto take = [&](const std::string& pattern, std::initializer_list<const char*> keys) {
-    const std::regex re(pattern);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(report, m, re)) << pattern;
-    std::size_t k = 1;
-    for (const char* key : keys) n[key] = m[k++].str();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t end = report.find("\r\n", at);
+    lines.push_back(report.substr(at, end - at));
+    at = end == std::string::npos ? report.size() : end + 2;
+  }
+  auto line_after = [&](const std::string& text, std::size_t skip = 0) -> std::string {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) {
+        return i + skip < lines.size() ? lines[i + skip] : "";
+      }
+    }
+    ADD_FAILURE() << "no line with " << text;
+    return "";
   };
-  take(R"(Days processed: +(\d+))", {"days"});
-  take(R"(Receptors processed: +(\d+))", {"receptors"});
-  take(R"(largest delta-deciview change is: +([-\d.]+) dv)", {"max_dv"});
-  take(R"(Method 1\.[^\n]*\n +The ' ?(\d+) High' value from the model is: *([-\d.]+) dv\r\n +at receptor +(\d+) on day +(\d+)\( *(\d+)\))",
-       {"m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year"});
-  take(R"(Method 2a\.[^\n]*\n +The 'High +\d+ High' value from the model is: *([-\d.]+) dv\r\n +at receptor +(\d+) on day +(\d+)\( *(\d+)\)\r\n +Number of days with delta-deciview => [\d.]+: *(\d+)\r\n +Number of days with delta-deciview => 1\.00: *(\d+))",
-       {"m2a_dv", "m2a_receptor", "m2a_day", "m2a_year", "m2a_days_at_threshold",
-        "m2a_days_at_1"});
-  take(R"(change is: +[-\d.]+ dv\r\n +Number of days with delta-deciview => [\d.]+: *(\d+)\r\n +Number of days with delta-deciview => 1\.00: *(\d+))",
-       {"days_at_threshold", "days_at_1"});
-  take(R"(weighted averaging method is: +([-\d.]+) dv\r\n +at receptor +(\d+)\r\n +using days +(\d+)\( *(\d+)\) and *(\d+)\( *(\d+)\))",
-       {"m2b_dv", "m2b_receptor", "m2b_day1", "m2b_year1", "m2b_day2", "m2b_year2"});
+  // The text after a line's last ':' up to " dv", blanks trimmed.
+  auto value = [](const std::string& line) {
+    std::string v = line.substr(line.rfind(':') + 1);
+    if (const std::size_t dv = v.find(" dv"); dv != std::string::npos) v.resize(dv);
+    v.erase(0, v.find_first_not_of(' '));
+    return v;
+  };
+  std::map<std::string, std::string> n;
+  auto put_ints = [&](const std::string& line, const char* format,
+                      std::initializer_list<const char*> keys) {
+    int v[4] = {};
+    const int got = std::sscanf(line.c_str(), format, &v[0], &v[1], &v[2], &v[3]);
+    EXPECT_EQ(got, static_cast<int>(keys.size())) << line;
+    int k = 0;
+    for (const char* key : keys) n[key] = std::to_string(v[k++]);
+  };
+  n["days"] = value(line_after("Days processed:"));
+  n["receptors"] = value(line_after("Receptors processed:"));
+  n["max_dv"] = value(line_after("The largest delta-deciview change is:"));
+  n["days_at_threshold"] = value(line_after("The largest delta-deciview change is:", 1));
+  n["days_at_1"] = value(line_after("The largest delta-deciview change is:", 2));
+  const std::string m1 = line_after("Method 1.", 1);
+  put_ints(m1, " The '%d High'", {"m1_rank"});
+  n["m1_dv"] = value(m1);
+  put_ints(line_after("Method 1.", 2), " at receptor %d on day %d(%d)",
+           {"m1_receptor", "m1_day", "m1_year"});
+  n["m2a_dv"] = value(line_after("Method 2a.", 1));
+  put_ints(line_after("Method 2a.", 2), " at receptor %d on day %d(%d)",
+           {"m2a_receptor", "m2a_day", "m2a_year"});
+  n["m2a_days_at_threshold"] = value(line_after("Method 2a.", 3));
+  n["m2a_days_at_1"] = value(line_after("Method 2a.", 4));
+  n["m2b_dv"] = value(line_after("using a weighted averaging method is:"));
+  put_ints(line_after("using a weighted averaging method is:", 1), " at receptor %d",
+           {"m2b_receptor"});
+  put_ints(line_after("using a weighted averaging method is:", 2), " using days %d(%d) and%d(%d)",
+           {"m2b_day1", "m2b_year1", "m2b_day2", "m2b_year2"});
   return n;
 }
 
