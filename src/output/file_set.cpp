@@ -34,11 +34,14 @@ std::string species_part(const std::string& species) {
   return species;
 }
 
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species,
-                   bool qa) {
-  const std::string prefix = name_prefix(hdrname);
-  const std::string sp = species_part(species);
-  auto name = [&](const char* suffix) { return prefix + suffix + sp + ".txt"; };
+std::string file_set_name(const std::string& hdrname, const std::string& species,
+                          const char* part) {
+  return name_prefix(hdrname) + part + species_part(species) + ".txt";
+}
+
+void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+                   const std::string& dir) {
+  auto name = [&](const char* part) { return dir + file_set_name(hdrname, species, part); };
   if (qa) {
     files.unranked.open(name("_dv_unranked_"));
     files.ranked.open(name("_dv_ranked_"));

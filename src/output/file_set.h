@@ -30,8 +30,15 @@ struct FileSet {
   OutFile method1;     // "_Method1_1st-High_"
 };
 
-// Opens the files of the run in their order; throws FileLayerError when one cannot be created.
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa);
+// The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
+// species part and ".txt".
+std::string file_set_name(const std::string& hdrname, const std::string& species,
+                          const char* part);
+
+// Opens the files of the run in their order, in the directory `dir` ("" or ending in '/');
+// throws FileLayerError when one cannot be created.
+void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+                   const std::string& dir = "");
 
 // Writes out everything buffered for every file but the summary report, so that a failure to
 // write any of them shows before the report body is written.

@@ -45,8 +45,16 @@ void Terminal::to_stderr(const std::string& text) {
   write_fd(STDERR_FILENO, "dv98: " + text + "\n");
 }
 
+void Terminal::stop_line(std::string_view text) {
+  text_line(text);
+  end_message_ = std::string(text);
+}
+
 void Terminal::invalid_character(const std::string& message) {
-  if (invalid_total_ < kPrintedInvalid) to_stderr("warning: " + message);
+  if (invalid_total_ < kPrintedInvalid) {
+    to_stderr("warning: " + message);
+    ++warning_lines_;
+  }
   ++invalid_total_;
 }
 
@@ -62,11 +70,19 @@ void Terminal::replay(const PendingWarnings& pending) {
   }
 }
 
-void Terminal::warning(const std::string& message) { to_stderr("warning: " + message); }
-void Terminal::error(const std::string& message) { to_stderr(message); }
+void Terminal::warning(const std::string& message) {
+  to_stderr("warning: " + message);
+  ++warning_lines_;
+}
+
+void Terminal::error(const std::string& message) {
+  end_message_ = message;
+  to_stderr(end_message_);
+}
 
 void Terminal::finish_warnings() {
   if (invalid_total_ > 0) {
+    ++warning_lines_;
     to_stderr(std::to_string(invalid_total_) + " invalid character" +
               (invalid_total_ == 1 ? "" : "s") + " in numeric fields read as 0 in all");
   }

@@ -37,11 +37,21 @@ class Terminal {
   void finish_warnings();
   void flush();
 
+  // A console line that ends the run with one of its own stops.
+  void stop_line(std::string_view text);
+  // The warning lines written to standard error so far.
+  std::int64_t warning_lines() const { return warning_lines_; }
+  // What ended the run other than normally: the last stop line or error report, as written
+  // (without the program's name).
+  const std::string& end_message() const { return end_message_; }
+
 
  private:
   void to_stderr(const std::string& text);
   std::string out_;
   std::int64_t invalid_total_ = 0;
+  std::int64_t warning_lines_ = 0;
+  std::string end_message_;
 };
 
 }  // namespace dv98

@@ -1,18 +1,23 @@
 // dv98: 98th-percentile visibility impact of one emission source from daily delta-deciview
-// values. Run with no arguments in the directory holding the two input files.
+// values. Run with no arguments in the directory holding the two input files, or with run
+// directories for a study.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "run/run.h"
+#include "run/arguments.h"
+#include "run/study.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: dv98            (in the directory holding the input files)\n"
     "       dv98 --html     (also write PREFIX_dv_view_SP.html, a page of the results)\n"
+    "       dv98 [--html] [--jobs N | -j N] [--summary FILE] [DIR ...]\n"
+    "                       (a study: the run of each DIR, as if started there)\n"
     "       dv98 --help | --version\n"
     "\n"
     "Reads nephel_options.txt (three values: species ALL/SO4/NO3/OC/EC/PMC/PMF,\n"
@@ -23,8 +28,13 @@ constexpr const char* kUsage =
     "species. Progress lines go to standard output, warnings and errors to\n"
     "standard error.\n"
     "\n"
+    "A study runs at most N directories at once (default: the number of cores),\n"
+    "shows each run's console under a line '==> DIR <==' in the order given, and\n"
+    "with --summary writes one row per run to FILE (.csv, .json or .html).\n"
+    "\n"
     "Exit status: 0 normal end, 1 the program's own stops (invalid options,\n"
-    "no records), 2 a file or storage failure.\n";
+    "no records), 2 a file or storage failure; for a study, the highest of its\n"
+    "runs' statuses.\n";
 
 void put(int fd, const std::string& s) {
   if (::write(fd, s.data(), s.size()) < 0) {
@@ -35,27 +45,22 @@ void put(int fd, const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dv98::RunExtras extras;
-  if (argc == 2 && std::string(argv[1]) == "--html") {
-    extras.html = true;
-  } else if (argc > 1) {
-    const std::string arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      put(STDOUT_FILENO, kUsage);
-      return 0;
-    }
-    if (argc == 2 && arg == "--version") {
-      put(STDOUT_FILENO, std::string("dv98 ") + DV98_VERSION + "\n");
-      return 0;
-    }
-    put(STDERR_FILENO, argc > 2 ? std::string("dv98: too many arguments (try dv98 --help)\n")
-                                : "dv98: unknown argument '" + arg + "' (try dv98 --help)\n");
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dv98::Arguments parsed;
+  std::string error;
+  if (!dv98::parse_arguments(args, parsed, error)) {
+    put(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
+  }
+  if (parsed.help) {
+    put(STDOUT_FILENO, kUsage);
+    return 0;
+  }
+  if (parsed.version) {
+    put(STDOUT_FILENO, std::string("dv98 ") + DV98_VERSION + "\n");
+    return 0;
   }
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  dv98::Terminal term;
-  const int status = dv98::run_program(term, extras);
-  term.flush();
-  return status;
+  return dv98::run_study(parsed);
 }

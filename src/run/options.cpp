@@ -52,8 +52,8 @@ constexpr std::array<const char*, 7> kSpeciesLines = {
 };
 
 // Whole content of the options file, or false when it cannot be opened.
-bool load_options_text(std::string& text) {
-  const int fd = ::open(kOptionsFile, O_RDONLY | O_CLOEXEC);
+bool load_options_text(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   char buf[65536];
   for (;;) {
@@ -62,7 +62,7 @@ bool load_options_text(std::string& text) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      throw FileLayerError(std::string(kOptionsFile) + ": cannot read: " + std::strerror(err));
+      throw FileLayerError(path + ": cannot read: " + std::strerror(err));
     }
     if (n == 0) break;
     text.append(buf, static_cast<std::size_t>(n));
@@ -90,18 +90,18 @@ int species_column(const std::string& species) {
   return 0;
 }
 
-RunOptions read_run_options(Terminal& term) {
+RunOptions read_run_options(Terminal& term, const std::string& path) {
   RunOptions opt;
   std::string text;
-  if (load_options_text(text)) {
+  if (load_options_text(path, text)) {
     const std::vector<std::string> lines = split_lines(text);
     ListTarget targets[3];
     targets[0] = {ListTarget::Kind::kChars, &opt.species, 3, nullptr, "species"};
     targets[1] = {ListTarget::Kind::kReal, nullptr, 0, &opt.threshold, "threshold"};
     targets[2] = {ListTarget::Kind::kChars, &opt.answer, 1, nullptr, "answer"};
     read_value_list(
-        lines, targets, kOptionsFile, [&](std::size_t line, std::size_t column, unsigned char c) {
-          term.invalid_character(std::string(kOptionsFile) + ": line " + std::to_string(line) +
+        lines, targets, path, [&](std::size_t line, std::size_t column, unsigned char c) {
+          term.invalid_character(path + ": line " + std::to_string(line) +
                                  ", column " + std::to_string(column) + ": invalid character " +
                                  describe_byte(c) + " in the threshold, read as the digit 0");
         });
@@ -114,7 +114,7 @@ RunOptions read_run_options(Terminal& term) {
   term.line(ConsoleLine().text("species= ").text(opt.species));
   opt.ispec = species_column(opt.species);
   if (opt.ispec == 0) {
-    term.text_line("invalid species name");
+    term.stop_line("invalid species name");
     term.text_line("choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF");
     throw RunStop{1};
   }
@@ -124,7 +124,7 @@ RunOptions read_run_options(Terminal& term) {
   term.text_line("(e.g., 0.5): ");
   term.line(ConsoleLine().text("contribution threshold (dv)= ").real64(opt.threshold));
   if (!(opt.threshold > 0.0)) {
-    term.text_line("**error** threshold must be >0.0");
+    term.stop_line("**error** threshold must be >0.0");
     throw RunStop{1};
   }
 
@@ -134,7 +134,7 @@ RunOptions read_run_options(Terminal& term) {
   term.text_line("Answer (y or n): ");
   term.line(ConsoleLine().text("Answer= ").text(opt.answer));
   if (opt.answer != "y" && opt.answer != "n") {
-    term.text_line("**error** valid answers: y or n");
+    term.stop_line("**error** valid answers: y or n");
     throw RunStop{1};
   }
   return opt;

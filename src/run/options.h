@@ -27,6 +27,7 @@ int species_column(const std::string& species);
 
 // Reads the options file, writes the dialogue and applies the three tests in order. Throws
 // RunStop when a test fails and FileLayerError when the file cannot be read to its third value.
-RunOptions read_run_options(Terminal& term);
+// `path` is the options file's path (in a run directory of a study, under it).
+RunOptions read_run_options(Terminal& term, const std::string& path = kOptionsFile);
 
 }  // namespace dv98

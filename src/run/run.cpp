@@ -57,14 +57,15 @@ void report_input_summary(Terminal& term, const InputFile& in, const RunOptions&
   term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species));
 }
 
-void report_eof_mark(Terminal& term, const InputFile& in) {
+void report_eof_mark(Terminal& term, const std::string& input, const InputFile& in) {
   if (!in.content_after_mark) return;
-  term.warning(std::string(kInputFile) + ": " + std::to_string(in.bytes_after_mark) +
+  term.warning(input + ": " + std::to_string(in.bytes_after_mark) +
                " bytes after the end-of-file byte 0x1A (after line " +
                std::to_string(in.lines_before_mark) + ") were ignored");
 }
 
-void report_table_warnings(Terminal& term, const Tables& t, std::int32_t nrecpt) {
+void report_table_warnings(Terminal& term, const std::string& input, const Tables& t,
+                           std::int32_t nrecpt) {
   if (t.unequal) {
     std::int32_t lo = t.count(0);
     std::int32_t hi = lo;
@@ -72,12 +73,12 @@ void report_table_warnings(Terminal& term, const Tables& t, std::int32_t nrecpt)
       lo = std::min(lo, t.count(p));
       hi = std::max(hi, t.count(p));
     }
-    term.warning(std::string(kInputFile) + ": receptors have unequal record counts (" +
+    term.warning(input + ": receptors have unequal record counts (" +
                  std::to_string(lo) + " to " + std::to_string(hi) + " records); " +
                  std::to_string(t.mdays) + " days are used for every receptor");
   }
   if (t.outside > 0) {
-    term.warning(std::string(kInputFile) + ": " + std::to_string(t.outside) +
+    term.warning(input + ": " + std::to_string(t.outside) +
                  " records have a receptor number outside 1.." + std::to_string(nrecpt) +
                  " and are left out of the tables");
   }
@@ -99,7 +100,12 @@ void write_view_file(const std::string& name, const ViewData& vd) {
 
 int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
-  const RunOptions opt = read_run_options(term);
+  const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
+  StudyRow* row = extras.row;
+  if (row != nullptr) {
+    row->species = opt.species;
+    row->threshold = opt.threshold;
+  }
 
   // What the loading keeps. The QA tables show every value column; the statistics and the
   // page read only the analysed one's values by cell, which the loading gives straight away,
@@ -114,23 +120,29 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
-  InputReader reader(kInputFile, plan);
+  const std::string input = extras.dir + kInputFile;
+  InputReader reader(input, plan);
   InputFile& in = reader.count();
   term.replay(in.count_warnings);
-  report_eof_mark(term, in);
+  report_eof_mark(term, input, in);
 
   // Phase 3: input summary.
   report_input_summary(term, in, opt);
 
   // Phase 4: output file set.
-  open_file_set(files, in.header.hdrname, opt.species, opt.qa());
+  open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.dir);
+  if (row != nullptr) {
+    row->name = name_prefix(in.header.hdrname);
+    row->report = extras.dir + file_set_name(in.header.hdrname, opt.species, "_dv_report_");
+  }
+  const std::string page = extras.dir + html_view_name(in.header.hdrname, opt.species);
   // A page left by an earlier run must not stand beside this run's files: the page exists
   // only once this run has reached its normal end.
-  if (extras.html) ::unlink(html_view_name(in.header.hdrname, opt.species).c_str());
+  if (extras.html) ::unlink(page.c_str());
 
   // Phase 5: empty input.
   if (in.maxrec == 0) {
-    term.text_line("***Error. maxrec=0 ***");
+    term.stop_line("***Error. maxrec=0 ***");
     return 1;
   }
 
@@ -151,9 +163,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const Tables& tables = in.tables;
   term.line(ConsoleLine().text("maxrec= ").integer(in.maxrec));
   term.line(ConsoleLine().text("maxrecpt= ").integer(tables.maxrecpt));
-  report_table_warnings(term, tables, in.header.nrecpt);
+  report_table_warnings(term, input, tables, in.header.nrecpt);
   if (tables.maxrecpt == 0) {
-    term.text_line("***Error. maxrecpt=0 ***");
+    term.stop_line("***Error. maxrecpt=0 ***");
     return 1;
   }
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
@@ -220,7 +232,18 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (extras.html) {
     const ViewData vd{&in.header, opt.species, opt.threshold, &tables, &rank,
                       &m1,        &ranking,    &m2a,          &m2b};
-    write_view_file(html_view_name(in.header.hdrname, opt.species), vd);
+    write_view_file(page, vd);
+  }
+  if (row != nullptr) {
+    row->results = RunResults{tables.mdays,          tables.maxrecpt,       m2a.dvmax,
+                              m1.ndays_max_ge_thr,   m1.ndays_max_ge_1,     rank.jnth,
+                              m1.dv98_m1,            m1.irecpt98_m1,        m1.iday98_m1,
+                              m1.iyear98_m1,         m2a.dv98_m2a,          m2a.irecpt98_m2a,
+                              m2a.iday98_m2a,        m2a.iyear98_m2a,       m2a.ndays_ge_thr_m2a,
+                              m2a.ndays_ge_1_m2a,    m2b.dv98_m2b,          m2b.irecpt98_m2b,
+                              m2b.iday98hi_m2b,      m2b.iyear98hi_m2b,     m2b.iday98lo_m2b,
+                              m2b.iyear98lo_m2b};
+    if (extras.html) row->page = page;
   }
   term.blank_item_line();
   term.text_line("processing complete");

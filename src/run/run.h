@@ -1,15 +1,25 @@
 // One run of the program in the working directory: the phases in their fixed order.
 #pragma once
 
+#include <string>
+
+#include "output/study_summary.h"
 #include "run/diagnostics.h"
 
 namespace dv98 {
 
-// Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own
-// stops, 2 for failures of the file or storage layer.
 struct RunExtras {
   bool html = false;  // also write the HTML view of the results
+  // The run's directory: "" for the working directory, else a path ending in '/' that every
+  // file name of the run starts with, in what it opens and in its messages.
+  std::string dir;
+  // Where the run notes what a study's summary shows of it (its name, species, threshold,
+  // results and files), as far as it gets; the message and warnings are the caller's.
+  StudyRow* row = nullptr;
 };
+
+// Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own
+// stops, 2 for failures of the file or storage layer.
 int run_program(Terminal& term, const RunExtras& extras = {});
 
 }  // namespace dv98

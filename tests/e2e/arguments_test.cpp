@@ -21,10 +21,26 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "usage: dv98", ""},
       {{"--version"}, 0, "dv98 ", ""},
-      {{"-x"}, 2, "", "dv98: unknown argument '-x' (try dv98 --help)\n"},
-      {{"help"}, 2, "", "dv98: unknown argument 'help' (try dv98 --help)\n"},
-      {{"--html", "x"}, 2, "", "dv98: too many arguments (try dv98 --help)\n"},
-      {{"--help", "--version"}, 2, "", "dv98: too many arguments (try dv98 --help)\n"},
+      {{"-x"}, 2, "", "dv98: unknown option '-x' (try dv98 --help)\n"},
+      {{"--jobs=2"}, 2, "", "dv98: unknown option '--jobs=2' (try dv98 --help)\n"},
+      {{"--help", "--version"}, 2, "",
+       "dv98: --help takes no other argument (try dv98 --help)\n"},
+      {{"--version", "x"}, 2, "", "dv98: --version takes no other argument (try dv98 --help)\n"},
+      {{"--html", "--html"}, 2, "", "dv98: option --html given twice (try dv98 --help)\n"},
+      {{"-j", "2", "--jobs", "3", "a"}, 2, "",
+       "dv98: option --jobs given twice (try dv98 --help)\n"},
+      {{"--jobs", "0", "a"}, 2, "",
+       "dv98: --jobs needs a whole number of runs of at least 1, not '0'\n"},
+      {{"-j", "two", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not 'two'\n"},
+      {{"-j", "2x", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not '2x'\n"},
+      {{"a", "-j"}, 2, "", "dv98: -j needs a number of runs (try dv98 --help)\n"},
+      {{"--summary", "s.txt", "a"}, 2, "",
+       "dv98: summary file 's.txt' has an unknown ending: use .csv, .json or .html\n"},
+      {{"a", "--summary"}, 2, "", "dv98: --summary needs a file name (try dv98 --help)\n"},
+      {{"--summary", "s.csv", "--summary", "t.csv", "a"}, 2, "",
+       "dv98: option --summary given twice (try dv98 --help)\n"},
+      // One directory in two spellings.
+      {{"a", "./a/"}, 2, "", "dv98: run directory './a/' given twice\n"},
   };
   const std::string options = "ALL\r\n0.5\r\ny\r\n";
   const std::string input = "RUN1.DAT\nt1\nt2\nt3\n     1\n"
@@ -35,6 +51,7 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
     RunDir dir;
     dir.write("nephel_options.txt", options);
     dir.write("deciview24.dat", input);
+    dir.write("a/keep", "");  // a directory: the refusals come before any run starts
     const RunResult r = dir.run(c.args);
     EXPECT_EQ(r.status, c.status);
     if (c.out_starts.empty()) {

@@ -24,7 +24,7 @@ class RunDir {
   RunDir& operator=(const RunDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // Writes a file into the directory (bytes as given).
+  // Writes a file into the directory (bytes as given), making the directories of its path.
   void write(const std::string& name, const std::string& bytes) const;
   // Copies every file of a fixture directory into the directory.
   void copy_from(const std::string& dir) const;

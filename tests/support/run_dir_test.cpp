@@ -63,6 +63,7 @@ RunDir::~RunDir() {
 
 void RunDir::write(const std::string& name, const std::string& bytes) const {
   const std::string p = path_ + "/" + name;
+  std::filesystem::create_directories(std::filesystem::path(p).parent_path());
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + p);
   std::size_t done = 0;

@@ -1,0 +1,22 @@
+// A study: the runs of many run directories in one call, at most N at once, each in a child
+// process of its own, with their console blocks in the order given and a summary file.
+#pragma once
+
+#include <string>
+
+#include "output/study_summary.h"
+#include "run/arguments.h"
+
+namespace dv98 {
+
+// Runs the arguments' directories (with none, the working directory's run, exactly as a call
+// without arguments) and writes the summary when one is asked for. Returns the highest exit
+// status of the runs, or 2 when the summary cannot be written.
+int run_study(const Arguments& args);
+
+// The row a run notes in a form a parent process reads back exactly, and that form read
+// back; false for text that is not such a form.
+std::string encode_row(const StudyRow& row);
+bool decode_row(const std::string& text, StudyRow& row);
+
+}  // namespace dv98
