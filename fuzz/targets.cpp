@@ -29,8 +29,10 @@
 #include "format/text_read.h"
 #include "input/input_file.h"
 #include "input/tables.h"
+#include "run/arguments.h"
 #include "run/diagnostics.h"
 #include "run/run.h"
+#include "run/study.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
 
@@ -244,6 +246,56 @@ int options_body(const std::uint8_t* data, std::size_t size) {
   check(species.size() == 3, "species is not 3 characters");
   check(answer.size() == 1, "answer is not 1 character");
   check(invalid <= text.size(), "more invalid characters than bytes");
+
+  // The same bytes as a command line, split at NUL bytes.
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\0', at), text.size());
+    args.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  dv98::Arguments parsed;
+  std::string error;
+  if (dv98::parse_arguments(args, parsed, error)) {
+    check(error.empty(), "arguments: accepted with a message");
+    check(parsed.jobs >= 0, "arguments: negative jobs");
+    check(parsed.summary.empty() == (parsed.summary_form == dv98::SummaryForm::kNone),
+          "arguments: summary file and form disagree");
+    for (const std::string& d : parsed.dirs) check(!d.empty(), "arguments: an empty directory");
+    check(parsed.dirs.size() <= args.size(), "arguments: more directories than arguments");
+  } else {
+    check(!error.empty(), "arguments: refused without a message");
+    check(error.find('\n') == std::string::npos, "arguments: a refusal of more than one line");
+  }
+  // A run's row read back from its exchange form is the row.
+  dv98::StudyRow row;
+  row.status = static_cast<int>(size % 3);
+  row.message = text;
+  row.warnings = static_cast<std::int64_t>(size);
+  if (size % 2 == 0) row.name = text.substr(0, size / 2);
+  if (size % 5 != 0) row.threshold = threshold;
+  if (size % 3 == 0) {
+    dv98::RunResults r;
+    r.max_dv = threshold;
+    r.m2b_dv = -threshold;
+    r.days = static_cast<std::int32_t>(size);
+    row.results = r;
+  }
+  dv98::StudyRow back;
+  check(dv98::decode_row(dv98::encode_row(row), back), "study row: its form does not read back");
+  check(back.status == row.status && back.message == row.message &&
+            back.warnings == row.warnings && back.name == row.name &&
+            back.results.has_value() == row.results.has_value(),
+        "study row: read back differs");
+  if (row.threshold) {
+    check(back.threshold && std::memcmp(&*back.threshold, &*row.threshold, sizeof(double)) == 0,
+          "study row: threshold differs");
+  }
+  if (row.results) {
+    check(std::memcmp(&back.results->max_dv, &row.results->max_dv, sizeof(double)) == 0 &&
+              back.results->days == row.results->days,
+          "study row: results differ");
+  }
   return 0;
 }
 

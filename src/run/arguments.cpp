@@ -22,6 +22,23 @@ std::string dir_key(const std::string& dir) {
   return s;
 }
 
+// An argument as a message shows it: control bytes as \xNN, so that the message stays one line.
+std::string shown(const std::string& arg) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : arg) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4U];
+      out += kHex[c & 0xFU];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error) {
@@ -43,7 +60,7 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
         options_end = true;
       } else if (a == "--help" || a == "--version") {
         if (args.size() != 1) {
-          error = a + " takes no other argument (try dv98 --help)";
+          error = shown(a) + " takes no other argument (try dv98 --help)";
           return false;
         }
         (a == "--help" ? out.help : out.version) = true;
@@ -53,14 +70,14 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
       } else if (a == "--jobs" || a == "-j") {
         if (!once("--jobs")) return false;
         if (i + 1 >= args.size()) {
-          error = a + " needs a number of runs (try dv98 --help)";
+          error = shown(a) + " needs a number of runs (try dv98 --help)";
           return false;
         }
         const std::string& v = args[++i];
         int n = 0;
         const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1) {
-          error = a + " needs a whole number of runs of at least 1, not '" + v + "'";
+          error = shown(a) + " needs a whole number of runs of at least 1, not '" + shown(v) + "'";
           return false;
         }
         out.jobs = n;
@@ -73,12 +90,12 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
         out.summary = args[++i];
         out.summary_form = form_of(out.summary);
         if (out.summary_form == SummaryForm::kNone) {
-          error = "summary file '" + out.summary +
+          error = "summary file '" + shown(out.summary) +
                   "' has an unknown ending: use .csv, .json or .html";
           return false;
         }
       } else {
-        error = "unknown option '" + a + "' (try dv98 --help)";
+        error = "unknown option '" + shown(a) + "' (try dv98 --help)";
         return false;
       }
       continue;
@@ -88,7 +105,7 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
       return false;
     }
     if (!seen_dirs.insert(dir_key(a)).second) {
-      error = "run directory '" + a + "' given twice";
+      error = "run directory '" + shown(a) + "' given twice";
       return false;
     }
     out.dirs.push_back(a);

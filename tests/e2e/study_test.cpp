@@ -1,0 +1,382 @@
+// Study runs: many run directories in one call. Each directory's files are those of a single
+// run started in it, for any number of runs at once; the console blocks come in the order the
+// directories were given; a failing or dying run stands among good ones; the summary's
+// values are those of each run's report.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_dir.h"
+
+namespace dv98::test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files files_of(const std::string& dir) {
+  Files f;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file()) f[e.path().filename().string()] = read_file(e.path().string());
+  }
+  return f;
+}
+
+std::string example(const char* name) {
+  return read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/" + name);
+}
+
+// A run directory of the study: its input files (none for a directory left out).
+struct Dir {
+  std::string name;
+  Files inputs;
+  bool exists = true;
+};
+
+std::vector<Dir> study_dirs() {
+  const std::string input = example("deciview24.dat");
+  // A small input whose third record has an invalid character in its total.
+  const std::string small =
+      "SMALL.DAT\nt1\nt2\nt3\n     1\n"
+      "2016     1          1    300.000  4000.000      0.100000  0.100000  0.000000  0.000000"
+      "  0.000000  0.000000  0.000000\n"
+      "2016     2          1    300.000  4000.000      0.300000  0.100000  0.000000  0.000000"
+      "  0.000000  0.000000  0.000000\n"
+      "2016     3          1    300.000  4000.000      0.2x0000  0.100000  0.000000  0.000000"
+      "  0.000000  0.000000  0.000000\n";
+  return {
+      {"qa", {{"nephel_options.txt", "ALL\n0.5\ny\n"}, {"deciview24.dat", input}}},
+      {"lean", {{"nephel_options.txt", "SO4\n0.02\nn\n"}, {"deciview24.dat", input}}},
+      {"with blank", {{"nephel_options.txt", "ALL\n1.0\nn\n"}, {"deciview24.dat", small}}},
+      {"stop", {{"nephel_options.txt", "xx\n0.5\nn\n"}, {"deciview24.dat", input}}},
+      {"no input", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}},
+      {"nowhere", {}, false},
+  };
+}
+
+void lay_out(const RunDir& top, const std::vector<Dir>& dirs) {
+  for (const Dir& d : dirs) {
+    if (!d.exists) continue;
+    std::filesystem::create_directories(top.path() + "/" + d.name);
+    for (const auto& [file, bytes] : d.inputs) top.write(d.name + "/" + file, bytes);
+  }
+}
+
+// What one run gives when dv98 is started in its directory, with its messages naming the
+// run's files under the directory, as a study names them: "dv98: deciview24.dat: ..." there
+// is "dv98: DIR/deciview24.dat: ..." here.
+struct Single {
+  RunResult run;
+  std::string err_in_study;
+};
+
+Single single_run(const Dir& d) {
+  Single s;
+  RunDir alone;
+  for (const auto& [file, bytes] : d.inputs) alone.write(file, bytes);
+  s.run = alone.run();
+  std::string err = s.run.err;
+  for (const char* file : {"deciview24.dat", "nephel_options.txt"}) {
+    for (const char* head : {"dv98: ", "dv98: warning: "}) {
+      const std::string from = std::string(head) + file + ":";
+      const std::string to = std::string(head) + d.name + "/" + file + ":";
+      for (std::size_t at = err.find(from); at != std::string::npos;
+           at = err.find(from, at + to.size())) {
+        err.replace(at, from.size(), to);
+      }
+    }
+  }
+  s.err_in_study = err;
+  return s;
+}
+
+TEST(Study, EveryNumberOfRunsAtOnceGivesTheBytesOfTheSingleRuns) {
+  const std::vector<Dir> dirs = study_dirs();
+  std::vector<Single> singles;
+  std::string out;
+  std::string err;
+  int status = 0;
+  for (const Dir& d : dirs) {
+    if (d.exists) {
+      singles.push_back(single_run(d));
+    } else {
+      Single s;
+      s.run.status = 2;
+      s.err_in_study = "dv98: " + d.name + ": cannot enter the run directory: No such file or directory\n";
+      singles.push_back(s);
+    }
+    out += "==> " + d.name + " <==\n" + singles.back().run.out;
+    err += singles.back().err_in_study;
+    status = std::max(status, singles.back().run.status);
+  }
+  // The single runs: two normal ends, one with a warning and its total line, a species stop,
+  // a missing input (status 2) and a directory that is not there.
+  ASSERT_EQ(singles[0].run.status, 0);
+  ASSERT_EQ(singles[2].run.status, 0);
+  ASSERT_NE(singles[2].run.err.find("invalid character 'x'"), std::string::npos);
+  ASSERT_EQ(singles[3].run.status, 1);
+  ASSERT_EQ(singles[4].run.status, 2);
+  ASSERT_EQ(status, 2);
+  std::vector<std::string> args;
+  for (const Dir& d : dirs) args.push_back(d.name);
+  for (const char* jobs : {"1", "2", "3", "16"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    RunDir top;
+    lay_out(top, dirs);
+    std::vector<std::string> call = {"-j", jobs};
+    call.insert(call.end(), args.begin(), args.end());
+    const RunResult r = top.run(call);
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, err);
+    EXPECT_TRUE(r.files.empty());  // nothing lands beside the directories
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+      if (!dirs[i].exists) continue;
+      EXPECT_EQ(files_of(top.path() + "/" + dirs[i].name), singles[i].run.files) << dirs[i].name;
+    }
+  }
+}
+
+TEST(Study, OneDirectoryShowsItsOwnConsole) {
+  const Dir d = study_dirs()[2];
+  const Single s = single_run(d);
+  RunDir top;
+  lay_out(top, {d});
+  const RunResult r = top.run({d.name + "/"});
+  EXPECT_EQ(r.status, s.run.status);
+  EXPECT_EQ(r.out, s.run.out);
+  EXPECT_EQ(r.err, s.err_in_study);
+  EXPECT_EQ(files_of(top.path() + "/" + d.name), s.run.files);
+}
+
+TEST(Study, TwoNamesOfOneDirectoryAreRefused) {
+  RunDir top;
+  lay_out(top, {study_dirs()[0]});
+  std::filesystem::create_directory_symlink("qa", top.path() + "/link");
+  const RunResult r = top.run({"qa", "link"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "dv98: run directories 'qa' and 'link' are the same directory\n");
+  EXPECT_EQ(files_of(top.path() + "/qa").size(), 2U);  // no run started
+}
+
+// The report's printed numbers, by summary key, read from its lines.
+std::map<std::string, std::string> report_numbers(const std::string& report) {
+  std::map<std::string, std::string> n;
+  auto take = [&](const std::string& pattern, std::initializer_list<const char*> keys) {
+    const std::regex re(pattern);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, re)) << pattern;
+    std::size_t k = 1;
+    for (const char* key : keys) n[key] = m[k++].str();
+  };
+  take(R"(Days processed: +(\d+))", {"days"});
+  take(R"(Receptors processed: +(\d+))", {"receptors"});
+  take(R"(largest delta-deciview change is: +([-\d.]+) dv)", {"max_dv"});
+  take(R"(Method 1\.[^\n]*\n +The ' ?(\d+) High' value from the model is: *([-\d.]+) dv\r\n +at receptor +(\d+) on day +(\d+)\( *(\d+)\))",
+       {"m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year"});
+  take(R"(Method 2a\.[^\n]*\n +The 'High +\d+ High' value from the model is: *([-\d.]+) dv\r\n +at receptor +(\d+) on day +(\d+)\( *(\d+)\)\r\n +Number of days with delta-deciview => [\d.]+: *(\d+)\r\n +Number of days with delta-deciview => 1\.00: *(\d+))",
+       {"m2a_dv", "m2a_receptor", "m2a_day", "m2a_year", "m2a_days_at_threshold",
+        "m2a_days_at_1"});
+  take(R"(change is: +[-\d.]+ dv\r\n +Number of days with delta-deciview => [\d.]+: *(\d+)\r\n +Number of days with delta-deciview => 1\.00: *(\d+))",
+       {"days_at_threshold", "days_at_1"});
+  take(R"(weighted averaging method is: +([-\d.]+) dv\r\n +at receptor +(\d+)\r\n +using days +(\d+)\( *(\d+)\) and *(\d+)\( *(\d+)\))",
+       {"m2b_dv", "m2b_receptor", "m2b_day1", "m2b_year1", "m2b_day2", "m2b_year2"});
+  return n;
+}
+
+// A summary value as the report prints it: reals to three decimals, integers as they are.
+std::string as_printed(const nlohmann::ordered_json& v) {
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", v.get<double>());
+  return buf;
+}
+
+void expect_row_matches_report(const nlohmann::ordered_json& row, const std::string& top) {
+  SCOPED_TRACE(row.dump());
+  ASSERT_TRUE(row["report"].is_string());
+  const std::map<std::string, std::string> printed =
+      report_numbers(read_file(top + "/" + row["report"].get<std::string>()));
+  for (const auto& [key, text] : printed) {
+    ASSERT_TRUE(row.contains(key)) << key;
+    EXPECT_EQ(as_printed(row[key]), text) << key;
+  }
+}
+
+TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
+  const std::vector<Dir> dirs = study_dirs();
+  std::vector<std::string> args;
+  for (const Dir& d : dirs) args.push_back(d.name);
+  RunDir top;
+  lay_out(top, dirs);
+  std::vector<std::string> call = {"--summary", "study.json", "-j", "3"};
+  call.insert(call.end(), args.begin(), args.end());
+  const RunResult r = top.run(call);
+  ASSERT_EQ(r.status, 2);
+  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
+  ASSERT_EQ(rows.size(), dirs.size());
+  const char* keys[] = {"directory", "status", "message", "warnings", "name", "species",
+                        "threshold", "days", "receptors", "max_dv", "days_at_threshold",
+                        "days_at_1", "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year",
+                        "m2a_dv", "m2a_receptor", "m2a_day", "m2a_year",
+                        "m2a_days_at_threshold", "m2a_days_at_1", "m2b_dv", "m2b_receptor",
+                        "m2b_day1", "m2b_year1", "m2b_day2", "m2b_year2", "report"};
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    const nlohmann::ordered_json& row = rows[i];
+    std::vector<std::string> got;
+    for (const auto& item : row.items()) got.push_back(item.key());
+    EXPECT_EQ(got, std::vector<std::string>(std::begin(keys), std::end(keys)));
+    EXPECT_EQ(row["directory"], dirs[i].name);
+  }
+  // The two normal ends with QA tables and without, and the small run with its warning.
+  for (const std::size_t i : {0U, 1U, 2U}) {
+    EXPECT_EQ(rows[i]["status"], 0);
+    EXPECT_EQ(rows[i]["message"], "");
+    expect_row_matches_report(rows[i], top.path());
+  }
+  EXPECT_EQ(rows[0]["name"], "EXAMPLE");
+  EXPECT_EQ(rows[0]["species"], "ALL");
+  EXPECT_EQ(rows[0]["threshold"], 0.5);
+  EXPECT_EQ(rows[0]["report"], "qa/EXAMPLE_dv_report_ALL.txt");
+  EXPECT_EQ(rows[1]["species"], "SO4");
+  EXPECT_EQ(rows[1]["threshold"], 0.02);
+  EXPECT_EQ(rows[2]["warnings"], 2);  // the invalid character and the closing total
+  EXPECT_EQ(rows[0]["warnings"], 0);
+  // The stop, the missing input and the absent directory: how each ended, no results.
+  EXPECT_EQ(rows[3]["status"], 1);
+  EXPECT_EQ(rows[3]["message"], "invalid species name");
+  EXPECT_EQ(rows[4]["status"], 2);
+  EXPECT_EQ(rows[4]["message"].get<std::string>().rfind("no input/deciview24.dat: ", 0), 0U);
+  EXPECT_EQ(rows[5]["status"], 2);
+  EXPECT_EQ(rows[5]["message"], "nowhere: cannot enter the run directory: No such file or directory");
+  for (const std::size_t i : {3U, 4U, 5U}) {
+    for (const char* key : {"days", "max_dv", "m1_dv", "m2a_dv", "m2b_dv", "m2b_year2"}) {
+      EXPECT_TRUE(rows[i][key].is_null()) << i << " " << key;
+    }
+  }
+  // The same study as CSV: the same values, read back by Python's csv module.
+  if (on_path("python3")) {
+    RunDir again;
+    lay_out(again, dirs);
+    std::vector<std::string> csv_call = {"--summary", "study.csv", "-j", "2"};
+    csv_call.insert(csv_call.end(), args.begin(), args.end());
+    ASSERT_EQ(again.run(csv_call).status, 2);
+    const auto [rc, json_text] = run_shell(
+        "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.DictReader(open(sys.argv[1], "
+        "newline=\"\")))))' '" + again.path() + "/study.csv'");
+    ASSERT_EQ(rc, 0);
+    const nlohmann::ordered_json csv_rows = nlohmann::ordered_json::parse(json_text);
+    ASSERT_EQ(csv_rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (const char* key : keys) {
+        const nlohmann::ordered_json& j = rows[i][key];
+        const std::string c = csv_rows[i][key].get<std::string>();
+        if (j.is_null()) {
+          EXPECT_EQ(c, "") << key;
+        } else if (j.is_string()) {
+          EXPECT_EQ(c, j.get<std::string>()) << key;
+        } else {
+          // Numbers in both forms read back as the same double.
+          EXPECT_EQ(std::stod(c), j.get<double>()) << key;
+        }
+      }
+    }
+  }
+}
+
+// A run that dies by a signal stands among good ones: its row says so, the others are
+// whole. The run's input is a FIFO nobody writes to, so the run waits until it is killed.
+TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
+  std::vector<Dir> dirs = {study_dirs()[2], {"dies", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}},
+                           study_dirs()[1]};
+  RunDir top;
+  lay_out(top, dirs);
+  ASSERT_EQ(::mkfifo((top.path() + "/dies/deciview24.dat").c_str(), 0644), 0);
+  int out_pipe[2];
+  int err_pipe[2];
+  ASSERT_EQ(::pipe(out_pipe), 0);
+  ASSERT_EQ(::pipe(err_pipe), 0);
+  const std::string bin = dv98_binary();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    if (::chdir(top.path().c_str()) != 0) ::_exit(126);
+    ::execl(bin.c_str(), bin.c_str(), "--summary", "s.json", "-j", "1", dirs[0].name.c_str(),
+            "dies", dirs[2].name.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  // With one run at a time, the waiting run is the only child once the first has ended.
+  const std::string first_report = top.path() + "/" + dirs[0].name + "/SMALL_dv_report_ALL.txt";
+  bool killed = false;
+  for (int tries = 0; tries < 1000 && !killed; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!std::filesystem::exists(first_report)) continue;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      const std::string stat_path = e.path().string() + "/stat";
+      std::string stat;
+      try {
+        stat = read_file(stat_path);
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      const std::size_t close = stat.rfind(')');
+      int ppid = 0;
+      if (close == std::string::npos ||
+          std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) != 1 || ppid != pid) {
+        continue;
+      }
+      // The child waiting on the FIFO: its state is S (sleeping), after the first run ended.
+      const pid_t child = std::stoi(e.path().filename().string());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      killed = ::kill(child, SIGKILL) == 0;
+      break;
+    }
+  }
+  ASSERT_TRUE(killed);
+  char buf[4096];
+  std::string out;
+  std::string err;
+  for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 2);
+  const Single a = single_run(dirs[0]);
+  const Single c = single_run(dirs[2]);
+  // The dead run's block holds what it had written out: nothing, its console lines being
+  // still in its buffer.
+  EXPECT_EQ(out, "==> " + dirs[0].name + " <==\n" + a.run.out + "==> dies <==\n==> " +
+                     dirs[2].name + " <==\n" + c.run.out);
+  EXPECT_EQ(err, a.err_in_study + "dv98: dies: the run ended by signal 9 (Killed)\n" +
+                     c.err_in_study);
+  EXPECT_EQ(files_of(top.path() + "/" + dirs[2].name), c.run.files);
+  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[1]["status"], 2);
+  EXPECT_EQ(rows[1]["message"], "dies: the run ended by signal 9 (Killed)");
+  EXPECT_TRUE(rows[1]["m1_dv"].is_null());
+  EXPECT_EQ(rows[2]["status"], 0);
+}
+
+}  // namespace
+}  // namespace dv98::test

@@ -1,0 +1,104 @@
+// The summary's CSV and JSON forms: RFC 4180 quoting, texts that are not UTF-8 written byte by
+// byte as Latin-1 characters, absent values empty or null, and reals in their shortest text.
+#include "output/study_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace dv98 {
+namespace {
+
+StudyRow stopped(std::string dir, std::string message) {
+  StudyRow r;
+  r.directory = std::move(dir);
+  r.status = 1;
+  r.message = std::move(message);
+  return r;
+}
+
+std::string csv_line(const std::string& csv, std::size_t k) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < k; ++i) at = csv.find("\r\n", at) + 2;
+  return csv.substr(at, csv.find("\r\n", at) - at);
+}
+
+TEST(StudySummary, TextsAreQuotedAndWrittenAsUtf8) {
+  struct Case {
+    std::string directory;
+    std::string csv_field;  // the directory as its CSV field
+    std::string json_text;  // the directory as JSON reads it back
+  };
+  const std::vector<Case> cases = {
+      {"runs/a", "runs/a", "runs/a"},
+      {"a,b", "\"a,b\"", "a,b"},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"two\nlines", "\"two\nlines\"", "two\nlines"},
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},  // valid UTF-8 stays as it is
+      // Not UTF-8: each byte as its Latin-1 character (0xE9 is U+00E9, 0xFF U+00FF).
+      {"caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xFF\x80", "\xC3\xBF\xC2\x80", "\xC3\xBF\xC2\x80"},
+      {"\xE0\x82\xA9", "\xC3\xA0\xC2\x82\xC2\xA9", "\xC3\xA0\xC2\x82\xC2\xA9"},  // overlong
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const std::vector<StudyRow> rows = {stopped(c.directory, "invalid species name")};
+    const std::string csv = summary_csv(rows);
+    EXPECT_EQ(csv_line(csv, 1).rfind(c.csv_field + ",1,invalid species name,0,", 0), 0U)
+        << csv_line(csv, 1);
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(summary_json(rows));
+    EXPECT_EQ(j[0]["directory"].get<std::string>(), c.json_text);
+  }
+}
+
+TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
+  StudyRow done;
+  done.directory = "d";
+  done.name = "RUN1";
+  done.species = "ALL";
+  done.threshold = 0.1;
+  RunResults r;
+  r.days = 365;
+  r.max_dv = 1234567.89;
+  r.m1_dv = 1e-7;
+  r.m2a_dv = -0.0;
+  r.m2b_dv = 0.30000000000000004;  // 0.1 + 0.2: needs all 17 digits
+  r.m1_rank = 8;
+  done.results = r;
+  done.report = "d/RUN1_dv_report_ALL.txt";
+  const std::vector<StudyRow> rows = {done, stopped("s", "x")};
+  const std::string csv = summary_csv(rows);
+  std::string header;
+  for (const char* k : kSummaryKeys) {
+    if (!header.empty()) header += ',';
+    header += k;
+  }
+  EXPECT_EQ(csv_line(csv, 0), header);
+  EXPECT_EQ(csv_line(csv, 1),
+            "d,0,,0,RUN1,ALL,0.1,365,0,1234567.89,0,0,8,1e-07,0,0,0,-0,0,0,0,0,0,"
+            "0.30000000000000004,0,0,0,0,0,d/RUN1_dv_report_ALL.txt");
+  EXPECT_EQ(csv_line(csv, 2), "s,1,x,0,,,,,,,,,,,,,,,,,,,,,,,,,,");
+  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(summary_json(rows));
+  ASSERT_EQ(j.size(), 2U);
+  EXPECT_EQ(j[0]["threshold"].get<double>(), 0.1);
+  EXPECT_EQ(j[0]["max_dv"].get<double>(), 1234567.89);
+  EXPECT_EQ(j[0]["m2b_dv"].get<double>(), 0.1 + 0.2);
+  EXPECT_EQ(j[0]["days"].get<int>(), 365);
+  for (const char* k : kSummaryKeys) {
+    const std::string key = k;
+    const bool fact = key == "directory" || key == "status" || key == "message" || key == "warnings";
+    EXPECT_EQ(j[1][k].is_null(), !fact) << k;
+  }
+  // JSON carries no infinity: such a value is null there.
+  r.max_dv = std::numeric_limits<double>::infinity();
+  done.results = r;
+  EXPECT_TRUE(nlohmann::ordered_json::parse(summary_json({done}))[0]["max_dv"].is_null());
+  EXPECT_EQ(summary_json({}), "[]\n");
+}
+
+}  // namespace
+}  // namespace dv98
