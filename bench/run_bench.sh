@@ -52,23 +52,14 @@ while [ $# -gt 0 ]; do
 done
 case "$repeat" in ''|*[!0-9]*|0) echo "run_bench.sh: --repeat needs a positive count" >&2; exit 2 ;; esac
 
-log() { echo "$*" >&2; }
+me=run_bench.sh
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
 
 # ---------------------------------------------------------------------------------------------
 # The programs.
 
-if [ -z "$dv98" ] || [ -z "$gen" ]; then
-  log "building dv98 and dv98_gen in $build_dir (Release)"
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target dv98 dv98_gen >/dev/null
-  [ -n "$dv98" ] || dv98="$build_dir/dv98"
-  [ -n "$gen" ] || gen="$build_dir/tools/dv98_gen"
-fi
-dv98="$(cd "$(dirname "$dv98")" && pwd)/$(basename "$dv98")"
-gen="$(cd "$(dirname "$gen")" && pwd)/$(basename "$gen")"
-for p in "$dv98" "$gen"; do
-  [ -x "$p" ] || { echo "run_bench.sh: $p is not an executable" >&2; exit 2; }
-done
+bench_programs
 
 timer=""
 if [ -x /usr/bin/time ]; then
@@ -80,44 +71,15 @@ fi
 # ---------------------------------------------------------------------------------------------
 # Scratch space.
 
-own_scratch=0
-if [ -z "$scratch" ]; then
-  scratch="$(mktemp -d "${TMPDIR:-/tmp}/dv98-bench.XXXXXX")"
-  own_scratch=1
-else
-  mkdir -p "$scratch"
-fi
-scratch="$(cd "$scratch" && pwd)"
-work="$scratch/run.$$"
-mkdir -p "$work"
-cleanup() {
-  if [ "$keep" = 0 ]; then
-    rm -rf "$work"
-    [ "$own_scratch" = 0 ] || rmdir "$scratch" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
+bench_scratch
 
 # ---------------------------------------------------------------------------------------------
 # Helpers.
-
-now_ns() { date +%s%N; }
-
-# Free bytes on the file system of $work.
-free_bytes() { df -Pk "$work" | awk 'NR == 2 { printf "%.0f\n", $4 * 1024 }'; }
 
 # Bytes of the files dv98 wrote in directory $1.
 output_bytes() {
   find "$1" -maxdepth 1 -type f ! -name deciview24.dat ! -name nephel_options.txt \
     ! -name floor.bin -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }'
-}
-
-clean_outputs() {
-  find "$1" -maxdepth 1 -type f ! -name deciview24.dat ! -name nephel_options.txt -delete
-}
-
-write_options() {  # dir answer
-  printf 'ALL\r\n0.5\r\n%s\r\n' "$2" >"$1/nephel_options.txt"
 }
 
 # Best wall time in ns of `cat input > /dev/null`.

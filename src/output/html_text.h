@@ -38,10 +38,12 @@ std::string date_text(std::int32_t day, std::int32_t year);
 // n with its English ordinal suffix: 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st.
 std::string ordinal(std::int64_t n);
 
-// Collects the page in chunks and hands them to the output file.
+// Collects the page in chunks and hands them to the output file, or appends them to a
+// string.
 class Html {
  public:
-  explicit Html(OutFile& f) : f_(f) { buf_.reserve(kChunk + 4096); }
+  explicit Html(OutFile& f) : f_(&f) { buf_.reserve(kChunk + 4096); }
+  explicit Html(std::string& out) : s_(&out) { buf_.reserve(kChunk + 4096); }
   Html(const Html&) = delete;
   Html& operator=(const Html&) = delete;
 
@@ -92,13 +94,18 @@ class Html {
   }
   void flush() {
     if (buf_.empty()) return;
-    char* p = f_.room(buf_.size());
-    std::memcpy(p, buf_.data(), buf_.size());
-    f_.commit(p + buf_.size());
+    if (s_ != nullptr) {
+      s_->append(buf_);
+    } else {
+      char* p = f_->room(buf_.size());
+      std::memcpy(p, buf_.data(), buf_.size());
+      f_->commit(p + buf_.size());
+    }
     buf_.clear();
   }
 
-  OutFile& f_;
+  OutFile* f_ = nullptr;
+  std::string* s_ = nullptr;
   std::string buf_;
 };
 

@@ -1,0 +1,52 @@
+// dv98 --html --summary FILE.html end to end: the overview page of a study is well-formed, has
+// one table row per directory given, marks the directory that failed, and links each run that
+// wrote its page to that page, by a path that resolves from the overview's directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_dir.h"
+
+namespace dv98::test {
+namespace {
+
+TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
+  RunDir dir;
+  for (const std::string sub : {"area a", "b&c"}) {
+    std::filesystem::create_directory(dir.path() + "/" + sub);
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::string(DV98_SOURCE_DIR) + "/examples/basic")) {
+      std::filesystem::copy_file(e.path(),
+                                 dir.path() + "/" + sub + "/" + e.path().filename().string());
+    }
+  }
+  const RunResult r = dir.run({"--html", "--summary", "study.html", "area a", "missing", "b&c"});
+  EXPECT_EQ(r.status, 2) << r.err;  // the missing directory
+  ASSERT_EQ(r.files.count("study.html"), 1U);
+  const std::string& page = r.files.at("study.html");
+
+  const std::string body = page.substr(page.find("<tbody>"));
+  EXPECT_EQ(body.find("<tr class=\"run\" id=\"run-1\""), body.find("<tr"));
+  EXPECT_NE(body.find("<tr class=\"run failed\" id=\"run-2\""), std::string::npos);
+  for (const auto& [href, file] :
+       {std::pair<std::string, std::string>{"area%20a/EXAMPLE_dv_view_ALL.html",
+                                            "area a/EXAMPLE_dv_view_ALL.html"},
+        {"b%26c/EXAMPLE_dv_view_ALL.html", "b&c/EXAMPLE_dv_view_ALL.html"}}) {
+    EXPECT_NE(page.find("<a href=\"" + href + "\">"), std::string::npos) << href;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/" + file)) << file;
+  }
+  EXPECT_EQ(page.find("<a href=\"missing"), std::string::npos);
+
+  if (!on_path("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
+  const auto [st, out] = run_shell("xmllint --noout '" + dir.path() + "/study.html' 2>&1");
+  EXPECT_EQ(st, 0) << out;
+  const auto [cst, rows] =
+      run_shell("xmllint --xpath 'count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"])' '" +
+                dir.path() + "/study.html'");
+  EXPECT_EQ(cst, 0);
+  EXPECT_EQ(rows.substr(0, rows.find('\n')), "3");
+}
+
+}  // namespace
+}  // namespace dv98::test

@@ -1,0 +1,534 @@
+// The overview page of a study, from summary rows made by hand: well-formed XML, one table row
+// per run with the row's values, failed runs and runs with warnings marked, links only where
+// a run wrote its page, escaping of whatever bytes a directory or message holds, the marks
+// of the values at or above each run's threshold and 1.0 dv, finite chart geometry whatever
+// the values, and a render in a real browser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/html_text.h"
+#include "output/study_summary.h"
+#include "support/png_stats.h"
+#include "support/run_dir.h"
+
+namespace dv98 {
+namespace {
+
+using test::on_path;
+using test::run_shell;
+using test::RunDir;
+
+// A run that ended normally, its values derived from `seed` so that every row differs.
+StudyRow good_run(const std::string& dir, double m1, double m2a, double m2b, double threshold = 0.5,
+                  std::int32_t seed = 1) {
+  StudyRow r;
+  r.directory = dir;
+  r.name = "RUN" + std::to_string(seed);
+  r.species = "ALL";
+  r.threshold = threshold;
+  RunResults res;
+  res.days = 365 + seed;
+  res.receptors = 100 + seed;
+  res.max_dv = std::max({m1, m2a, m2b}) + 0.25;
+  res.days_at_threshold = seed;
+  res.days_at_1 = seed / 2;
+  res.m1_rank = 8;
+  res.m1_dv = m1;
+  res.m1_receptor = 10 + seed;
+  res.m1_day = 20 + seed;
+  res.m1_year = 2019;
+  res.m2a_dv = m2a;
+  res.m2a_receptor = 30 + seed;
+  res.m2a_day = 40 + seed;
+  res.m2a_year = 2020;
+  res.m2b_dv = m2b;
+  res.m2b_receptor = 50 + seed;
+  res.m2b_day1 = 60 + seed;
+  res.m2b_year1 = 2021;
+  res.m2b_day2 = 70 + seed;
+  res.m2b_year2 = 2022;
+  r.results = res;
+  r.report = dir + "/" + *r.name + "_dv_report_ALL.txt";
+  return r;
+}
+
+StudyRow failed_run(const std::string& dir, int status, const std::string& message) {
+  StudyRow r;
+  r.directory = dir;
+  r.status = status;
+  r.message = message;
+  return r;
+}
+
+std::string between(const std::string& s, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+  const std::size_t b = s.find(open, from);
+  if (b == std::string::npos) return {};
+  const std::size_t e = s.find(close, b + open.size());
+  if (e == std::string::npos) return {};
+  return s.substr(b + open.size(), e - b - open.size());
+}
+
+std::size_t count(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
+// Markup without its tags.
+std::string text_of(const std::string& markup) {
+  std::string out;
+  bool in_tag = false;
+  for (const char c : markup) {
+    if (c == '<') {
+      in_tag = true;
+    } else if (c == '>') {
+      in_tag = false;
+    } else if (!in_tag) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// One table row: its opening tag and the text of each cell.
+struct TableRow {
+  std::string tag;
+  std::string inner;  // the row's markup
+  std::vector<std::string> cells;
+};
+
+std::vector<TableRow> table_rows(const std::string& page) {
+  const std::string body = between(page, "<tbody>", "</tbody>");
+  std::vector<TableRow> out;
+  for (std::size_t tr = body.find("<tr"); tr != std::string::npos; tr = body.find("<tr", tr + 1)) {
+    TableRow row;
+    const std::size_t end = body.find("</tr>", tr);
+    row.tag = body.substr(tr, body.find('>', tr) - tr + 1);
+    row.inner = body.substr(tr, end - tr);
+    for (std::size_t td = row.inner.find("<td"); td != std::string::npos;
+         td = row.inner.find("<td", td + 1)) {
+      const std::size_t b = row.inner.find('>', td) + 1;
+      row.cells.push_back(text_of(row.inner.substr(b, row.inner.find("</td>", b) - b)));
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
+bool has_class(const std::string& tag, const std::string& cls) {
+  const std::string classes = " " + between(tag, "class=\"", "\"") + " ";
+  return classes.find(" " + cls + " ") != std::string::npos;
+}
+
+// The escaped form of a text, as the page must show it.
+std::string escaped(const std::string& s) {
+  std::string out;
+  page::append_escaped(out, s);
+  return out;
+}
+
+// What xmllint says of the page: "well-formed", "malformed: ...", or "" when xmllint is not
+// installed. With `xpath`, the value of that XPath expression instead.
+std::string xmllint(const std::string& page, const std::string& xpath = "") {
+  if (!on_path("xmllint")) return "";
+  RunDir dir;
+  dir.write("study.html", page);
+  const std::string file = "'" + dir.path() + "/study.html'";
+  if (xpath.empty()) {
+    const auto [st, out] = run_shell("xmllint --noout " + file + " 2>&1");
+    return st == 0 ? "well-formed" : "malformed: " + out;
+  }
+  auto [st, out] = run_shell("xmllint --xpath '" + xpath + "' " + file + " 2>&1");
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return st == 0 ? out : "xpath failed: " + out;
+}
+
+// The rows of the chart's run groups, in order: their opening tags.
+std::vector<std::string> chart_runs(const std::string& page) {
+  const std::string svg = between(page, "id=\"study\"", "</svg>");
+  std::vector<std::string> out;
+  for (std::size_t g = svg.find("<g class=\"run"); g != std::string::npos;
+       g = svg.find("<g class=\"run", g + 1)) {
+    out.push_back(svg.substr(g, svg.find('>', g) - g + 1));
+  }
+  return out;
+}
+
+std::string attr(const std::string& tag, const std::string& name) {
+  const std::size_t b = tag.find(" " + name + "=\"");
+  if (b == std::string::npos) return "<none>";
+  return between(tag.substr(b), "=\"", "\"");
+}
+
+std::string group_of(const std::string& page, std::int64_t run) {
+  return between(page, "data-run=\"" + std::to_string(run) + "\"", "</g>");
+}
+
+// The cells a row must show, in the table's column order.
+std::vector<std::string> expected_cells(const StudyRow& r, std::size_t number) {
+  const bool failed = r.status != 0 || !r.results;
+  std::string status = "ok";
+  if (failed) {
+    status = std::string("\xE2\x9C\x97 ") +
+             (r.status == 1   ? "stopped"
+              : r.status == 0 ? "no results"
+                              : "failed") +
+             ", status " + std::to_string(r.status);
+  }
+  std::vector<std::string> c = {
+      std::to_string(number),
+      escaped(r.directory),
+      status,
+      escaped(r.message),
+      (r.warnings > 0 ? "&#9888; " : "") + std::to_string(r.warnings),
+      r.name ? escaped(*r.name) : "",
+      r.species ? escaped(*r.species) : "",
+      r.threshold ? page::shortest_text(*r.threshold) : "",
+  };
+  if (!r.results) {
+    c.push_back("");  // one cell across the result columns
+    return c;
+  }
+  const RunResults& x = *r.results;
+  const auto v = [](double d) { return page::value_text(d); };
+  const auto date = [](std::int32_t d, std::int32_t y) { return page::date_text(d, y); };
+  for (const std::string& s :
+       {std::to_string(x.days), std::to_string(x.receptors), v(x.max_dv), v(x.m1_dv),
+        std::to_string(x.m1_receptor), date(x.m1_day, x.m1_year), v(x.m2a_dv),
+        std::to_string(x.m2a_receptor), date(x.m2a_day, x.m2a_year), v(x.m2b_dv),
+        std::to_string(x.m2b_receptor),
+        date(x.m2b_day1, x.m2b_year1) + " and " + date(x.m2b_day2, x.m2b_year2)}) {
+    c.push_back(s);
+  }
+  return c;
+}
+
+// Every geometric attribute of the chart holds finite numbers inside the drawing.
+void expect_sane_geometry(const std::string& page) {
+  const std::string svg = between(page, "id=\"study\"", "</svg>");
+  for (const std::string name :
+       {" d=\"", " x=\"", " y=\"", " width=\"", " height=\"", " stroke-width=\""}) {
+    for (std::size_t p = svg.find(name); p != std::string::npos; p = svg.find(name, p + 1)) {
+      const std::string value = between(svg.substr(p), "=\"", "\"");
+      ASSERT_EQ(value.find_first_not_of("-0123456789. MLHVZmlhvz"), std::string::npos)
+          << name << value;
+      std::size_t i = 0;
+      while (i < value.size()) {
+        if (value[i] != '-' && !std::isdigit(static_cast<unsigned char>(value[i]))) {
+          ++i;
+          continue;
+        }
+        std::size_t used = 0;
+        const double v = std::stod(value.substr(i), &used);
+        EXPECT_TRUE(std::isfinite(v)) << value;
+        EXPECT_GE(v, -700.0) << name << value;
+        EXPECT_LE(v, 700.0) << name << value;
+        i += used;
+      }
+    }
+  }
+}
+
+struct Study {
+  std::string name;
+  std::vector<StudyRow> rows;
+};
+
+std::vector<Study> studies() {
+  std::vector<Study> out;
+  out.push_back({"one run", {good_run("runs/only", 0.62, 0.71, 0.55)}});
+  std::vector<StudyRow> many;
+  for (int i = 0; i < 50; ++i) {
+    const std::string dir = "study/area" + std::to_string(i % 5) + "/y" + std::to_string(2018 + i);
+    if (i % 7 == 3) {
+      many.push_back(failed_run(
+          dir, i % 2 == 0 ? 1 : 2,
+          i % 2 == 0 ? "invalid species name" : "dv98: " + dir + "/deciview24.dat: cannot open"));
+      many.back().warnings = i % 3;
+      continue;
+    }
+    StudyRow r = good_run(dir, 0.05 * i, 0.04 * i + 0.01, 0.045 * i, i < 25 ? 0.5 : 0.4, i);
+    if (i % 5 == 1) r.warnings = i;
+    if (i % 4 == 0) r.page = dir + "/" + *r.name + "_dv_view_ALL.html";
+    many.push_back(r);
+  }
+  out.push_back({"50 runs", many});
+  out.push_back({"only failed runs",
+                 {failed_run("a", 2, "dv98: a: no such directory"),
+                  failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")}});
+  out.push_back({"no runs", {}});
+  return out;
+}
+
+// The table holds the rows given, in order, with their values; failed runs, runs with
+// warnings and runs with a page are marked; the chart has one group per run, with markers
+// only where the run has results.
+TEST(SummaryPage, TableAndChartHoldEveryRow) {
+  for (const Study& s : studies()) {
+    SCOPED_TRACE(s.name);
+    const std::string page = summary_page(s.rows);
+    const std::string verdict = xmllint(page);
+    if (!verdict.empty()) {
+      EXPECT_EQ(verdict, "well-formed");
+      EXPECT_EQ(xmllint(page, "count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"])"),
+                std::to_string(s.rows.size()));
+    }
+    const std::vector<TableRow> rows = table_rows(page);
+    ASSERT_EQ(rows.size(), s.rows.size());
+    const std::vector<std::string> groups = chart_runs(page);
+    ASSERT_EQ(groups.size(), s.rows.size());
+    std::size_t links = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE("row " + std::to_string(i + 1));
+      const StudyRow& r = s.rows[i];
+      const bool failed = r.status != 0 || !r.results;
+      EXPECT_EQ(rows[i].cells, expected_cells(r, i + 1));
+      EXPECT_EQ(has_class(rows[i].tag, "failed"), failed);
+      EXPECT_EQ(has_class(rows[i].tag, "warn"), r.warnings > 0);
+      EXPECT_EQ(attr(rows[i].tag, "data-status"), std::to_string(r.status));
+      EXPECT_EQ(count(rows[i].inner, "<a href="), r.page ? 1U : 0U);
+      if (r.page) {
+        ++links;
+        EXPECT_EQ(between(rows[i].inner, "<a href=\"", "\""), *r.page);  // plain paths unchanged
+      }
+      EXPECT_EQ(has_class(groups[i], "failed"), failed);
+      const std::string g = group_of(page, static_cast<std::int64_t>(i) + 1);
+      EXPECT_EQ(count(g, "data-mark=\"m"), r.results ? 3U : 0U);
+      EXPECT_EQ(count(g, "class=\"none\""), r.results ? 0U : 1U);
+      if (r.results) {
+        EXPECT_EQ(attr(groups[i], "data-m1"), page::shortest_text(r.results->m1_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2a"), page::shortest_text(r.results->m2a_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2b"), page::shortest_text(r.results->m2b_dv));
+      }
+    }
+    EXPECT_EQ(count(page, "<a href="), links);
+    EXPECT_EQ(count(page, "<script"), 0U);
+    EXPECT_EQ(count(page, "src="), 0U);
+    EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/"));
+    expect_sane_geometry(page);
+  }
+}
+
+// Whatever bytes a directory, message, name or page path holds, the page shows them as text
+// (invalid UTF-8 and controls as U+FFFD) and stays well-formed; a link's path is
+// percent-encoded so that no byte ends the attribute or changes what the link names.
+TEST(SummaryPage, HostileTextsAreEscaped) {
+  struct Case {
+    std::string directory;
+    std::string shown;  // the directory as the table cell must hold it
+    std::string href;   // the link to <directory>/P.html
+  };
+  const std::vector<Case> cases = {
+      {"a<b", "a&lt;b", "a%3Cb/P.html"},
+      {"R&D", "R&amp;D", "R%26D/P.html"},
+      {"say \"hi\" 'x'", "say &quot;hi&quot; &#39;x&#39;", "say%20%22hi%22%20%27x%27/P.html"},
+      {"</td><script>alert(1)</script>", "&lt;/td&gt;&lt;script&gt;alert(1)&lt;/script&gt;",
+       "%3C/td%3E%3Cscript%3Ealert%281%29%3C/script%3E/P.html"},
+      {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD", "latin1%20%E9t%E9/P.html"},
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf%C3%A9/P.html"},
+      {"ctl\x01\x7F", "ctl\xEF\xBF\xBD\xEF\xBF\xBD", "ctl%01%7F/P.html"},
+      {"50%#1?q", "50%#1?q", "50%25%231%3Fq/P.html"},
+      {"javascript:alert(1)", "javascript:alert(1)", "javascript%3Aalert%281%29/P.html"},
+      {"//host/share", "//host/share", "/.//host/share/P.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    StudyRow ok = good_run(c.directory, 0.6, 0.7, 0.65);
+    ok.name = "N<" + c.directory + ">";
+    ok.page = c.directory + "/P.html";
+    StudyRow bad = failed_run(c.directory + "2", 2, "dv98: " + c.directory + "/deciview24.dat: x");
+    const std::string page = summary_page({ok, bad});
+    const std::string verdict = xmllint(page);
+    if (!verdict.empty()) {
+      EXPECT_EQ(verdict, "well-formed");
+      EXPECT_EQ(xmllint(page, "string(//*[local-name()=\"a\"]/@href)"), c.href);
+    }
+    const std::vector<TableRow> rows = table_rows(page);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].cells[1], c.shown);
+    EXPECT_EQ(between(rows[0].inner, "<a href=\"", "\""), c.href);
+    EXPECT_EQ(rows[0].cells[5], "N&lt;" + c.shown + "&gt;");
+    EXPECT_EQ(rows[1].cells[1], escaped(c.directory + "2"));
+    EXPECT_EQ(rows[1].cells[3], "dv98: " + c.shown + "/deciview24.dat: x");
+    EXPECT_NE(group_of(page, 1).find("<title>1: " + c.shown + " (ok)</title>"), std::string::npos);
+    EXPECT_EQ(count(page, "<script"), 0U);
+  }
+}
+
+// Each value is compared with its own run's threshold and with 1.0: the table's value cells,
+// the chart's groups and marks, and the counts in the header agree.
+TEST(SummaryPage, ValuesAtOrAboveEachLineAreMarked) {
+  struct Case {
+    double m1, m2a, m2b, threshold;
+    std::string ge_threshold;  // the methods at or above the threshold
+    std::string ge_one;        // the methods at or above 1.0
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {0.1, 0.2, 0.3, 0.5, "", ""},
+      {0.5, 0.499999, 0.2, 0.5, "m1", ""},  // equal to the threshold counts
+      {1.0, 0.9999999, 1.5, 0.5, "m1 m2a m2b", "m1 m2b"},
+      {1.0, 0.9, 0.8, 1.2, "", "m1"},  // threshold above 1.0
+      {2.0, 2.5, 3.0, 2.5, "m2a m2b", "m1 m2a m2b"},
+      {nan, 0.6, std::numeric_limits<double>::infinity(), 0.5, "m2a m2b", "m2b"},
+  };
+  std::vector<StudyRow> rows;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    rows.push_back(good_run("r" + std::to_string(i), c.m1, c.m2a, c.m2b, c.threshold,
+                            static_cast<std::int32_t>(i)));
+  }
+  rows.push_back(failed_run("failed", 2, "x"));
+  const std::string page = summary_page(rows);
+  const std::vector<std::string> groups = chart_runs(page);
+  const std::vector<TableRow> table = table_rows(page);
+  ASSERT_EQ(groups.size(), rows.size());
+  int n_thr = 0;
+  int n_one = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const Case& c = cases[i];
+    EXPECT_EQ(attr(groups[i], "data-ge-threshold"), c.ge_threshold);
+    EXPECT_EQ(attr(groups[i], "data-ge-one"), c.ge_one);
+    EXPECT_EQ(has_class(groups[i], "ge-threshold"), !c.ge_threshold.empty());
+    EXPECT_EQ(has_class(groups[i], "ge-one"), !c.ge_one.empty());
+    const std::string g = group_of(page, static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ(count(g, "data-mark=\"ge-threshold\""), c.ge_threshold.empty() ? 0U : 1U);
+    EXPECT_EQ(count(g, "data-mark=\"ge-one\""), c.ge_one.empty() ? 0U : 1U);
+    n_thr += c.ge_threshold.empty() ? 0 : 1;
+    n_one += c.ge_one.empty() ? 0 : 1;
+    // The value cells of Method 1, 2a and 2b (after the maximum).
+    std::vector<std::string> tds;
+    const std::string& inner = table[i].inner;
+    for (std::size_t p = inner.find("<td class=\"v"); p != std::string::npos;
+         p = inner.find("<td class=\"v", p + 1)) {
+      tds.push_back(inner.substr(p, inner.find('>', p) - p + 1));
+    }
+    ASSERT_EQ(tds.size(), 4U);
+    const std::string keys[] = {"m1", "m2a", "m2b"};
+    for (std::size_t m = 0; m < 3; ++m) {
+      const auto listed = [&](const std::string& list) {
+        return (" " + list + " ").find(" " + keys[m] + " ") != std::string::npos;
+      };
+      EXPECT_EQ(has_class(tds[m + 1], "ge"), listed(c.ge_threshold)) << tds[m + 1];
+      EXPECT_EQ(has_class(tds[m + 1], "ge1"), listed(c.ge_one)) << tds[m + 1];
+    }
+  }
+  EXPECT_EQ(attr(groups.back(), "data-ge-threshold"), "<none>");
+  EXPECT_NE(page.find("<dt>At or above their threshold:</dt><dd>" + std::to_string(n_thr) + "<"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>At or above 1.0 dv:</dt><dd>" + std::to_string(n_one) + "<"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>Failed or stopped:</dt><dd>1<"), std::string::npos);
+  expect_sane_geometry(page);
+}
+
+// One threshold shared by all runs is one line across the chart; differing thresholds are
+// each drawn in their run's column, and the legend says so.
+TEST(SummaryPage, EachRunsThresholdIsDrawn) {
+  const std::string shared =
+      summary_page({good_run("a", 0.1, 0.2, 0.3, 0.5), failed_run("b", 1, "stop"),
+                    good_run("c", 0.4, 0.5, 0.6, 0.5)});
+  EXPECT_EQ(count(shared, "data-line=\"threshold\""), 1U);
+  EXPECT_EQ(count(shared, "data-line=\"run-threshold\""), 0U);
+  EXPECT_NE(shared.find("data-line=\"threshold\" data-value=\"0.5\""), std::string::npos);
+  EXPECT_NE(shared.find(">Threshold 0.5 dv</text>"), std::string::npos);
+  EXPECT_EQ(count(shared, "data-line=\"one\""), 1U);
+
+  StudyRow stopped = failed_run("s", 1, "**error** valid answers: y or n");
+  stopped.threshold = 0.3;  // read before the run stopped
+  const std::string mixed =
+      summary_page({good_run("a", 0.1, 0.2, 0.3, 0.5), stopped, good_run("c", 0.4, 0.5, 0.6, 1.25),
+                    failed_run("d", 2, "no options")});
+  EXPECT_EQ(count(mixed, "data-line=\"threshold\""), 0U);
+  EXPECT_EQ(count(mixed, "data-line=\"run-threshold\""), 3U);
+  EXPECT_NE(mixed.find(">Threshold of each run</text>"), std::string::npos);
+  EXPECT_NE(mixed.find("thresholds differ"), std::string::npos);
+  const std::vector<std::string> groups = chart_runs(mixed);
+  ASSERT_EQ(groups.size(), 4U);
+  EXPECT_EQ(attr(groups[0], "data-threshold"), "0.5");
+  EXPECT_EQ(attr(groups[1], "data-threshold"), "0.3");
+  EXPECT_EQ(attr(groups[2], "data-threshold"), "1.25");
+  EXPECT_EQ(attr(groups[3], "data-threshold"), "<none>");
+  // The higher threshold is drawn higher (smaller y).
+  auto y_of = [&](std::int64_t run) {
+    const std::string g = group_of(mixed, run);
+    const std::size_t line = g.find("data-line=\"run-threshold\"");
+    const std::string d = between(g.substr(g.rfind("<path", line)), "d=\"M", "h");
+    return std::stod(d.substr(d.find(' ') + 1));
+  };
+  EXPECT_LT(y_of(3), y_of(1));
+  EXPECT_LT(y_of(1), y_of(2));
+}
+
+// Values and thresholds that leave nothing to scale by, or would overflow it: the chart's
+// coordinates stay finite and inside the drawing, and the table still shows the numbers.
+TEST(SummaryPage, ScalingEdgeCases) {
+  constexpr double kHuge = 1.79e308;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::string name;
+    std::vector<StudyRow> rows;
+    std::string shown;  // a text the table must hold
+  };
+  std::vector<StudyRow> many;
+  for (int i = 0; i < 1000; ++i) {
+    std::string dir = "d";
+    dir += std::to_string(i);
+    many.push_back(good_run(dir, 0.001 * i, 0.3, 0.2));
+  }
+  const std::vector<Case> cases = {
+      {"all zero", {good_run("z", 0.0, 0.0, 0.0)}, "0.000"},
+      {"negative", {good_run("n", -5.0, -0.25, -1e-9, 0.5)}, "-5.000"},
+      {"huge", {good_run("h", -kHuge, kHuge, 1.0, kHuge)}, "1.790e+308"},
+      {"infinite and NaN", {good_run("i", inf, -inf, nan)}, "Infinity"},
+      {"tiny threshold", {good_run("t", 1e-300, 2e-300, 0.0, 1e-300)}, "0.000"},
+      {"1000 runs", many, "0.999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = summary_page(c.rows);
+    EXPECT_NE(between(page, "<tbody>", "</tbody>").find(">" + c.shown + "<"), std::string::npos);
+    EXPECT_EQ(chart_runs(page).size(), c.rows.size());
+    expect_sane_geometry(page);
+    const std::string verdict = xmllint(page);
+    if (!verdict.empty()) {
+      EXPECT_EQ(verdict, "well-formed");
+    }
+  }
+}
+
+// The page of a study with good, failed and warned runs, rendered by headless Chromium: the
+// screenshot shows a drawn page, not a blank or an error page.
+TEST(SummaryPage, RendersInChromium) {
+  if (!on_path("chromium-headless-shell") && !on_path("chromium") && !on_path("chromium-browser")) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  if (!on_path("python3")) GTEST_SKIP() << "python3 not installed";
+  RunDir dir;
+  dir.write("study.html", summary_page(studies()[1].rows));
+  const std::string png = dir.path() + "/study.png";
+  const auto [st, log] =
+      run_shell("bash '" + std::string(DV98_SOURCE_DIR) + "/tools/render_view.sh' '" + dir.path() +
+                "/study.html' '" + png + "' 1200,1600 2>&1");
+  ASSERT_EQ(st, 0) << log;
+  const test::PngStats stats = test::png_stats(dir, png);
+  ASSERT_TRUE(stats.ok) << stats.log;
+  EXPECT_EQ(stats.width, 1200);
+  EXPECT_EQ(stats.height, 1600);
+  // Text, the markers and the shaded rows give many colours; a blank page gives a handful.
+  EXPECT_GT(stats.colours, 100) << stats.log;
+  EXPECT_LT(stats.commonest, 0.97) << stats.log;
+}
+
+}  // namespace
+}  // namespace dv98
