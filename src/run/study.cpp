@@ -12,6 +12,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -313,9 +314,22 @@ bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
     case SummaryForm::kJson:
       text = summary_json(rows);
       break;
-    case SummaryForm::kHtml:
-      text = summary_page(rows);
+    case SummaryForm::kHtml: {
+      // The page links each run's page from where the overview itself lies.
+      std::vector<StudyRow> linked = rows;
+      const std::filesystem::path from =
+          std::filesystem::path(args.summary).parent_path().empty()
+              ? std::filesystem::path(".")
+              : std::filesystem::path(args.summary).parent_path();
+      for (StudyRow& r : linked) {
+        if (!r.page) continue;
+        std::error_code ec;
+        const std::filesystem::path rel = std::filesystem::relative(*r.page, from, ec);
+        if (!ec && !rel.empty()) r.page = rel.string();
+      }
+      text = summary_page(linked);
       break;
+    }
     case SummaryForm::kNone:
       return true;
   }

@@ -38,6 +38,12 @@ TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
   }
   EXPECT_EQ(page.find("<a href=\"missing"), std::string::npos);
 
+  // An overview written into another directory links the same pages from there.
+  std::filesystem::create_directory(dir.path() + "/out");
+  ASSERT_EQ(dir.run({"--html", "--summary", "out/study.html", "area a"}).status, 0);
+  const std::string elsewhere = read_file(dir.path() + "/out/study.html");
+  EXPECT_NE(elsewhere.find("<a href=\"../area%20a/EXAMPLE_dv_view_ALL.html\">"), std::string::npos);
+
   if (!on_path("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
   const auto [st, out] = run_shell("xmllint --noout '" + dir.path() + "/study.html' 2>&1");
   EXPECT_EQ(st, 0) << out;
