@@ -33,9 +33,10 @@ struct FileSet {
 // Opens the files of the run in their order; throws FileLayerError when one cannot be created.
 void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa);
 
-// Writes out everything buffered for every file but the summary report, so that a failure to
-// write any of them shows before the report body is written.
-void flush_all_but_report(FileSet& files);
+// Writes out and closes every file but the summary report, so that a failure to write or
+// finish any of them (a close can report a deferred write error) shows before the report's
+// results are written.
+void close_all_but_report(FileSet& files);
 
 // Writes out and closes every open file, the summary report last.
 void close_file_set(FileSet& files);
