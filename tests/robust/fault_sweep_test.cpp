@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,15 +114,16 @@ struct Faulted {
   std::string log;  // what the shim failed: "<call> <file name>" lines, empty when nothing
 };
 
-// One run of a setup in a fresh directory with the shim in front of the program.
-Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, std::string>>& vars) {
+// One run of a setup in a fresh directory with a shim in front of the program.
+Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, std::string>>& vars,
+                    const char* shim = DV98_FAULT_SHIM) {
   RunDir logs;
   const std::string log = logs.path() + "/log";
   RunDir dir;
   dir.write("nephel_options.txt", s.options);
   dir.write("deciview24.dat", *s.input);
   std::vector<std::pair<std::string, std::string>> all = vars;
-  all.emplace_back("LD_PRELOAD", DV98_FAULT_SHIM);
+  all.emplace_back("LD_PRELOAD", shim);
   all.emplace_back("DV98_FAULT_LOG", log);
   // The sanitizer runtime must come first among the libraries; the shim is built without it.
   if (sanitized()) all.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
@@ -303,6 +305,61 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
                                               Late::kNo, true);
                           });
     EXPECT_GE(met, 2);
+  }
+}
+
+// Storage that cannot be had, at each allocation of the run in turn (the K-th malloc fails,
+// once): the run stops with status 2 and says there is not enough memory, or, where the
+// single pass gave up and the two passes read the file again, ends as the clean run does.
+// Among the positions are allocations of the statistics, after the run has shown the
+// percentile rank. (The page's many small allocations are left out: the runs without it
+// already meet every allocation of the reading and the statistics.)
+TEST(FaultSweep, StorageThatRunsOutAtEachAllocation) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by the shim";
+  for (const RunSetup& s : setups()) {
+    if (s.html) continue;
+    SCOPED_TRACE(s.label);
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string titles = title_block(clean.files.at(kReport));
+    int in_statistics = 0;
+    int met = 0;
+    for (int k = 1; k < 100000; ++k) {
+      SCOPED_TRACE("malloc:" + std::to_string(k));
+      const Faulted f = run_faulted(s, {{"DV98_ALLOC_FAIL", std::to_string(k)}}, DV98_ALLOC_SHIM);
+      if (f.log.empty()) {
+        EXPECT_EQ(f.r.status, 0) << f.r.err;
+        break;
+      }
+      ++met;
+      if (f.r.status == 0) {
+        expect_same_as_clean(clean, f.r);
+        continue;
+      }
+      EXPECT_EQ(f.r.status, 2) << f.r.err;
+      EXPECT_NE(f.r.err.find("not enough memory"), std::string::npos) << f.r.err;
+      EXPECT_EQ(f.r.out.find("processing complete"), std::string::npos);
+      EXPECT_TRUE(starts_with(clean.out, f.r.out)) << f.r.out;
+      const auto rep = f.r.files.find(kReport);
+      const bool results = rep != f.r.files.end() && rep->second.size() > titles.size();
+      if (results) {
+        // The report holds its results only once every other file is complete, and then
+        // the failure came after the last file was closed (the closing console line).
+        expect_files(f.r, clean.files);
+      } else {
+        EXPECT_EQ(f.r.files.count(kPage), 0U);
+        for (const auto& [name, bytes] : f.r.files) {
+          const auto it = clean.files.find(name);
+          ASSERT_NE(it, clean.files.end()) << name;
+          EXPECT_TRUE(starts_with(it->second, bytes)) << name;
+        }
+      }
+      if (!results && f.r.out.find("mdays,days,np,jnth=") != std::string::npos) ++in_statistics;
+    }
+    std::cout << s.label << ": " << met << " allocations, " << in_statistics
+              << " of them after the percentile rank\n";
+    EXPECT_GT(met, 20);
+    EXPECT_GT(in_statistics, 0) << "no allocation failed while the statistics ran";
   }
 }
 
