@@ -57,16 +57,17 @@ struct RunSetup {
   const std::string* input;
   const char* options;
   bool html;
+  bool sanitized_too;  // also swept under the sanitizers, whose runs are several times slower
 };
 
 const std::vector<RunSetup>& setups() {
   static const std::vector<RunSetup> s{
-      {"answer n", &kRegular, "ALL\n0.5\nn\n", false},
-      {"answer y", &kRegular, "ALL\n0.5\ny\n", false},
-      {"answer n, page", &kRegular, "ALL\n0.5\nn\n", true},
-      {"answer y, page", &kRegular, "ALL\n0.5\ny\n", true},
-      {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false},
-      {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true},
+      {"answer n", &kRegular, "ALL\n0.5\nn\n", false, true},
+      {"answer y", &kRegular, "ALL\n0.5\ny\n", false, false},
+      {"answer n, page", &kRegular, "ALL\n0.5\nn\n", true, false},
+      {"answer y, page", &kRegular, "ALL\n0.5\ny\n", true, true},
+      {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false, false},
+      {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true, true},
   };
   return s;
 }
@@ -237,6 +238,7 @@ int sweep(const RunSetup& s, const std::string& call,
 
 TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
   for (const RunSetup& s : setups()) {
+    if (sanitized() && !s.sanitized_too) continue;
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
@@ -294,6 +296,7 @@ TEST(FaultSweep, WritesThatFailAmongShortWrites) {
 // the message that the file changed, whichever pass meets the change.
 TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
   for (const RunSetup& s : setups()) {
+    if (sanitized() && !s.sanitized_too) continue;
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
