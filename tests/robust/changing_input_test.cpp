@@ -2,14 +2,13 @@
 // loading stops with the message that the file changed, whatever tells the two versions
 // apart (the size, the modification time, or the file itself), and never mixes them.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "input/input_file.h"
@@ -52,8 +51,10 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
   const std::vector<Case> cases{
       {"left alone", [](const RunDir&, const std::string&) {}, false},
       // The model appends a record.
-      {"grown", [](const RunDir& dir,
-                   const std::string&) { dir.write("deciview24.dat", kInput + record(3, 1, "1.0")); },
+      {"grown",
+       [](const RunDir& dir, const std::string&) {
+         dir.write("deciview24.dat", kInput + record(3, 1, "1.0"));
+       },
        true},
       // The same size: only the modification time tells.
       {"same size, later time",

@@ -9,6 +9,7 @@
 // never look finished, and leave no report results and no page beside a failed file. Every
 // file holds a start of what the clean run writes into it. A run whose read failed once may
 // read the file again, and then must give exactly the clean run's result.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,8 +19,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/run_dir.h"
 
@@ -35,8 +34,8 @@ std::string record(int day, int recpt, const std::string& total) {
   std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
                   rjust(std::to_string(recpt), 8) + " " +
                   rjust(std::to_string(100 * recpt) + ".000", 10) + rjust("200.000", 10) + "     ";
-  for (const char* v : {total.c_str(), "0.100000", "0.050000", "0.050000", "0.025000",
-                        "0.012500", "0.012500"}) {
+  for (const char* v :
+       {total.c_str(), "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) {
     s += rjust(v, 10);
   }
   return s + "\n";
@@ -300,13 +299,12 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
-    const int met = sweep(s, "touch",
-                          {{"DV98_FAULT_FILE", "deciview24.dat"},
-                           {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
-                          [&](const Faulted& f) {
-                            expect_failed_run(clean, f, "the file changed while it was being read",
-                                              Late::kNo, true);
-                          });
+    const int met = sweep(
+        s, "touch",
+        {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
+        [&](const Faulted& f) {
+          expect_failed_run(clean, f, "the file changed while it was being read", Late::kNo, true);
+        });
     EXPECT_GE(met, 2);
   }
 }

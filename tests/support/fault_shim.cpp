@@ -42,8 +42,8 @@ struct Config {
 };
 
 Config config;
-bool counted[kMaxFd];        // the fd is on a file that counts
-bool for_writing[kMaxFd];    // ... opened for writing
+bool counted[kMaxFd];      // the fd is on a file that counts
+bool for_writing[kMaxFd];  // ... opened for writing
 char names[kMaxFd][kNameCap];
 long writes = 0;
 long closes = 0;
@@ -175,8 +175,8 @@ ssize_t write(int fd, const void* buf, size_t n) {
 }
 
 int close(int fd) {
-  const bool faulted = counts(fd) && for_writing[fd] && ++closes == cfg().at &&
-                       cfg().op == Op::kClose;
+  const bool faulted =
+      counts(fd) && for_writing[fd] && ++closes == cfg().at && cfg().op == Op::kClose;
   if (fd >= 0 && fd < kMaxFd) counted[fd] = false;
   const long r = ::syscall(SYS_close, fd);
   if (faulted) {
