@@ -20,6 +20,11 @@
 namespace dv98 {
 namespace {
 
+// The stop for a file that is no longer the one counted, or that changed between passes.
+FileLayerError changed_file(const std::string& name) {
+  return FileLayerError(name + ": the file changed while it was being read");
+}
+
 // Lines are read up to column 128: no field of the file reaches further.
 constexpr std::size_t kLineCap = 128;
 
@@ -203,9 +208,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   reserve_storage(name, plan, in);
   const FieldReader reader(name, &in.load_warnings);
   const auto range = slots.next_slot.size() - 1;
-  auto changed = [&]() {
-    return FileLayerError(name + ": the file changed while it was being read");
-  };
+  auto changed = [&]() { return changed_file(name); };
   // The real fields of a record: x and y in thousandths, the seven values in millionths.
   std::string_view line;
   PlainLine plain;
@@ -431,6 +434,8 @@ bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& nam
   return false;
 }
 
+using FileStamp = InputReader::Stamp;
+
 class FileSource {
  public:
   explicit FileSource(const std::string& path) : path_(path) {
@@ -448,6 +453,21 @@ class FileSource {
     return static_cast<std::uint64_t>(st.st_size);
   }
   FileSource& operator=(const FileSource&) = delete;
+
+  FileStamp stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      throw FileLayerError(path_ + ": cannot read the input file: " + std::strerror(errno));
+    }
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  }
+  // Every pass over the file must see the version the first one saw: stopping is the only
+  // way not to mix two versions (the producing model may still be writing the file).
+  void expect(const FileStamp& first) const {
+    if (stamp() != first) throw changed_file(path_);
+  }
 
   LineSource lines() {
     return LineSource(
@@ -504,14 +524,18 @@ InputFile& InputReader::count() {
   } else {
     {
       FileSource file(name_);
+      stamp_ = file.stamp();
       LineSource src = file.lines();
       if (try_single_pass(src, file.size(), name_, plan_, in_)) one_pass_ = true;
+      file.expect(stamp_);
     }
     if (!one_pass_) {
       in_ = InputFile{};
       FileSource file(name_);
+      file.expect(stamp_);
       LineSource src = file.lines();
       count_pass(src, name_, in_, slots);
+      file.expect(stamp_);
     }
   }
   next_slot_ = std::move(slots.next_slot);
@@ -531,8 +555,10 @@ InputFile& InputReader::load() {
     load_pass(src, name_, in_, plan_, slots);
   } else {
     FileSource file(name_);
+    file.expect(stamp_);
     LineSource src = file.lines();
     load_pass(src, name_, in_, plan_, slots);
+    file.expect(stamp_);
   }
   loaded_ = true;
   return in_;

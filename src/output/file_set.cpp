@@ -64,9 +64,9 @@ std::array<OutFile*, 8> all_files(FileSet& files) {
 
 }  // namespace
 
-void flush_all_but_report(FileSet& files) {
+void close_all_but_report(FileSet& files) {
   for (OutFile* f : all_files(files)) {
-    if (f != &files.report) f->flush();
+    if (f != &files.report) f->close();
   }
 }
 

@@ -40,9 +40,10 @@ std::string file_set_name(const std::string& hdrname, const std::string& species
 void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
                    const std::string& dir = "");
 
-// Writes out everything buffered for every file but the summary report, so that a failure to
-// write any of them shows before the report body is written.
-void flush_all_but_report(FileSet& files);
+// Writes out and closes every file but the summary report, so that a failure to write or
+// finish any of them (a close can report a deferred write error) shows before the report's
+// results are written.
+void close_all_but_report(FileSet& files);
 
 // Writes out and closes every open file, the summary report last.
 void close_file_set(FileSet& files);

@@ -32,6 +32,7 @@ OutFile::~OutFile() {
 
 void OutFile::open(const std::string& name) {
   name_ = name;
+  failed_ = false;
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     throw FileLayerError(name + ": cannot create the output file: " + std::strerror(errno));
@@ -47,12 +48,14 @@ void OutFile::write_front(std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd_, buf_.get() + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileLayerError(name_ + ": cannot write the output file: " + std::strerror(errno));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
     }
-    if (n == 0) throw FileLayerError(name_ + ": cannot write the output file: no progress");
-    done += static_cast<std::size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    const std::string why = n < 0 ? std::strerror(errno) : "no progress";
+    failed_ = true;
+    throw FileLayerError(name_ + ": cannot write the output file: " + why);
   }
   // The bytes after the written part move to the front.
   std::memmove(buf_.get(), buf_.get() + count, used_ - count);
@@ -81,10 +84,12 @@ void OutFile::close() {
 
 void OutFile::close_quietly() noexcept {
   if (fd_ < 0) return;
-  try {
-    write_out();
-  } catch (const FileLayerError&) {
-    // the failure was reported when it happened
+  if (!failed_) {
+    try {
+      write_out();
+    } catch (const FileLayerError&) {
+      // the failure was reported when it happened
+    }
   }
   ::close(fd_);
   fd_ = -1;

@@ -33,7 +33,8 @@ class OutFile {
   }
   // Writes out what is buffered, then closes the file.
   void close();
-  // Closes the file, keeping what can still be written and reporting nothing.
+  // Closes the file, keeping what can still be written and reporting nothing. A file whose
+  // writing failed takes no more bytes: it keeps exactly what reached it before the failure.
   void close_quietly() noexcept;
 
  private:
@@ -50,6 +51,7 @@ class OutFile {
   std::unique_ptr<char[], PageFree> buf_;  // left unset: only what is written is written out
   std::size_t size_ = 0;
   std::size_t used_ = 0;
+  bool failed_ = false;  // a write failed
 };
 
 // Ends a record: CR LF.

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,10 @@ int main(int argc, char** argv) {
   }
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  return dv98::run_study(parsed);
+  try {
+    return dv98::run_study(parsed);
+  } catch (const std::bad_alloc&) {
+    put(STDERR_FILENO, "dv98: not enough memory for the study\n");
+    return 2;
+  }
 }

@@ -84,8 +84,8 @@ void report_table_warnings(Terminal& term, const std::string& input, const Table
   }
 }
 
-// The results page, written after every other file is complete; a page that cannot be
-// written in full is removed, so that no page stands for a failed run.
+// The results page, written once every other file but the report is complete; a page that
+// cannot be written in full is removed, so that no page stands for a failed run.
 void write_view_file(const std::string& name, const ViewData& vd) {
   try {
     OutFile view;
@@ -214,25 +214,30 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
 
-  // Phase 21: summary report body, once every other file has been written out: a report
-  // with its results never stands beside a file that failed.
-  flush_all_but_report(files);
-  ReportValues rv;
-  rv.species = opt.species;
-  rv.threshold = opt.threshold;
-  rv.mdays = tables.mdays;
-  rv.maxrecpt = tables.maxrecpt;
-  rv.jnth = rank.jnth;
-  rv.m1 = &m1;
-  rv.m2a = &m2a;
-  rv.m2b = &m2b;
-  write_report_body(files.report, rv);
-  // Phase 22: completion, only once every byte has reached its file.
-  close_file_set(files);
+  // Phase 21: summary report body, once every other file of the run, the page included, has
+  // been written out and closed without error: a report with its results never stands
+  // beside a file that failed. The report is closed last; when it fails, the page goes too.
+  close_all_but_report(files);
   if (extras.html) {
     const ViewData vd{&in.header, opt.species, opt.threshold, &tables, &rank,
                       &m1,        &ranking,    &m2a,          &m2b};
     write_view_file(page, vd);
+  }
+  try {
+    ReportValues rv;
+    rv.species = opt.species;
+    rv.threshold = opt.threshold;
+    rv.mdays = tables.mdays;
+    rv.maxrecpt = tables.maxrecpt;
+    rv.jnth = rank.jnth;
+    rv.m1 = &m1;
+    rv.m2a = &m2a;
+    rv.m2b = &m2b;
+    write_report_body(files.report, rv);
+    files.report.close();
+  } catch (...) {
+    if (extras.html) ::unlink(page.c_str());
+    throw;
   }
   if (row != nullptr) {
     row->results = RunResults{tables.mdays,          tables.maxrecpt,       m2a.dvmax,
@@ -245,6 +250,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                               m2b.iyear98lo_m2b};
     if (extras.html) row->page = page;
   }
+  // Phase 22: completion, only once every byte has reached its file.
   term.blank_item_line();
   term.text_line("processing complete");
   term.blank_item_line();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -240,10 +241,15 @@ void start(Child& c, const std::string& dir, bool html, bool own_console) {
       ::dup2(c.out, STDOUT_FILENO);
       ::dup2(c.err, STDERR_FILENO);
     }
-    StudyRow row;
-    row.directory = dir;
-    const int status = run_directory(dir, html, row);
-    write_all(c.row, encode_row(row));
+    int status = 2;
+    try {
+      StudyRow row;
+      row.directory = dir;
+      status = run_directory(dir, html, row);
+      write_all(c.row, encode_row(row));
+    } catch (const std::bad_alloc&) {
+      // The parent finds no row: it reports the run as ended without its summary.
+    }
     ::_exit(status);
   }
 }
@@ -353,8 +359,17 @@ bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
 int run_study(const Arguments& args) {
   std::vector<StudyRow> rows;
   int status = 0;
-  if (args.dirs.empty()) {
+  if (args.dirs.empty() && args.summary_form == SummaryForm::kNone) {
     // The working directory's run, exactly as without arguments.
+    Terminal term;
+    RunExtras extras;
+    extras.html = args.html;
+    const int run_status = run_program(term, extras);
+    term.flush();
+    return run_status;
+  }
+  if (args.dirs.empty()) {
+    // The working directory's run, with its row in the summary.
     Terminal term;
     StudyRow row;
     row.directory = ".";

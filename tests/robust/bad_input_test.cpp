@@ -756,45 +756,42 @@ std::vector<Row> rows() {
     w.err_has = {"RB_Method1_1st-High_ALL.txt"};
     r.push_back(w);
   }
-  {  // Files limited to 200 bytes: the report's title block cannot be written in full.
-     // The failure may surface at the write or when the file is finished, so the console
-     // runs at least through the first-record lines (the title block follows them) and at
-     // most through the statistics line. The report holds at most a part of its title
-     // block, the Method 1 file at most what was written of it.
+  {  // Files limited to 200 bytes. The Method 1 file (171 bytes) is written out and closed
+     // first; the report, written last, goes out in one write of its title block and
+     // results: the write that crosses the limit moves the 200 bytes below it, the next one
+     // fails. The report keeps exactly those 200 bytes of its title block (269 bytes), and
+     // the run has shown every line up to the statistics.
     Row w;
     w.name = "FileSizeLimit";
     w.child_setup = limit_file_size;
     w.status = 2;
-    w.out = dialogue() + summary("4", "2") + first_record("1", "1");
-    w.out_max = base_until_stats();
-    w.partial = {{"RB_dv_report_ALL.txt", title_block()},
+    w.out = base_until_stats();
+    w.outputs = {{"RB_dv_report_ALL.txt", title_block().substr(0, 200)},
                  {"RB_Method1_1st-High_ALL.txt", base_method1()}};
-    w.err_has = {"RB_dv_report_ALL.txt"};
+    w.err_has = {"RB_dv_report_ALL.txt", "cannot write"};
     r.push_back(w);
   }
-  {  // The report goes to a full device: the run fails naming it; the Method 1 file holds
-     // at most what was written of it.
+  {  // The report goes to a full device: the run fails naming it, once every other file has
+     // been closed; the Method 1 file is complete.
     Row w;
     w.name = "DiskFullReport";
     w.prepare = report_name_to_dev_full;
     w.status = 2;
-    w.out = dialogue() + summary("4", "2") + first_record("1", "1");
-    w.out_max = base_until_stats();
-    w.partial = {{"RB_Method1_1st-High_ALL.txt", base_method1()}};
-    w.err_has = {"RB_dv_report_ALL.txt"};
+    w.out = base_until_stats();
+    w.outputs = {{"RB_Method1_1st-High_ALL.txt", base_method1()}};
+    w.err_has = {"RB_dv_report_ALL.txt", "cannot write"};
     r.push_back(w);
   }
-  {  // The Method 1 file goes to a full device. Its first write (the heading, phase 8)
-     // comes before the report body (phase 21), so a run that fails on it leaves no report
-     // body: the report holds at most its title block.
+  {  // The Method 1 file goes to a full device. It is written out and closed before the
+     // report's results (phase 21), so the failure leaves the report exactly its title
+     // block: a file that fails late keeps what was written before the failure.
     Row w;
     w.name = "DiskFullMethod1File";
     w.prepare = method1_name_to_dev_full;
     w.status = 2;
-    w.out = dialogue() + summary("4", "2") + first_record("1", "1");
-    w.out_max = base_until_stats();
-    w.partial = {{"RB_dv_report_ALL.txt", title_block()}};
-    w.err_has = {"RB_Method1_1st-High_ALL.txt"};
+    w.out = base_until_stats();
+    w.outputs = {{"RB_dv_report_ALL.txt", title_block()}};
+    w.err_has = {"RB_Method1_1st-High_ALL.txt", "cannot write"};
     r.push_back(w);
   }
   return r;

@@ -1,0 +1,368 @@
+// Whole runs of the built dv98 in which one system call after another fails, for every
+// position in turn: the k-th write and the k-th close of an output file (ENOSPC), the k-th
+// read of an input (EIO, once, and from then on as a dead disk), writes that each move a
+// few bytes, and an input that grows before its k-th read. A preload library
+// (support/fault_shim.cpp) fails the calls; it tells which call it failed, so that each k
+// runs until a run ends without meeting it.
+//
+// Every faulted run must end with status 2 and a message naming the file and what failed,
+// never look finished, and leave no report results and no page beside a failed file. Every
+// file holds a start of what the clean run writes into it. A run whose read failed once may
+// read the file again, and then must give exactly the clean run's result.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/run_dir.h"
+
+namespace dv98::test {
+namespace {
+
+std::string rjust(const std::string& s, std::size_t w) {
+  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+
+// One 117-column record line with its LF.
+std::string record(int day, int recpt, const std::string& total) {
+  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
+                  rjust(std::to_string(recpt), 8) + " " +
+                  rjust(std::to_string(100 * recpt) + ".000", 10) + rjust("200.000", 10) + "     ";
+  for (const char* v :
+       {total.c_str(), "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) {
+    s += rjust(v, 10);
+  }
+  return s + "\n";
+}
+
+const std::string kHeader = "FS.DAT\nT1\nT2\nT3\n     2\n";
+// Day by day, receptors 1, 2 in turn: the file the run reads in a single pass.
+const std::string kRegular = kHeader + record(1, 1, "0.500000") + record(1, 2, "1.250000") +
+                             record(2, 1, "0.250000") + record(2, 2, "0.750000");
+// The same records receptor by receptor: the run counts, then loads, in two passes.
+const std::string kTwoPass = kHeader + record(1, 1, "0.500000") + record(2, 1, "0.250000") +
+                             record(1, 2, "1.250000") + record(2, 2, "0.750000");
+const std::string kReport = "FS_dv_report_ALL.txt";
+const std::string kPage = "FS_dv_view_ALL.html";
+
+struct RunSetup {
+  const char* label;
+  const std::string* input;
+  const char* options;
+  bool html;
+  bool sanitized_too;  // also swept under the sanitizers, whose runs are several times slower
+};
+
+const std::vector<RunSetup>& setups() {
+  static const std::vector<RunSetup> s{
+      {"answer n", &kRegular, "ALL\n0.5\nn\n", false, true},
+      {"answer y", &kRegular, "ALL\n0.5\ny\n", false, false},
+      {"answer n, page", &kRegular, "ALL\n0.5\nn\n", true, false},
+      {"answer y, page", &kRegular, "ALL\n0.5\ny\n", true, true},
+      {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false, false},
+      {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true, true},
+  };
+  return s;
+}
+
+// Sets environment variables for the runs started while it lives (the test program runs
+// one thread), and restores them after.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::vector<std::pair<std::string, std::string>>& vars) {
+    for (const auto& [k, v] : vars) {
+      const char* old = std::getenv(k.c_str());
+      old_.emplace_back(k, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(k.c_str(), v.c_str(), 1);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> old_;
+};
+
+// A hung run ends by SIGALRM and shows as status 128 + 14.
+void time_limit() { ::alarm(60); }
+
+bool sanitized() {
+#ifdef DV98_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
+
+struct Faulted {
+  RunResult r;
+  std::string log;  // what the shim failed: "<call> <file name>" lines, empty when nothing
+};
+
+// One run of a setup in a fresh directory with a shim in front of the program.
+Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, std::string>>& vars,
+                    const char* shim = DV98_FAULT_SHIM) {
+  RunDir logs;
+  const std::string log = logs.path() + "/log";
+  RunDir dir;
+  dir.write("nephel_options.txt", s.options);
+  dir.write("deciview24.dat", *s.input);
+  std::vector<std::pair<std::string, std::string>> all = vars;
+  all.emplace_back("LD_PRELOAD", shim);
+  all.emplace_back("DV98_FAULT_LOG", log);
+  // The sanitizer runtime must come first among the libraries; the shim is built without it.
+  if (sanitized()) all.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+  Faulted f;
+  {
+    const ScopedEnv env(all);
+    f.r = dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{},
+                  time_limit);
+  }
+  try {
+    f.log = read_file(log);
+  } catch (const std::runtime_error&) {
+  }
+  return f;
+}
+
+RunResult clean_run(const RunSetup& s) {
+  RunDir dir;
+  dir.write("nephel_options.txt", s.options);
+  dir.write("deciview24.dat", *s.input);
+  return dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
+}
+
+// The report's title block: its first five records.
+std::string title_block(const std::string& report) {
+  std::size_t end = 0;
+  for (int i = 0; i < 5; ++i) end = report.find("\r\n", end) + 2;
+  return report.substr(0, end);
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The file the shim names in its first log line.
+std::string failed_file(const std::string& log) {
+  const std::size_t blank = log.find(' ');
+  const std::size_t end = log.find('\n');
+  return log.substr(blank + 1, end - blank - 1);
+}
+
+enum class Late { kNo, kWrite, kClose };
+
+// What every run with an injected fault must show. `phrase` is what the message says failed.
+// A late fault (a write or close while the files are written out at the end) leaves every
+// other file complete and the report exactly its title block; a failed close leaves the
+// failed file complete too (its bytes were written, the close reported their loss).
+void expect_failed_run(const RunResult& clean, const Faulted& f, const std::string& phrase,
+                       Late late, bool input_grew = false) {
+  const RunResult& r = f.r;
+  const std::string file = failed_file(f.log);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(file + ": " + phrase), std::string::npos)
+      << "the message must name " << file << " and say \"" << phrase << "\": " << r.err;
+  EXPECT_EQ(r.out.find("processing complete"), std::string::npos);
+  EXPECT_TRUE(starts_with(clean.out, r.out)) << "the console beyond the clean run's:\n" << r.out;
+  EXPECT_EQ(r.files.count(kPage), 0U) << "a page beside a failed run";
+  const std::string titles = title_block(clean.files.at(kReport));
+  for (const auto& [name, bytes] : r.files) {
+    SCOPED_TRACE(name);
+    const auto it = clean.files.find(name);
+    ASSERT_NE(it, clean.files.end()) << "a file the clean run does not write";
+    if (name == "deciview24.dat" && input_grew) {
+      EXPECT_TRUE(starts_with(bytes, it->second));
+      continue;
+    }
+    EXPECT_TRUE(starts_with(it->second, bytes)) << "not a start of the clean file:\n" << bytes;
+    if (name == kReport && file != kReport) {
+      EXPECT_LE(bytes.size(), titles.size()) << "report results beside a failed file";
+    }
+    if (late == Late::kNo || name == "deciview24.dat" || name == "nephel_options.txt") continue;
+    if (name == file) {
+      if (late == Late::kClose) {
+        EXPECT_EQ(bytes, it->second) << "a closed file lost bytes";
+      }
+    } else if (name == kReport) {
+      EXPECT_EQ(bytes, titles) << "the report must keep its title block";
+    } else {
+      EXPECT_EQ(bytes, it->second) << "a file written before or after the failure lost bytes";
+    }
+  }
+}
+
+void expect_same_as_clean(const RunResult& clean, const RunResult& r) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, clean.out);
+  EXPECT_EQ(r.err, clean.err);
+  expect_files(r, clean.files);
+}
+
+// Runs the fault at k = 1, 2, ... until a run ends without meeting it; `check` sees every
+// run that met it. Returns the number of positions met.
+template <class Check>
+int sweep(const RunSetup& s, const std::string& call,
+          const std::vector<std::pair<std::string, std::string>>& extra, Check check) {
+  int k = 1;
+  for (;; ++k) {
+    SCOPED_TRACE(call + ":" + std::to_string(k));
+    std::vector<std::pair<std::string, std::string>> vars = extra;
+    vars.emplace_back("DV98_FAULT", call + ":" + std::to_string(k));
+    const Faulted f = run_faulted(s, vars);
+    if (f.log.empty()) {
+      EXPECT_EQ(f.r.status, 0) << f.r.err;
+      break;
+    }
+    check(f);
+    if (k > 2000 || ::testing::Test::HasFatalFailure()) break;
+  }
+  return k - 1;
+}
+
+TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
+  for (const RunSetup& s : setups()) {
+    if (sanitized() && !s.sanitized_too) continue;
+    SCOPED_TRACE(s.label);
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(clean.files.count(kPage), s.html ? 1U : 0U);
+
+    const int writes = sweep(s, "write", {}, [&](const Faulted& f) {
+      expect_failed_run(clean, f, "cannot write the output file: No space left on device",
+                        Late::kWrite);
+    });
+    // One write per output file, each at its end: the files are small.
+    EXPECT_EQ(writes, static_cast<int>(clean.files.size()) - 2);
+
+    const int closes = sweep(s, "close", {}, [&](const Faulted& f) {
+      expect_failed_run(clean, f, "cannot finish the output file: No space left on device",
+                        Late::kClose);
+    });
+    EXPECT_EQ(closes, static_cast<int>(clean.files.size()) - 2);
+
+    // A read that fails once: the run stops, or reads the file again and ends as the clean
+    // run does.
+    const int reads = sweep(s, "read", {}, [&](const Faulted& f) {
+      if (f.r.status == 0) {
+        expect_same_as_clean(clean, f.r);
+      } else {
+        expect_failed_run(clean, f, "cannot read", Late::kNo);
+      }
+    });
+    EXPECT_GE(reads, 3);  // the options file, then the input
+    // A dead disk: a failing read never ends in a result.
+    sweep(s, "read-from", {},
+          [&](const Faulted& f) { expect_failed_run(clean, f, "cannot read", Late::kNo); });
+
+    // Writes that move 7 bytes each give the same files.
+    const Faulted short_writes = run_faulted(s, {{"DV98_FAULT_SHORT", "7"}});
+    expect_same_as_clean(clean, short_writes.r);
+  }
+}
+
+// Short writes, and the k-th of them fails: a file keeps exactly the bytes that reached it
+// before its failure, none twice, and takes no more after it.
+TEST(FaultSweep, WritesThatFailAmongShortWrites) {
+  const RunSetup& s = setups()[1];
+  const RunResult clean = clean_run(s);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  // Fewer positions under the sanitizers: every 5th.
+  const std::string moved = sanitized() ? "160" : "32";
+  const int met = sweep(s, "write", {{"DV98_FAULT_SHORT", moved}}, [&](const Faulted& f) {
+    expect_failed_run(clean, f, "cannot write the output file: No space left on device",
+                      Late::kWrite);
+  });
+  EXPECT_GT(met, 20);
+}
+
+// The input grows (the model is still writing it) before its k-th read: the run stops with
+// the message that the file changed, whichever pass meets the change.
+TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
+  for (const RunSetup& s : setups()) {
+    if (sanitized() && !s.sanitized_too) continue;
+    SCOPED_TRACE(s.label);
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const int met = sweep(
+        s, "touch",
+        {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
+        [&](const Faulted& f) {
+          expect_failed_run(clean, f, "the file changed while it was being read", Late::kNo, true);
+        });
+    EXPECT_GE(met, 2);
+  }
+}
+
+// Storage that cannot be had, at each allocation of the run in turn (the K-th malloc fails,
+// once): the run stops with status 2 and says there is not enough memory, or, where the
+// single pass gave up and the two passes read the file again, ends as the clean run does.
+// Among the positions are allocations of the statistics, after the run has shown the
+// percentile rank. (The page's many small allocations are left out: the runs without it
+// already meet every allocation of the reading and the statistics.)
+TEST(FaultSweep, StorageThatRunsOutAtEachAllocation) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by the shim";
+  for (const RunSetup& s : setups()) {
+    if (s.html) continue;
+    SCOPED_TRACE(s.label);
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string titles = title_block(clean.files.at(kReport));
+    int in_statistics = 0;
+    int met = 0;
+    for (int k = 1; k < 100000; ++k) {
+      SCOPED_TRACE("malloc:" + std::to_string(k));
+      const Faulted f = run_faulted(s, {{"DV98_ALLOC_FAIL", std::to_string(k)}}, DV98_ALLOC_SHIM);
+      if (f.log.empty()) {
+        EXPECT_EQ(f.r.status, 0) << f.r.err;
+        break;
+      }
+      ++met;
+      if (f.r.status == 0) {
+        expect_same_as_clean(clean, f.r);
+        continue;
+      }
+      EXPECT_EQ(f.r.status, 2) << f.r.err;
+      EXPECT_NE(f.r.err.find("not enough memory"), std::string::npos) << f.r.err;
+      EXPECT_EQ(f.r.out.find("processing complete"), std::string::npos);
+      EXPECT_TRUE(starts_with(clean.out, f.r.out)) << f.r.out;
+      const auto rep = f.r.files.find(kReport);
+      const bool results = rep != f.r.files.end() && rep->second.size() > titles.size();
+      if (results) {
+        // The report holds its results only once every other file is complete, and then
+        // the failure came after the last file was closed (the closing console line).
+        expect_files(f.r, clean.files);
+      } else {
+        EXPECT_EQ(f.r.files.count(kPage), 0U);
+        for (const auto& [name, bytes] : f.r.files) {
+          const auto it = clean.files.find(name);
+          ASSERT_NE(it, clean.files.end()) << name;
+          EXPECT_TRUE(starts_with(it->second, bytes)) << name;
+        }
+      }
+      if (!results && f.r.out.find("mdays,days,np,jnth=") != std::string::npos) ++in_statistics;
+    }
+    std::cout << s.label << ": " << met << " allocations, " << in_statistics
+              << " of them after the percentile rank\n";
+    EXPECT_GT(met, 20);
+    EXPECT_GT(in_statistics, 0) << "no allocation failed while the statistics ran";
+  }
+}
+
+}  // namespace
+}  // namespace dv98::test
