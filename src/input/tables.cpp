@@ -40,6 +40,27 @@ void Tables::start_coord_row(std::int32_t p, std::size_t d, ValueCode x, ValueCo
   coord_row_[pp] = static_cast<std::int64_t>(row);
 }
 
+std::optional<DateMismatch> Tables::first_date_mismatch() const {
+  if (maxrecpt < 2 || dates_by_day()) return std::nullopt;
+  const ReceptorCells first = receptor(0);
+  // Only a day position before the best one found so far can be earlier; at the same day
+  // position the earlier receptor is kept.
+  std::int32_t end = std::min(mdays, first.records());
+  std::optional<DateMismatch> found;
+  for (std::int32_t p = 1; p < maxrecpt; ++p) {
+    const ReceptorCells cells = receptor(p);
+    const std::int32_t last = std::min(end, cells.records());
+    for (std::int32_t d = 0; d < last; ++d) {
+      if (!(cells.date(d) == first.date(d))) {
+        found = DateMismatch{d, p, first.date(d), cells.date(d)};
+        end = d;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 ValueCode Tables::encode(double v, int decimals) {
   ValueCode code = 0;
   if (plain_code_of(v, decimals, code)) return code;
