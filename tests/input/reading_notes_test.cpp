@@ -113,6 +113,25 @@ TEST(DateMismatch, FirstDifferingPositionAsTheLiteralScanFindsIt) {
   EXPECT_LT(found, 290);
 }
 
+// Every date of year 5000 is kept beside the tables, each record's under a code of its own:
+// equal dates under unequal codes are no mismatch, a different day is.
+TEST(DateMismatch, DatesKeptBesideTheTablesCompareByYearAndDay) {
+  std::vector<Rec> recs;
+  for (int d = 1; d <= 3; ++d) {
+    for (int r = 1; r <= 3; ++r) recs.push_back({5000, d, r});
+  }
+  const LoadPlan every{Tables::kAllColumns, 1, nullptr};
+  EXPECT_FALSE(read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch());
+  recs[7].day = 9;  // receptor 2, day position 3
+  const std::optional<DateMismatch> m =
+      read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->day, 2);
+  EXPECT_EQ(m->position, 1);
+  EXPECT_TRUE((m->first == Date{5000, 3}));
+  EXPECT_TRUE((m->other == Date{5000, 9}));
+}
+
 // The counting pass's notes on the records left out of the tables and on the last line.
 TEST(CountingPass, NotesBlankLinesOutsideNumbersAndAShortLastLine) {
   const std::string head = "N.DAT\nt1\nt2\nt3\n     2\n";
