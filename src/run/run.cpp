@@ -64,7 +64,8 @@ void report_eof_mark(Terminal& term, const InputFile& in) {
   if (!in.content_after_mark) return;
   term.warning(std::string(kInputFile) + ": " + counted(in.bytes_after_mark, "byte") +
                " after the end-of-file byte 0x1A (after line " +
-               std::to_string(in.lines_before_mark) + ") were ignored");
+               std::to_string(in.lines_before_mark) + ")" +
+               (in.bytes_after_mark == 1 ? " was" : " were") + " ignored");
 }
 
 void report_short_last_line(Terminal& term, const InputFile& in) {
