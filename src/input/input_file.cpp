@@ -115,13 +115,37 @@ struct SlotPlan {
   std::vector<std::int32_t> position;
 };
 
-void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPlan& slots) {
+// Of the blank lines among the records, this many are named by their line numbers.
+constexpr std::size_t kNamedBlankLines = 5;
+
+bool blank_line(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A record left out of the tables: a blank line, or a receptor number outside 1..nrecpt.
+// Only such records are looked at again, so the usual record costs nothing more.
+void note_outside(InputFile& in, std::string_view line, std::int64_t line_no, std::int64_t r) {
+  if (blank_line(line)) {
+    if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(line_no);
+    ++in.blank_lines;
+  } else {
+    const bool first = in.tables.outside == in.blank_lines;
+    in.outside_low = first ? r : std::min(in.outside_low, r);
+    in.outside_high = first ? r : std::max(in.outside_high, r);
+  }
+  ++in.tables.outside;
+}
+
+// `ends_open`: the file's last line has no line end.
+void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPlan& slots,
+                bool ends_open) {
   read_header(src, name, in.count_warnings, in.header);
   const FieldReader year_reader(name, &in.count_warnings);
   const FieldReader silent(name, nullptr);
   const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
   std::vector<std::uint32_t> per_number(range + 1, 0);
   std::int64_t count = 0;
+  std::size_t last_length = 0;
   std::string_view line;
   while (src.next(line)) {
     ++count;
@@ -134,8 +158,14 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
     if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
       ++per_number[static_cast<std::size_t>(r)];
     } else {
-      ++in.tables.outside;
+      note_outside(in, line, src.line_number(), r);
     }
+    last_length = line.size();
+  }
+  // A line ended by an end-of-file byte 0x1A was ended on purpose.
+  if (count > 0 && ends_open && !src.saw_eof_mark() && last_length < kRecordWidth) {
+    in.short_last_line = src.line_number();
+    in.short_last_length = last_length;
   }
   in.maxrec = static_cast<std::int32_t>(count);
   in.content_after_mark = src.content_after_eof_mark();
@@ -453,6 +483,23 @@ class FileSource {
     return static_cast<std::uint64_t>(st.st_size);
   }
   FileSource& operator=(const FileSource&) = delete;
+  // Whether the file's last line has no line end: its last byte other than CR is not an LF.
+  // False for a file that is not regular.
+  bool ends_open() const {
+    const std::uint64_t n = size();
+    char tail[64];
+    for (std::uint64_t end = n; end > 0;) {
+      const std::uint64_t at = end > sizeof tail ? end - sizeof tail : 0;
+      const ssize_t got = ::pread(fd_, tail, static_cast<std::size_t>(end - at),
+                                  static_cast<off_t>(at));
+      if (got != static_cast<ssize_t>(end - at)) return false;
+      for (std::uint64_t k = end - at; k > 0; --k) {
+        if (tail[k - 1] != '\r') return tail[k - 1] != '\n';
+      }
+      end = at;
+    }
+    return false;
+  }
 
   FileStamp stamp() const {
     struct stat st {};
@@ -487,6 +534,11 @@ class FileSource {
   int fd_ = -1;
 };
 
+bool text_ends_open(const std::string& text) {
+  const std::size_t last = text.find_last_not_of('\r');
+  return last != std::string::npos && text[last] != '\n';
+}
+
 LineSource text_lines(const std::string& text, std::size_t& pos) {
   pos = 0;
   return LineSource(
@@ -519,7 +571,7 @@ InputFile& InputReader::count() {
     if (!one_pass_) {
       in_ = InputFile{};
       LineSource src = text_lines(*text_, pos);
-      count_pass(src, name_, in_, slots);
+      count_pass(src, name_, in_, slots, text_ends_open(*text_));
     }
   } else {
     {
@@ -534,7 +586,7 @@ InputFile& InputReader::count() {
       FileSource file(name_);
       file.expect(stamp_);
       LineSource src = file.lines();
-      count_pass(src, name_, in_, slots);
+      count_pass(src, name_, in_, slots, file.ends_open());
       file.expect(stamp_);
     }
   }

@@ -64,6 +64,17 @@ struct InputFile {
   bool rows_given = false;  // the analysed values went to the plan's sink, not analysed_values
   PendingWarnings count_warnings;  // header count and year columns
   PendingWarnings load_warnings;   // every numeric field
+  // Of the records left out of the tables (Tables::outside): the blank lines among them
+  // (a blank line reads as receptor 0) with the line numbers of the first few, and the least
+  // and greatest receptor number of the others. Found by the counting pass.
+  std::int64_t blank_lines = 0;
+  std::vector<std::int64_t> first_blank_lines;
+  std::int64_t outside_low = 0;
+  std::int64_t outside_high = 0;
+  // The last line of the file, when it is a record line with no line end and shorter than a
+  // record: its line number and length (0 otherwise). Its missing columns read as blanks.
+  std::int64_t short_last_line = 0;
+  std::size_t short_last_length = 0;
   // Content found after an end-of-file byte 0x1A.
   bool content_after_mark = false;
   std::uint64_t bytes_after_mark = 0;

@@ -40,6 +40,33 @@ void Tables::start_coord_row(std::int32_t p, std::size_t d, ValueCode x, ValueCo
   coord_row_[pp] = static_cast<std::int64_t>(row);
 }
 
+std::optional<DateMismatch> Tables::first_date_mismatch() const {
+  if (maxrecpt < 2 || dates_by_day()) return std::nullopt;
+  // The date codes stand first in each row. Equal codes are equal dates; unequal ones differ
+  // unless a date kept beside the table is the same pair.
+  const ValueCode* rows = fields_.data();
+  auto date_code = [&](std::int32_t p, std::int32_t d) {
+    return rows[(start_[static_cast<std::size_t>(p)] + static_cast<std::size_t>(d)) * stride_];
+  };
+  // Only a day position before the best one found so far can be earlier; at the same day
+  // position the earlier receptor is kept.
+  std::int32_t end = std::min(mdays, count(0));
+  std::optional<DateMismatch> found;
+  for (std::int32_t p = 1; p < maxrecpt; ++p) {
+    const std::int32_t last = std::min(end, count(p));
+    for (std::int32_t d = 0; d < last; ++d) {
+      const std::int32_t a = date_code(0, d);
+      const std::int32_t b = date_code(p, d);
+      if (a != b && !(date_of(a) == date_of(b))) {
+        found = DateMismatch{d, p, date_of(a), date_of(b)};
+        end = d;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 ValueCode Tables::encode(double v, int decimals) {
   ValueCode code = 0;
   if (plain_code_of(v, decimals, code)) return code;

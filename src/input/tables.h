@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,17 @@ inline constexpr int kSlotFields = kValueColumns + 2;
 struct Date {
   std::int32_t year = 0;
   std::int32_t day = 0;
+  bool operator==(const Date&) const = default;
+};
+
+// The first day position at which a receptor's date differs from the first receptor's: the
+// day position d (0-based), the receptor position p there (the first one at d), and the two
+// dates.
+struct DateMismatch {
+  std::int32_t day = 0;
+  std::int32_t position = 0;
+  Date first;  // of receptor position 0
+  Date other;  // of receptor position `position`
 };
 
 class Tables;
@@ -105,6 +117,12 @@ class Tables {
     return column_at_[static_cast<std::size_t>(column - 1)] >= 0 || size() == 0;
   }
   bool has_all_columns() const { return kept_ == kValueColumns || size() == 0; }
+  // Where, among the day positions below mdays that both cells fill, a receptor's date first
+  // differs from receptor position 0's; none where every receptor shares its dates. Cells are
+  // matched by position, so such a receptor runs out of step from there on. One date
+  // comparison per cell, after the loading; where the dates are kept by day position, the
+  // loading has already found them shared.
+  std::optional<DateMismatch> first_date_mismatch() const;
 
   // --- Filling the tables: the loading and nothing else. ---
 

@@ -22,6 +22,13 @@ void write_fd(int fd, const std::string& text) {
 
 }  // namespace
 
+std::string counted(std::int64_t n, std::string_view noun) {
+  std::string s = std::to_string(n) + " ";
+  s += noun;
+  if (n != 1) s += 's';
+  return s;
+}
+
 Terminal::Terminal() = default;
 Terminal::~Terminal() { flush(); }
 
@@ -80,11 +87,12 @@ void Terminal::error(const std::string& message) {
   to_stderr(end_message_);
 }
 
+void Terminal::stop_reason(const std::string& message) { to_stderr(message); }
+
 void Terminal::finish_warnings() {
   if (invalid_total_ > 0) {
     ++warning_lines_;
-    to_stderr(std::to_string(invalid_total_) + " invalid character" +
-              (invalid_total_ == 1 ? "" : "s") + " in numeric fields read as 0 in all");
+    to_stderr(counted(invalid_total_, "invalid character") + " in numeric fields read as 0");
   }
 }
 

@@ -10,6 +10,9 @@
 
 namespace dv98 {
 
+// "1 record", "2 records": a count and its noun, in the singular for 1.
+std::string counted(std::int64_t n, std::string_view noun);
+
 class Terminal {
  public:
   Terminal();
@@ -33,6 +36,9 @@ class Terminal {
   void warning(const std::string& message);
   // An error report of the file or storage layer.
   void error(const std::string& message);
+  // Beside the console lines of one of the program's own stops: what was read, and what is
+  // likely wrong.
+  void stop_reason(const std::string& message);
   // The closing count of invalid-character warnings, if there were any.
   void finish_warnings();
   void flush();

@@ -233,18 +233,6 @@ RunResult run_with(const std::string& options, const std::string& input) {
   return dir.run();
 }
 
-// Whether the text holds the number as a whole token.
-bool has_number(const std::string& text, long long n) {
-  const std::string s = std::to_string(n);
-  for (std::size_t p = text.find(s); p != std::string::npos; p = text.find(s, p + 1)) {
-    const bool left = p == 0 || !std::isdigit(static_cast<unsigned char>(text[p - 1]));
-    const std::size_t e = p + s.size();
-    const bool right = e == text.size() || !std::isdigit(static_cast<unsigned char>(text[e]));
-    if (left && right) return true;
-  }
-  return false;
-}
-
 Lines split_crlf(const std::string& s) {
   Lines out;
   std::size_t start = 0;
@@ -732,19 +720,32 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
     Lines records;
     std::string tail;  // bytes after the last record line
     int maxrec, first_day, first_recpt;
-    // Standard error stays empty, or holds a warning naming the input and these numbers.
-    std::vector<long long> warning_numbers;
+    std::string err;  // standard error, exactly
     bool drop_last_line_end = false;
     bool long_header = false;  // title 1 runs past column 80, the count line past column 6
   };
+  const std::string w = "dv98: warning: deciview24.dat: ";
   const std::vector<Case> cases{
-      {"day by day", by_day, "", 12, 101, 1, {}},
-      {"receptor by receptor", by_receptor, "", 12, 101, 4, {}},
-      {"no line end after the last record", by_day, "", 12, 101, 1, {}, true},
-      // A trailing blank line is a record of receptor 0: counted in maxrec (13), not in
-      // mdays (still 3).
-      {"trailing blank line", by_day, "\n", 13, 101, 1, {1}},
-      {"outside records mixed in", mixed, "", 16, 555, 6, {4}},
+      {"day by day", by_day, "", 12, 101, 1, ""},
+      {"receptor by receptor", by_receptor, "", 12, 101, 4, ""},
+      // The last record (line 5 + 12 = 17) has no line end and only the columns up to its
+      // total (57 of 117): the file may be cut short. It reads as it stands.
+      {"no line end after the last record", by_day, "", 12, 101, 1,
+       w + "the last line (line 17) has no line end and only 57 of the 117 columns of a "
+           "record: the file may be cut short (the missing columns read as blanks)\n",
+       true},
+      // A trailing blank line (line 18) reads as a record of receptor 0: counted in maxrec
+      // (13), not in mdays (still 3), and named as a blank line.
+      {"trailing blank line", by_day, "\n", 13, 101, 1,
+       w + "line 18 is a blank line among the records: it counts as a record line (maxrec) but "
+           "enters no table\n"},
+      // The blank line is line 13 (header 5, receptor 6's record, six records); the other
+      // three outside records are receptors 6, 7 and 0.
+      {"outside records mixed in", mixed, "", 16, 555, 6,
+       w + "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
+           "enters no table\n" +
+           w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
+               "tables\n"},
       // A 0x1A byte ends the file; the 10 bytes after it (behind line 17) are reported.
       {"end-of-file byte",
        by_day,
@@ -753,8 +754,8 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
        12,
        101,
        1,
-       {10, 17}},
-      {"other field forms, long lines", styled, "", 12, 101, 1, {}, false, true},
+       w + "10 bytes after the end-of-file byte 0x1A (after line 17) were ignored\n"},
+      {"other field forms, long lines", styled, "", 12, 101, 1, "", false, true},
   };
 
   const std::string sp = "ALL";
@@ -853,13 +854,7 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
     if (c.drop_last_line_end) input.pop_back();
     const RunResult r = run_with(options, input);
     EXPECT_EQ(r.status, 0);
-    if (c.warning_numbers.empty()) {
-      EXPECT_EQ(r.err, "");
-    } else {
-      EXPECT_NE(r.err.find("deciview24.dat"), std::string::npos) << r.err;
-      for (long long n : c.warning_numbers)
-        EXPECT_TRUE(has_number(r.err, n)) << n << " in " << r.err;
-    }
+    EXPECT_EQ(r.err, c.err);
     const RunConsole console{"gaps",        "", "", c.maxrec,     5, sp, c.first_day,
                              c.first_recpt, 4,  3,  "3.00000000", 2, 1};
     EXPECT_EQ(r.out, lf(dialogue(sp, "0.5000000000000000", "y") + console.lines()));
@@ -1465,8 +1460,14 @@ TEST(E2eUnequalCounts, UnfilledCellsAreZeroWithDayAndYearZero) {
   const std::string options = "ALL\n0.5\ny\n";
   const RunResult r = run_with(options, input);
   EXPECT_EQ(r.status, 0);
-  // The unequal counts are reported (receptor counts 3 and 1).
-  EXPECT_NE(r.err.find("deciview24.dat"), std::string::npos) << r.err;
+  // The unequal counts are reported: the two counts are each held by one receptor, and the
+  // first one met (receptor 1's 3) stands for the rest. The dates agree at every position
+  // both fill (day 1), so no date is named.
+  EXPECT_EQ(r.err,
+            "dv98: warning: deciview24.dat: receptors have unequal record counts: 1 receptor "
+            "has 3 records, but receptor 2 has 1 record (1 receptor with another count); days "
+            "are matched by position in the file, not by date, and 2 days are used for every "
+            "receptor\n");
   const RunConsole console{"unequal", "", "", 4, 2, "ALL", 1, 1, 2, 2, "2.00000000", 1, 1};
   EXPECT_EQ(r.out, lf(dialogue("ALL", "0.5000000000000000", "y") + console.lines()));
   const std::string sp = "ALL";

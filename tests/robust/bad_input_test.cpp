@@ -340,11 +340,13 @@ std::vector<Row> rows() {
     w.status = 1;
     w.out = through_threshold("ALL", "0.000000000000000E+00") +
             " **error** threshold must be >0.0\n";
-    w.err_lines = 4;
+    // After the three warnings, the stop's reason quotes the text, then the count.
+    w.err_lines = 5;
     w.err_line_has = {{"nephel_options.txt", "line 2", "'n'"},
                       {"nephel_options.txt", "line 2", "'a'"},
                       {"nephel_options.txt", "line 2", "'n'"},
-                      {"3"}};
+                      {"nephel_options.txt", "threshold read is 0 (text 'nan')", "not a number"},
+                      {"3 invalid characters"}};
     r.push_back(w);
   }
   {  // 1E999 lies beyond the largest double: it reads as 1.7976931348623157E+308, printed
@@ -374,7 +376,11 @@ std::vector<Row> rows() {
     w.status = 1;
     w.out = through_threshold("ALL", "-1.797693134862316E+308") +
             " **error** threshold must be >0.0\n";
-    w.err_lines = 0;
+    // The stop's reason gives the value in its shortest exact form.
+    w.err_lines = 1;
+    w.err_line_has = {{"nephel_options.txt",
+                       "threshold read is -1.7976931348623157e+308 (text '-1E999')",
+                       "must be greater than 0"}};
     r.push_back(w);
   }
 
@@ -406,6 +412,8 @@ std::vector<Row> rows() {
     w.status = 1;
     w.out = dialogue() + summary("0", "2") + " ***Error. maxrec=0 ***\n";
     w.outputs = {{"RB_dv_report_ALL.txt", ""}, {"RB_Method1_1st-High_ALL.txt", ""}};
+    w.err_lines = 1;
+    w.err_line_has = {{"deciview24.dat: no record lines after the 5 header lines"}};
     r.push_back(w);
   }
   {  // CR bytes inside fields and at line ends vanish before the columns are counted: the
@@ -659,6 +667,10 @@ std::vector<Row> rows() {
             " maxrec=  4\n maxrecpt=  0\n ***Error. maxrecpt=0 ***\n";
     w.outputs = {{"RB_dv_report_ALL.txt", title_block()},
                  {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
+    // The stop says why, with the numbers the records hold.
+    w.err_lines = 1;
+    w.err_line_has = {{"deciview24.dat: header line 5 gives the receptor count 0, so no "
+                       "receptor number lies in 1..0; the records hold receptor numbers 1 to 2"}};
     r.push_back(w);
   }
   {  // Count -5: printed as read, and again no receptor is in range.
@@ -670,6 +682,26 @@ std::vector<Row> rows() {
             " maxrec=  4\n maxrecpt=  0\n ***Error. maxrecpt=0 ***\n";
     w.outputs = {{"RB_dv_report_ALL.txt", title_block()},
                  {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
+    w.err_lines = 1;
+    w.err_line_has = {{"deciview24.dat: header line 5 gives the receptor count -5, so no "
+                       "receptor number lies in 1..-5; the records hold receptor numbers 1 to 2"}};
+    r.push_back(w);
+  }
+  {  // Count 2, but the records hold receptors 3 and 4 and a blank line: nothing in range.
+     // The stop names the range found and the blank line.
+    Row w;
+    w.name = "NoReceptorNumberInRange";
+    w.input = kBaseHeader + rec("1990", "1", "3", "1.000", "2.000", with_total("0.5")) + "\n" +
+              rec("1990", "1", "4", "1.000", "2.000", with_total("0.5")) + "\n\n";
+    w.status = 1;
+    w.out = dialogue() + summary("3", "2") + first_record("1", "3") +
+            " maxrec=  3\n maxrecpt=  0\n ***Error. maxrecpt=0 ***\n";
+    w.outputs = {{"RB_dv_report_ALL.txt", title_block()},
+                 {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
+    w.err_lines = 1;
+    w.err_line_has = {{"deciview24.dat: no record has a receptor number in 1..2 (1 to the "
+                       "receptor count of header line 5); the records hold receptor numbers 3 "
+                       "to 4, and 1 record line is blank"}};
     r.push_back(w);
   }
   {  // Count 999999 with two receptors: a normal run; the count only bounds the numbers.
@@ -696,7 +728,30 @@ std::vector<Row> rows() {
             tables("7", "2", "2") + kRank2 + kComplete;
     w.outputs = base_outputs();
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat", "3"}};
+    w.err_line_has = {{"deciview24.dat: 3 records have a receptor number outside 1..2 "
+                       "(-1 to 99999999) and are left out of the tables"}};
+    r.push_back(w);
+  }
+  {  // Equal counts, but receptor 2's second record is day 3 where receptor 1's is day 2:
+     // cells are matched by position, so day position 2 pairs day 2 of receptor 1 (0.25)
+     // with day 3 of receptor 2 (0.75). Its maximum is receptor 2's record, so the Method 1
+     // file's second row names day 3. Every result of the report lies on day 1, and the
+     // Method 2a days at or above 0.5 are still two distinct days (1 and 3): the report is
+     // the base report. One warning names the position and both dates.
+    Row w;
+    w.name = "DatesDifferAtOnePosition";
+    w.input = kBaseHeader + kR1D1 + "\n" + kR2D1 + "\n" + kR1D2 + "\n" +
+              rec("1990", "3", "2", "300.000", "400.000", with_total("0.750000")) + "\n";
+    w.out = base_until_stats() + kComplete;
+    w.outputs = {{"RB_dv_report_ALL.txt", title_block() + report_body(base_body())},
+                 {"RB_Method1_1st-High_ALL.txt",
+                  crlf({kMethod1Heading, kM1Day1,
+                        "1990" " " "    3" " " "       2" " " "   300.000" " " "   400.000"
+                        "    " "  0.750000"})}};
+    w.err_lines = 1;
+    w.err_line_has = {{"deciview24.dat: at day position 2, receptor 2 has year 1990 day 3 "
+                       "where receptor 1 has year 1990 day 2 (the first day position whose "
+                       "dates differ); days are matched by position in the file, not by date"}};
     r.push_back(w);
   }
 
