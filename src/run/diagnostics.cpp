@@ -40,13 +40,15 @@ void Terminal::blank_item_line() { line(ConsoleLine().text(" ")); }
 void Terminal::empty_line() { line(ConsoleLine()); }
 void Terminal::text_line(std::string_view text) { line(ConsoleLine().text(text)); }
 
-void Terminal::to_stderr(const std::string& text) {
+std::string Terminal::to_stderr(const std::string& text) {
   flush();  // keep the true order of the two streams on a terminal
-  write_fd(STDERR_FILENO, "dv98: " + text + "\n");
+  std::string line = "dv98: " + text;
+  write_fd(STDERR_FILENO, line + "\n");
+  return line;
 }
 
 void Terminal::invalid_character(const std::string& message) {
-  if (invalid_total_ < kPrintedInvalid) to_stderr("warning: " + message);
+  if (invalid_total_ < kPrintedInvalid) warnings_.push_back(to_stderr("warning: " + message));
   ++invalid_total_;
 }
 
@@ -62,14 +64,24 @@ void Terminal::replay(const PendingWarnings& pending) {
   }
 }
 
-void Terminal::warning(const std::string& message) { to_stderr("warning: " + message); }
+void Terminal::warning(const std::string& message) {
+  warnings_.push_back(to_stderr("warning: " + message));
+}
 void Terminal::error(const std::string& message) { to_stderr(message); }
 
+std::string Terminal::closing_count() const {
+  return std::to_string(invalid_total_) + " invalid character" +
+         (invalid_total_ == 1 ? "" : "s") + " in numeric fields read as 0 in all";
+}
+
 void Terminal::finish_warnings() {
-  if (invalid_total_ > 0) {
-    to_stderr(std::to_string(invalid_total_) + " invalid character" +
-              (invalid_total_ == 1 ? "" : "s") + " in numeric fields read as 0 in all");
-  }
+  if (invalid_total_ > 0) to_stderr(closing_count());
+}
+
+std::vector<std::string> Terminal::warning_lines() const {
+  std::vector<std::string> lines = warnings_;
+  if (invalid_total_ > 0) lines.push_back("dv98: " + closing_count());
+  return lines;
 }
 
 }  // namespace dv98

@@ -37,10 +37,17 @@ class Terminal {
   void finish_warnings();
   void flush();
 
+  // The warning lines written so far, as standard error shows them (without the line end),
+  // and the closing count that finish_warnings() is to write, if there is one: once the run's
+  // last warning is out, every warning line of the run.
+  std::vector<std::string> warning_lines() const;
 
  private:
-  void to_stderr(const std::string& text);
+  // Writes one standard-error line; returns it as written, without its line end.
+  std::string to_stderr(const std::string& text);
+  std::string closing_count() const;
   std::string out_;
+  std::vector<std::string> warnings_;  // the warning lines written
   std::int64_t invalid_total_ = 0;
 };
 

@@ -36,6 +36,7 @@ void put(int fd, const std::string& s) {
 
 int main(int argc, char** argv) {
   dv98::RunExtras extras;
+  extras.version = DV98_VERSION;
   if (argc == 2 && std::string(argv[1]) == "--html") {
     extras.html = true;
   } else if (argc > 1) {

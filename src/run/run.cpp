@@ -25,6 +25,7 @@
 //               the days and years of the two bracketing ranks
 #include "run/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,11 +34,13 @@
 
 #include "base/errors.h"
 #include "input/input_file.h"
+#include "input/record_values.h"
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
 #include "output/writers.h"
 #include "run/options.h"
+#include "stats/by_year.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
@@ -97,6 +100,24 @@ void write_view_file(const std::string& name, const ViewData& vd) {
   }
 }
 
+// The records the page shows species for, found once the statistics are done: the Method 1
+// day's record and the largest change's, each the record of its day's maximum. Tables that
+// keep every column hold them; otherwise the two records are read again from the input,
+// which for the usual file is two reads at places its layout tells.
+std::vector<KeyRecord> key_records(const InputFile& in, const Method1& m1) {
+  std::vector<std::int32_t> days;
+  if (m1.day98_m1 >= 0) days.push_back(m1.day98_m1);
+  if (!m1.day_order.empty()) days.push_back(static_cast<std::int32_t>(m1.day_order[0]));
+  std::vector<CellAt> cells;
+  for (const std::int32_t d : days) {
+    cells.push_back({m1.daily[static_cast<std::size_t>(d)].recpt_pos, d});
+  }
+  const std::vector<RecordValues> records = record_values(kInputFile, in, cells);
+  std::vector<KeyRecord> out;
+  for (std::size_t i = 0; i < days.size(); ++i) out.push_back({days[i], records[i]});
+  return out;
+}
+
 int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
   const RunOptions opt = read_run_options(term);
@@ -116,6 +137,16 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // same pass; nothing of it is shown before its phase).
   InputReader reader(kInputFile, plan);
   InputFile& in = reader.count();
+  Provenance provenance;
+  if (extras.html) {
+    provenance.version = extras.version;
+    provenance.answer = opt.answer;
+    struct stat st {};
+    if (::stat(kInputFile, &st) == 0) {
+      provenance.input_size = static_cast<std::int64_t>(st.st_size);
+      provenance.input_mtime = static_cast<std::int64_t>(st.st_mtime);
+    }
+  }
   term.replay(in.count_warnings);
   report_eof_mark(term, in);
 
@@ -202,6 +233,15 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
 
+  // What only the page shows, gathered before the report's results are written, so that a
+  // failure here leaves no report with results.
+  std::vector<KeyRecord> keys;
+  std::vector<YearRow> by_year;
+  if (extras.html) {
+    keys = key_records(in, m1);
+    by_year = method1_by_year(m1, tables, opt.threshold);
+  }
+
   // Phase 21: summary report body, once every other file has been written out: a report
   // with its results never stands beside a file that failed.
   flush_all_but_report(files);
@@ -218,8 +258,20 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 22: completion, only once every byte has reached its file.
   close_file_set(files);
   if (extras.html) {
-    const ViewData vd{&in.header, opt.species, opt.threshold, &tables, &rank,
-                      &m1,        &ranking,    &m2a,          &m2b};
+    ViewData vd;
+    vd.header = &in.header;
+    vd.species = opt.species;
+    vd.threshold = opt.threshold;
+    vd.tables = &tables;
+    vd.rank = &rank;
+    vd.m1 = &m1;
+    vd.ranking = &ranking;
+    vd.m2a = &m2a;
+    vd.m2b = &m2b;
+    vd.warnings = term.warning_lines();
+    vd.by_year = std::move(by_year);
+    vd.key_records = std::move(keys);
+    vd.provenance = std::move(provenance);
     write_view_file(html_view_name(in.header.hdrname, opt.species), vd);
   }
   term.blank_item_line();

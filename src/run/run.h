@@ -9,6 +9,7 @@ namespace dv98 {
 // stops, 2 for failures of the file or storage layer.
 struct RunExtras {
   bool html = false;  // also write the HTML view of the results
+  const char* version = "";  // dv98's version, which the page shows
 };
 int run_program(Terminal& term, const RunExtras& extras = {});
 

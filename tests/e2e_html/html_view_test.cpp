@@ -226,7 +226,7 @@ TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
   const auto [nst, svgs] =
       shell("xmllint --xpath 'count(//*[local-name()=\"svg\"])' '" + path + "'");
   EXPECT_EQ(nst, 0);
-  EXPECT_EQ(svgs, "3");
+  EXPECT_EQ(svgs, "4");
   const auto [mst, m1] =
       shell("xmllint --xpath 'string(//*[@data-mark=\"m1\"]/@data-value)' '" + path + "'");
   EXPECT_EQ(mst, 0);
