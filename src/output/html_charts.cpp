@@ -77,7 +77,10 @@ void daily_chart(Html& h, const Facts& fx) {
       h.c(x) << ' ';
       h.c(top) << 'V';
       h.c(bottom) << "\"/>\n";
-      text_at(h, x + 3, top + 10, "", "yl", int_text(fx.daily_year(d)));
+      // Right of the boundary, or left of it where the label would pass the chart's edge.
+      const std::string year = int_text(fx.daily_year(d));
+      const bool room = x + 3 + label_width(year) <= kWidth - 2;
+      text_at(h, room ? x + 3 : x - 3, top + 10, room ? "" : "end", "yl", year);
     }
   }
 
@@ -110,7 +113,9 @@ void daily_chart(Html& h, const Facts& fx) {
   for (const std::int32_t d : ticks) {
     const std::int32_t day = fx.daily_day(d);
     const std::int32_t year = fx.daily_year(d);
-    const double x = std::clamp(xs(d), kLeft + 10, kRight - 14);
+    // Centred on the tick, but never past the chart's edges.
+    const double half = std::max(label_width(int_text(day)), label_width(int_text(year))) / 2 + 2;
+    const double x = std::clamp(xs(d), kLeft + half - 4, kWidth - half);
     h << "<text x=\"";
     h.c(x) << "\" y=\"";
     h.c(bottom + 16) << "\" text-anchor=\"middle\">";
@@ -170,9 +175,11 @@ void daily_chart(Html& h, const Facts& fx) {
     const std::string label = "Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d));
     const double half = label_width(label) / 2 + 4;
     const double lx = std::clamp(x, kLeft + half, kRight - half);
+    // Clear of the reference lines, so that neither hides the other.
+    const double ly = clear_label_y(y, {ys(v.threshold), ys(1.0), ys(v.m1->dv98_m1)}, top, bottom);
     h << "<text x=\"";
     h.c(lx) << "\" y=\"";
-    h.c(std::max(y - 10, top + 10)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.c(ly) << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"m1\">";
     h.esc(label) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>The highest delta-deciview of each day over all receptors, in the "
@@ -268,7 +275,8 @@ void ranked_chart(Html& h, const Facts& fx) {
     const double half = label_width(value_text(value_at(k))) / 2 + 4;
     h << "\"/><text x=\"";
     h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
-    h.c(std::max(y - 5, top - 4)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.c(clear_label_y(y + 5, {ys(v.threshold), ys(1.0)}, top - 14, bottom, true))
+        << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"jnth\">";
     h.esc(value_text(value_at(k))) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>";

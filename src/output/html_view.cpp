@@ -39,6 +39,7 @@ main { max-width: 18cm; margin: 0 auto; padding: 22px 0 26px; }
 header.top { border-bottom: 2px solid #1f5a96; padding-bottom: 10px; }
 .kicker { margin: 0; font-size: 11px; letter-spacing: 0.08em; text-transform: uppercase; color: #5b6778; }
 h1 { font-size: 20px; line-height: 1.25; margin: 4px 0 3px; }
+h1, header.top p.t, dd, footer, section.dq li { overflow-wrap: anywhere; }
 header.top p.t { margin: 0; color: #3d4756; font-size: 13.5px; }
 dl.facts { display: grid; grid-template-columns: repeat(4, auto); justify-content: space-between;
   gap: 4px 16px; margin: 12px 0 0; }
@@ -55,8 +56,22 @@ section.results { display: grid; grid-template-columns: 1fr 1fr; gap: 10px; marg
 .card p.big { font-size: 23px; font-weight: 700; color: #1c2430; margin: 1px 0 2px;
   font-variant-numeric: tabular-nums; }
 .card p.big span { font-size: 13px; font-weight: 400; color: #5b6778; }
-figure { margin: 0 0 20px; break-inside: avoid; }
-figure h2, section.top10 h2 { font-size: 15px; margin: 0 0 2px; }
+figure, section.top10, section.years, section.prov, section.dq { margin: 0 0 20px; }
+figure, table, tr, section.dq, section.prov dl, .card { break-inside: avoid; }
+h2 { break-after: avoid; }
+figure h2, section.top10 h2, section.years h2, section.prov h2, section.dq h2 {
+  font-size: 15px; margin: 0 0 2px; }
+section.top10, section.years { break-inside: avoid; }
+section.dq { border: 1px solid #f0c890; border-left: 4px solid #e08214; border-radius: 4px;
+  background: #fff8ee; padding: 8px 11px 9px; }
+section.dq p { margin: 0; font-size: 12.5px; color: #3d4756; }
+section.dq ul { margin: 4px 0 0; padding-left: 18px; font: 11.5px/1.45 "DejaVu Sans Mono", Menlo,
+  Consolas, monospace; }
+section.prov dl { margin: 4px 0 0; font-size: 12.5px; }
+section.prov dl div { display: grid; grid-template-columns: 15em 1fr; gap: 0 10px; }
+section.prov dt { color: #5b6778; }
+section.prov dd { margin: 0; }
+table.species { margin-top: 6px; }
 figcaption { font-size: 12px; color: #4a5464; margin-top: 2px; }
 svg { display: block; width: 100%; height: auto; }
 svg text { font-size: 11px; fill: #3d4756; }
@@ -74,6 +89,7 @@ table { border-collapse: collapse; width: 100%; font-size: 13px; font-variant-nu
 th, td { padding: 3px 8px; border-bottom: 1px solid #e6e9ee; text-align: right; }
 th { font-size: 11.5px; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
+th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
 p.tn { font-size: 12px; color: #4a5464; margin: 4px 0 0; }
