@@ -439,6 +439,8 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
   std::string_view line;
   if (src.next(line) || src.mark_in_lines()) return false;
   in.lines_before_mark = src.line_number();
+  in.records_at = header_bytes;
+  in.record_length = length;
   return true;
 }
 

@@ -79,6 +79,10 @@ struct InputFile {
   bool content_after_mark = false;
   std::uint64_t bytes_after_mark = 0;
   std::int64_t lines_before_mark = 0;
+  // Where the single pass read the usual file's records: the first one's byte, and the length
+  // of every record line with its line end (0 when the file was read the usual way).
+  std::uint64_t records_at = 0;
+  std::uint64_t record_length = 0;
 };
 
 // Reads the input in the run's two passes: count() reads the header and counts the records

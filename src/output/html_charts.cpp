@@ -77,7 +77,10 @@ void daily_chart(Html& h, const Facts& fx) {
       h.c(x) << ' ';
       h.c(top) << 'V';
       h.c(bottom) << "\"/>\n";
-      text_at(h, x + 3, top + 10, "", "yl", int_text(fx.daily_year(d)));
+      // Right of the boundary, or left of it where the label would pass the chart's edge.
+      const std::string year = int_text(fx.daily_year(d));
+      const bool room = x + 3 + label_width(year) <= kWidth - 2;
+      text_at(h, room ? x + 3 : x - 3, top + 10, room ? "" : "end", "yl", year);
     }
   }
 
@@ -110,7 +113,9 @@ void daily_chart(Html& h, const Facts& fx) {
   for (const std::int32_t d : ticks) {
     const std::int32_t day = fx.daily_day(d);
     const std::int32_t year = fx.daily_year(d);
-    const double x = std::clamp(xs(d), kLeft + 10, kRight - 14);
+    // Centred on the tick, but never past the chart's edges.
+    const double half = std::max(label_width(int_text(day)), label_width(int_text(year))) / 2 + 2;
+    const double x = std::clamp(xs(d), kLeft + half - 4, kWidth - half);
     h << "<text x=\"";
     h.c(x) << "\" y=\"";
     h.c(bottom + 16) << "\" text-anchor=\"middle\">";
@@ -170,9 +175,11 @@ void daily_chart(Html& h, const Facts& fx) {
     const std::string label = "Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d));
     const double half = label_width(label) / 2 + 4;
     const double lx = std::clamp(x, kLeft + half, kRight - half);
+    // Clear of the reference lines, so that neither hides the other.
+    const double ly = clear_label_y(y, {ys(v.threshold), ys(1.0), ys(v.m1->dv98_m1)}, top, bottom);
     h << "<text x=\"";
     h.c(lx) << "\" y=\"";
-    h.c(std::max(y - 10, top + 10)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.c(ly) << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"m1\">";
     h.esc(label) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>The highest delta-deciview of each day over all receptors, in the "
@@ -268,7 +275,8 @@ void ranked_chart(Html& h, const Facts& fx) {
     const double half = label_width(value_text(value_at(k))) / 2 + 4;
     h << "\"/><text x=\"";
     h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
-    h.c(std::max(y - 5, top - 4)) << "\" text-anchor=\"middle\" class=\"ml halo\">";
+    h.c(clear_label_y(y + 5, {ys(v.threshold), ys(1.0)}, top - 14, bottom, true))
+        << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"jnth\">";
     h.esc(value_text(value_at(k))) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>";
@@ -498,6 +506,119 @@ void receptor_map(Html& h, const Facts& fx) {
                << "-highest daily value. The largest of these is the Method 2a result "
                   "(ring); the diamond marks the receptor of the Method 2b result.";
   if (n > 1 && !(span > 0.0)) h << " All receptors have the same coordinates.";
+  h << "</figcaption>\n</figure>\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The species of the key records.
+
+namespace {
+
+// The six species after the total, with colours that stay apart for colour-blind readers.
+constexpr std::array<std::string_view, 6> kSpecies = {"SO4", "NO3", "OC", "EC", "PMC", "PMF"};
+constexpr std::array<std::string_view, 6> kSpeciesColour = {"#0072b2", "#e69f00", "#009e73",
+                                                            "#555555", "#cc79a7", "#56b4e9"};
+
+// One row of the species figure: which key record, and its record.
+struct KeyRow {
+  std::string what;
+  const KeyRecord* key;
+};
+
+}  // namespace
+
+void key_species(Html& h, const Facts& fx) {
+  const ViewData& v = fx.v;
+  if (v.key_records.empty()) return;
+  // The Method 1 day's record, and the largest change's unless it is the same record.
+  std::vector<KeyRow> rows;
+  const KeyRecord& first = v.key_records.front();
+  const bool same = v.key_records.size() > 1 && v.key_records[1].day_pos == first.day_pos;
+  rows.push_back({same ? "Method 1 day and largest change" : "Method 1 day", &first});
+  if (v.key_records.size() > 1 && !same) rows.push_back({"Largest change", &v.key_records[1]});
+
+  // One scale for every bar: the largest of the totals and of the stacked positive parts.
+  Extent e;
+  e.add(0.0);
+  bool negative = false;
+  for (const KeyRow& r : rows) {
+    const RecordValues& rec = r.key->record;
+    e.add(rec.values[0]);
+    double stacked = 0.0;
+    for (std::size_t k = 1; k < rec.values.size(); ++k) {
+      if (rec.values[k] > 0.0) stacked += rec.values[k];
+      negative = negative || rec.values[k] < 0.0;
+    }
+    e.add(stacked);
+  }
+  const Ticks t = nice_ticks(0.0, e.hi, 5);
+  constexpr double kX0 = 16.0;
+  constexpr double kX1 = kRight;
+  const Scale xs{t.lo, t.hi, kX0, kX1};
+  constexpr double kRowStep = 46.0;
+  const double top = 44.0;
+  const double height = top + kRowStep * static_cast<double>(rows.size()) + 24.0;
+
+  h << "<figure class=\"species\" id=\"key-species\">\n<h2>Species on the key days</h2>\n";
+  open_svg(h, height, "species-bars", "The six species of the key days' records, stacked");
+  std::vector<LegendItem> items;
+  for (std::size_t k = 0; k < kSpecies.size(); ++k) {
+    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(kSpecies[k])});
+  }
+  items.push_back({Swatch::kLine, "#1c2430", "Total"});
+  legend(h, 14, items);
+  const double axis_y = top + kRowStep * static_cast<double>(rows.size()) - 8.0;
+  h << "<path class=\"grid\" d=\"";
+  for (const double c : t.at) {
+    h << 'M';
+    h.c(xs(c)) << ' ';
+    h.c(top - 4) << 'V';
+    h.c(axis_y);
+  }
+  h << "\"/>\n";
+  for (const double c : t.at) text_at(h, xs(c), axis_y + 13, "middle", "", tick_text(c, t.step));
+  text_at(h, kX1, axis_y + 13 + 12, "end", "at", "delta-deciview (dv)");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RecordValues& rec = rows[i].key->record;
+    const double y = top + kRowStep * static_cast<double>(i);
+    text_at(h, kX0, y + 8, "", "lt",
+            rows[i].what + ": receptor " + int_text(rec.recpt) + ", day " +
+                date_text(rec.date.day, rec.date.year) + ", total " + value_text(rec.values[0]) +
+                " dv");
+    double at = 0.0;
+    h << "<g class=\"stack\" data-total=\"" << value_text(rec.values[0]) << "\">";
+    for (std::size_t k = 1; k < rec.values.size(); ++k) {
+      const double part = rec.values[k];
+      if (!(part > 0.0)) continue;
+      const double x0 = xs(at);
+      at += part;
+      h << "<rect x=\"";
+      h.c(x0) << "\" y=\"";
+      h.c(y + 14) << "\" width=\"";
+      h.c(std::max(xs(at) - x0, 0.0)) << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1]
+                                       << "\" data-species=\"" << kSpecies[k - 1] << "\"><title>";
+      h << kSpecies[k - 1] << ": " << value_text(part) << " dv</title></rect>";
+    }
+    h << "<path d=\"M";
+    h.c(xs(rec.values[0])) << ' ';
+    h.c(y + 10) << "v24\" stroke=\"#1c2430\" stroke-width=\"2\"/></g>\n";
+  }
+  h << "</svg>\n<table class=\"species\"><thead><tr><th class=\"l\">Record</th><th>Receptor</th>"
+       "<th>Day</th><th>Total</th>";
+  for (const std::string_view sp : kSpecies) h << "<th>" << sp << "</th>";
+  h << "</tr></thead>\n<tbody>\n";
+  for (const KeyRow& r : rows) {
+    const RecordValues& rec = r.key->record;
+    h << "<tr><td class=\"l\">";
+    h.esc(r.what) << "</td><td>";
+    h.integer(rec.recpt) << "</td><td>" << date_text(rec.date.day, rec.date.year) << "</td>";
+    for (const double x : rec.values) h << "<td>" << value_text(x) << "</td>";
+    h << "</tr>\n";
+  }
+  h << "</tbody></table>\n<figcaption>The seven values of each record as the input gives them, "
+       "in deciviews: the total and the six species. The bars stack the species; the dark line "
+       "marks the total.";
+  if (negative) h << " Negative species values are not drawn.";
   h << "</figcaption>\n</figure>\n";
 }
 

@@ -22,6 +22,11 @@ void append_escaped(std::string& out, std::string_view s);
 // A title line without its leading and trailing blanks.
 std::string_view trimmed(std::string_view s);
 
+// A header line of the input as the page shows it: the line is cut at column 80, which may
+// fall inside a UTF-8 character; the start of a character that the cut leaves incomplete is
+// dropped (the text files keep every byte), then the blanks around the text.
+std::string_view header_line_text(std::string_view line);
+
 std::string int_text(std::int64_t v);
 
 // A result value as the report prints it, with three decimals (rounded on the exact binary

@@ -9,6 +9,7 @@
 #include "output/html_view.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ main { max-width: 18cm; margin: 0 auto; padding: 22px 0 26px; }
 header.top { border-bottom: 2px solid #1f5a96; padding-bottom: 10px; }
 .kicker { margin: 0; font-size: 11px; letter-spacing: 0.08em; text-transform: uppercase; color: #5b6778; }
 h1 { font-size: 20px; line-height: 1.25; margin: 4px 0 3px; }
+h1, header.top p.t, dd, footer, section.dq li { overflow-wrap: anywhere; }
 header.top p.t { margin: 0; color: #3d4756; font-size: 13.5px; }
 dl.facts { display: grid; grid-template-columns: repeat(4, auto); justify-content: space-between;
   gap: 4px 16px; margin: 12px 0 0; }
@@ -54,8 +56,22 @@ section.results { display: grid; grid-template-columns: 1fr 1fr; gap: 10px; marg
 .card p.big { font-size: 23px; font-weight: 700; color: #1c2430; margin: 1px 0 2px;
   font-variant-numeric: tabular-nums; }
 .card p.big span { font-size: 13px; font-weight: 400; color: #5b6778; }
-figure { margin: 0 0 20px; break-inside: avoid; }
-figure h2, section.top10 h2 { font-size: 15px; margin: 0 0 2px; }
+figure, section.top10, section.years, section.prov, section.dq { margin: 0 0 20px; }
+figure, table, tr, section.dq, section.prov dl, .card { break-inside: avoid; }
+h2 { break-after: avoid; }
+figure h2, section.top10 h2, section.years h2, section.prov h2, section.dq h2 {
+  font-size: 15px; margin: 0 0 2px; }
+section.top10, section.years { break-inside: avoid; }
+section.dq { border: 1px solid #f0c890; border-left: 4px solid #e08214; border-radius: 4px;
+  background: #fff8ee; padding: 8px 11px 9px; }
+section.dq p { margin: 0; font-size: 12.5px; color: #3d4756; }
+section.dq ul { margin: 4px 0 0; padding-left: 18px; font: 11.5px/1.45 "DejaVu Sans Mono", Menlo,
+  Consolas, monospace; }
+section.prov dl { margin: 4px 0 0; font-size: 12.5px; }
+section.prov dl div { display: grid; grid-template-columns: 15em 1fr; gap: 0 10px; }
+section.prov dt { color: #5b6778; }
+section.prov dd { margin: 0; }
+table.species { margin-top: 6px; }
 figcaption { font-size: 12px; color: #4a5464; margin-top: 2px; }
 svg { display: block; width: 100%; height: auto; }
 svg text { font-size: 11px; fill: #3d4756; }
@@ -73,6 +89,7 @@ table { border-collapse: collapse; width: 100%; font-size: 13px; font-variant-nu
 th, td { padding: 3px 8px; border-bottom: 1px solid #e6e9ee; text-align: right; }
 th { font-size: 11.5px; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
+th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
 p.tn { font-size: 12px; color: #4a5464; margin: 4px 0 0; }
@@ -107,11 +124,11 @@ void header(Html& h, const Facts& fx) {
   const std::string thr = shortest_text(v.threshold);
   h << "<header class=\"top\">\n<p class=\"kicker\">dv98 &#183; 98th-percentile visibility "
        "impact &#183; Title from CALPOST:</p>\n<h1>";
-  const std::string_view t1 = trimmed(in.title1);
+  const std::string_view t1 = header_line_text(in.title1);
   h.esc(t1.empty() ? std::string_view("(no title)") : t1) << "</h1>\n";
   for (const std::string* t : {&in.title2, &in.title3}) {
     h << "<p class=\"t\">";
-    h.esc(trimmed(*t)) << "</p>\n";
+    h.esc(header_line_text(*t)) << "</p>\n";
   }
   h << "<dl class=\"facts\">\n";
   fact(h, "CALPOST species:", v.species);
@@ -205,6 +222,74 @@ void top_days(Html& h, const Facts& fx) {
   h.esc(shortest_text(v.threshold)) << " dv are shown in orange.</p>\n</section>\n";
 }
 
+// Every warning of the run, as standard error showed it; nothing when there were none.
+void data_quality(Html& h, const ViewData& v) {
+  if (v.warnings.empty()) return;
+  h << "<section class=\"dq\" id=\"data-quality\">\n<h2>Data quality</h2>\n<p>The run wrote ";
+  h.integer(static_cast<std::int64_t>(v.warnings.size()))
+      << (v.warnings.size() == 1 ? " warning line" : " warning lines")
+      << " on standard error. The results above are those of the input as it was read.</p>\n<ul>\n";
+  for (const std::string& w : v.warnings) {
+    h << "<li>";
+    h.esc(w) << "</li>\n";
+  }
+  h << "</ul>\n</section>\n";
+}
+
+// Method 1 year by year, when the day rows span more than one year.
+void by_year(Html& h, const Facts& fx) {
+  const ViewData& v = fx.v;
+  if (v.by_year.size() < 2) return;
+  const std::string thr = shortest_text(v.threshold);
+  h << "<section class=\"years\">\n<h2>Method 1 year by year</h2>\n<table id=\"by-year\"><thead>"
+       "<tr><th>Year</th><th>Days</th><th>n</th><th>n-th highest daily maximum (dv)</th>"
+       "<th>Receptor</th><th>Day</th><th>Days &#8805; ";
+  h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n<tbody>\n";
+  for (const YearRow& r : v.by_year) {
+    h << "<tr><td>";
+    h.integer(r.year) << "</td><td>";
+    h.integer(r.days) << "</td><td>";
+    h.integer(r.jnth) << "</td><td class=\"v\">" << value_text(r.value) << "</td><td>";
+    h.integer(r.recpt) << "</td><td>";
+    h.integer(r.day) << "</td><td>";
+    h.integer(r.ndays_ge_thr) << "</td><td>";
+    h.integer(r.ndays_ge_1) << "</td></tr>\n";
+  }
+  h << "</tbody></table>\n<p class=\"tn\">The daily maxima of the Method 1 daily file grouped by "
+       "the year of each day, in file order. Each year's n follows from its own number of days "
+       "by the rule of the whole run (n = days &#8722; the whole part of 0.98 &#215; days), and "
+       "its n-th highest daily maximum is ranked as Method 1 ranks all days.</p>\n</section>\n";
+}
+
+// "2024-05-01 12:34:56 UTC".
+std::string utc_text(std::int64_t seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (::gmtime_r(&t, &tm) == nullptr) return "unknown";
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+  return std::string(buf, n);
+}
+
+// Where the results come from. No date of the run: the page follows from its input alone.
+void provenance(Html& h, const ViewData& v) {
+  const Provenance& p = v.provenance;
+  h << "<section class=\"prov\" id=\"provenance\">\n<h2>Provenance</h2>\n<dl>\n";
+  fact(h, "Program:", "dv98 " + (p.version.empty() ? std::string("(version unknown)") : p.version));
+  std::string input = kInputFile;
+  if (p.input_size >= 0) {
+    input += ", " + int_text(p.input_size) + (p.input_size == 1 ? " byte" : " bytes") +
+             ", modified " + utc_text(p.input_mtime);
+  }
+  fact(h, "Input file:", input);
+  fact(h, "Name line (file-name prefix):", std::string(header_line_text(v.header->hdrname)));
+  fact(h, "Options file:", "nephel_options.txt");
+  fact(h, "Species as read:", v.species);
+  fact(h, "Threshold as read:", shortest_text(v.threshold) + " dv");
+  fact(h, "QA files answer as read:", p.answer);
+  h << "</dl>\n</section>\n";
+}
+
 }  // namespace
 }  // namespace page
 
@@ -214,17 +299,21 @@ void write_html_view(OutFile& f, const ViewData& v) {
   h << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
        "<meta charset=\"utf-8\"/>\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>";
-  const std::string_view t1 = page::trimmed(v.header->title1);
+  const std::string_view t1 = page::header_line_text(v.header->title1);
   h << "dv98 results";
   if (!t1.empty()) h << ": ";
   h.esc(t1) << "</title>\n<style>" << page::kStyle << "</style>\n</head>\n<body>\n<main>\n";
   page::header(h, fx);
+  page::data_quality(h, v);
   page::daily_chart(h, fx);
   page::ranked_chart(h, fx);
   page::receptor_map(h, fx);
   page::top_days(h, fx);
+  page::by_year(h, fx);
+  page::key_species(h, fx);
+  page::provenance(h, v);
   h << "<footer>Written by dv98 from the input whose name line is &#8220;";
-  h.esc(page::trimmed(v.header->hdrname))
+  h.esc(page::header_line_text(v.header->hdrname))
       << "&#8221;. Values in deciviews (dv), as in the summary report ";
   h.esc(name_prefix(v.header->hdrname) + "_dv_report_" + species_part(v.species) + ".txt")
       << ".</footer>\n</main>\n</body>\n</html>\n";

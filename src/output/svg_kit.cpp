@@ -102,6 +102,27 @@ void hline(Html& h, double y, std::string_view colour, bool dashed, std::string_
   h << " data-line=\"" << name << "\" data-value=\"" << value << "\"/>\n";
 }
 
+double clear_label_y(double y, const std::vector<double>& lines, double top, double bottom,
+                     bool above_only) {
+  constexpr double kAscent = 9.0;
+  constexpr double kDescent = 3.0;
+  constexpr double kGap = 1.5;
+  auto fits = [&](double b) { return b - kAscent >= top && b + kDescent <= bottom; };
+  auto clear = [&](double b) {
+    for (const double l : lines) {
+      if (l >= b - kAscent - kGap && l <= b + kDescent + kGap) return false;
+    }
+    return true;
+  };
+  for (int k = 0; k < 8; ++k) {
+    const double above = y - 10.0 - 12.0 * k;
+    const double below = y + 18.0 + 12.0 * k;
+    if (fits(above) && clear(above)) return above;
+    if (!above_only && fits(below) && clear(below)) return below;
+  }
+  return std::clamp(y - 10.0, top + kAscent, std::max(top + kAscent, bottom - kDescent));
+}
+
 void axes_path(Html& h, double base, double top, double bottom) {
   h << "<path class=\"ax\" d=\"M";
   h.c(kLeft) << ' ';

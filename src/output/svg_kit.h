@@ -123,6 +123,14 @@ struct LegendItem {
 // from `top` down to `bottom`, both at the chart's edges. The caller ends the path data.
 void axes_path(Html& h, double base, double top, double bottom);
 
+// The baseline of a one-line chart label (11 px text, about 9 px above its baseline and 3
+// below) beside a mark at height y: just above the mark, else just below, else a row further
+// out, the first place where it crosses none of the horizontal lines at `lines` and stays
+// within [top, bottom]; just above the mark (within the bounds) when no place is clear. With
+// `above_only` the label stays above the mark (over a bar, say).
+double clear_label_y(double y, const std::vector<double>& lines, double top, double bottom,
+                     bool above_only = false);
+
 // The legend rows above a chart; returns the y of the last row.
 double legend(Html& h, double y, const std::vector<LegendItem>& items);
 

@@ -47,9 +47,11 @@ void Terminal::blank_item_line() { line(ConsoleLine().text(" ")); }
 void Terminal::empty_line() { line(ConsoleLine()); }
 void Terminal::text_line(std::string_view text) { line(ConsoleLine().text(text)); }
 
-void Terminal::to_stderr(const std::string& text) {
+std::string Terminal::to_stderr(const std::string& text) {
   flush();  // keep the true order of the two streams on a terminal
-  write_fd(STDERR_FILENO, "dv98: " + text + "\n");
+  std::string line = "dv98: " + text;
+  write_fd(STDERR_FILENO, line + "\n");
+  return line;
 }
 
 void Terminal::stop_line(std::string_view text) {
@@ -58,10 +60,7 @@ void Terminal::stop_line(std::string_view text) {
 }
 
 void Terminal::invalid_character(const std::string& message) {
-  if (invalid_total_ < kPrintedInvalid) {
-    to_stderr("warning: " + message);
-    ++warning_lines_;
-  }
+  if (invalid_total_ < kPrintedInvalid) warnings_.push_back(to_stderr("warning: " + message));
   ++invalid_total_;
 }
 
@@ -78,8 +77,7 @@ void Terminal::replay(const PendingWarnings& pending) {
 }
 
 void Terminal::warning(const std::string& message) {
-  to_stderr("warning: " + message);
-  ++warning_lines_;
+  warnings_.push_back(to_stderr("warning: " + message));
 }
 
 void Terminal::error(const std::string& message) {
@@ -89,11 +87,18 @@ void Terminal::error(const std::string& message) {
 
 void Terminal::stop_reason(const std::string& message) { to_stderr(message); }
 
+std::string Terminal::closing_count() const {
+  return counted(invalid_total_, "invalid character") + " in numeric fields read as 0";
+}
+
 void Terminal::finish_warnings() {
-  if (invalid_total_ > 0) {
-    ++warning_lines_;
-    to_stderr(counted(invalid_total_, "invalid character") + " in numeric fields read as 0");
-  }
+  if (invalid_total_ > 0) to_stderr(closing_count());
+}
+
+std::vector<std::string> Terminal::warning_lines() const {
+  std::vector<std::string> lines = warnings_;
+  if (invalid_total_ > 0) lines.push_back("dv98: " + closing_count());
+  return lines;
 }
 
 }  // namespace dv98

@@ -45,18 +45,22 @@ class Terminal {
 
   // A console line that ends the run with one of its own stops.
   void stop_line(std::string_view text);
-  // The warning lines written to standard error so far.
-  std::int64_t warning_lines() const { return warning_lines_; }
   // What ended the run other than normally: the last stop line or error report, as written
   // (without the program's name).
   const std::string& end_message() const { return end_message_; }
 
+  // The warning lines written so far, as standard error shows them (without the line end),
+  // and the closing count that finish_warnings() is to write, if there is one: once the run's
+  // last warning is out, every warning line of the run.
+  std::vector<std::string> warning_lines() const;
 
  private:
-  void to_stderr(const std::string& text);
+  // Writes one standard-error line; returns it as written, without its line end.
+  std::string to_stderr(const std::string& text);
+  std::string closing_count() const;
   std::string out_;
+  std::vector<std::string> warnings_;  // the warning lines written
   std::int64_t invalid_total_ = 0;
-  std::int64_t warning_lines_ = 0;
   std::string end_message_;
 };
 

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    return dv98::run_study(parsed);
+    return dv98::run_study(parsed, DV98_VERSION);
   } catch (const std::bad_alloc&) {
     put(STDERR_FILENO, "dv98: not enough memory for the study\n");
     return 2;

@@ -25,6 +25,7 @@
 //               the days and years of the two bracketing ranks
 #include "run/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +37,13 @@
 #include "base/errors.h"
 #include "input/input_file.h"
 #include "input/record_layout.h"
+#include "input/record_values.h"
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
 #include "output/writers.h"
 #include "run/options.h"
+#include "stats/by_year.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
@@ -194,6 +197,25 @@ void write_view_file(const std::string& name, const ViewData& vd) {
   }
 }
 
+// The records the page shows species for, found once the statistics are done: the Method 1
+// day's record and the largest change's, each the record of its day's maximum. Tables that
+// keep every column hold them; otherwise the two records are read again from the input,
+// which for the usual file is two reads at places its layout tells.
+std::vector<KeyRecord> key_records(const std::string& input, const InputFile& in,
+                                   const Method1& m1) {
+  std::vector<std::int32_t> days;
+  if (m1.day98_m1 >= 0) days.push_back(m1.day98_m1);
+  if (!m1.day_order.empty()) days.push_back(static_cast<std::int32_t>(m1.day_order[0]));
+  std::vector<CellAt> cells;
+  for (const std::int32_t d : days) {
+    cells.push_back({m1.daily[static_cast<std::size_t>(d)].recpt_pos, d});
+  }
+  const std::vector<RecordValues> records = record_values(input, in, cells);
+  std::vector<KeyRecord> out;
+  for (std::size_t i = 0; i < days.size(); ++i) out.push_back({days[i], records[i]});
+  return out;
+}
+
 int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 1: run options.
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
@@ -219,6 +241,16 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const std::string input = extras.dir + kInputFile;
   InputReader reader(input, plan);
   InputFile& in = reader.count();
+  Provenance provenance;
+  if (extras.html) {
+    provenance.version = extras.version;
+    provenance.answer = opt.answer;
+    struct stat st {};
+    if (::stat(input.c_str(), &st) == 0) {
+      provenance.input_size = static_cast<std::int64_t>(st.st_size);
+      provenance.input_mtime = static_cast<std::int64_t>(st.st_mtime);
+    }
+  }
   term.replay(in.count_warnings);
   report_eof_mark(term, input, in);
   report_short_last_line(term, input, in);
@@ -318,13 +350,34 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
 
+  // What only the page shows, gathered before the report's results are written, so that a
+  // failure here leaves no report with results.
+  std::vector<KeyRecord> keys;
+  std::vector<YearRow> by_year;
+  if (extras.html) {
+    keys = key_records(input, in, m1);
+    by_year = method1_by_year(m1, tables, opt.threshold);
+  }
+
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
   // beside a file that failed. The report is closed last; when it fails, the page goes too.
   close_all_but_report(files);
   if (extras.html) {
-    const ViewData vd{&in.header, opt.species, opt.threshold, &tables, &rank,
-                      &m1,        &ranking,    &m2a,          &m2b};
+    ViewData vd;
+    vd.header = &in.header;
+    vd.species = opt.species;
+    vd.threshold = opt.threshold;
+    vd.tables = &tables;
+    vd.rank = &rank;
+    vd.m1 = &m1;
+    vd.ranking = &ranking;
+    vd.m2a = &m2a;
+    vd.m2b = &m2b;
+    vd.warnings = term.warning_lines();
+    vd.by_year = std::move(by_year);
+    vd.key_records = std::move(keys);
+    vd.provenance = std::move(provenance);
     write_view_file(page, vd);
   }
   try {

@@ -16,6 +16,7 @@ struct RunExtras {
   // Where the run notes what a study's summary shows of it (its name, species, threshold,
   // results and files), as far as it gets; the message and warnings are the caller's.
   StudyRow* row = nullptr;
+  const char* version = "";  // dv98's version, which the page shows
 };
 
 // Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own

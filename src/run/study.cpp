@@ -181,7 +181,7 @@ bool decode_row(const std::string& text, StudyRow& row) {
 namespace {
 
 // The run of one directory, as its child process does it; returns the exit status.
-int run_directory(const std::string& dir, bool html, StudyRow& row) {
+int run_directory(const std::string& dir, bool html, const char* version, StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
@@ -199,6 +199,7 @@ int run_directory(const std::string& dir, bool html, StudyRow& row) {
   } else {
     RunExtras extras;
     extras.html = html;
+    extras.version = version;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
     status = run_program(term, extras);
@@ -206,7 +207,7 @@ int run_directory(const std::string& dir, bool html, StudyRow& row) {
   term.flush();
   row.status = status;
   row.message = status == 0 ? "" : term.end_message();
-  row.warnings = term.warning_lines();
+  row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
   return status;
 }
 
@@ -228,7 +229,7 @@ int memory_file(const char* name) {
   return fd;
 }
 
-void start(Child& c, const std::string& dir, bool html, bool own_console) {
+void start(Child& c, const std::string& dir, bool html, const char* version, bool own_console) {
   if (!own_console) {
     c.out = memory_file("dv98-stdout");
     c.err = memory_file("dv98-stderr");
@@ -245,7 +246,7 @@ void start(Child& c, const std::string& dir, bool html, bool own_console) {
     try {
       StudyRow row;
       row.directory = dir;
-      status = run_directory(dir, html, row);
+      status = run_directory(dir, html, version, row);
       write_all(c.row, encode_row(row));
     } catch (const std::bad_alloc&) {
       // The parent finds no row: it reports the run as ended without its summary.
@@ -356,7 +357,7 @@ bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
 
 }  // namespace
 
-int run_study(const Arguments& args) {
+int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
   int status = 0;
   if (args.dirs.empty() && args.summary_form == SummaryForm::kNone) {
@@ -364,6 +365,7 @@ int run_study(const Arguments& args) {
     Terminal term;
     RunExtras extras;
     extras.html = args.html;
+    extras.version = version;
     const int run_status = run_program(term, extras);
     term.flush();
     return run_status;
@@ -375,12 +377,13 @@ int run_study(const Arguments& args) {
     row.directory = ".";
     RunExtras extras;
     extras.html = args.html;
+    extras.version = version;
     extras.row = &row;
     status = run_program(term, extras);
     term.flush();
     row.status = status;
     row.message = status == 0 ? "" : term.end_message();
-    row.warnings = term.warning_lines();
+    row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
     rows.push_back(std::move(row));
   } else {
     std::string error;
@@ -398,7 +401,7 @@ int run_study(const Arguments& args) {
     try {
       while (shown < n) {
         while (running < jobs && next < n) {
-          start(children[next], args.dirs[next], args.html, own_console);
+          start(children[next], args.dirs[next], args.html, version, own_console);
           ++next;
           ++running;
         }

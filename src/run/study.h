@@ -11,8 +11,9 @@ namespace dv98 {
 
 // Runs the arguments' directories (with none, the working directory's run, exactly as a call
 // without arguments) and writes the summary when one is asked for. Returns the highest exit
-// status of the runs, or 2 when the summary cannot be written.
-int run_study(const Arguments& args);
+// status of the runs, or 2 when the summary cannot be written. `version` is dv98's, which the
+// results pages show.
+int run_study(const Arguments& args, const char* version);
 
 // The row a run notes in a form a parent process reads back exactly, and that form read
 // back; false for text that is not such a form.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +212,140 @@ TEST(HtmlViewRun, PageShowsTheRunResults) {
                       "0.100 r1 d2", "0.100 r1 d3", "0.100 r1 d4", "0.100 r1 d5", "0.100 r1 d6"}));
 }
 
+// The rows of the table that opens with `open`: each row's cells joined by '|'.
+std::vector<std::string> table_rows(const std::string& page, const std::string& open) {
+  std::vector<std::string> rows;
+  const std::size_t at = page.find(open);
+  if (at == std::string::npos) return rows;
+  const std::size_t end = page.find("</table>", at);
+  for (std::size_t p = page.find("<tbody>", at); p < end;) {
+    const std::size_t tr = page.find("<tr", p);
+    if (tr == std::string::npos || tr > end) break;
+    const std::size_t tr_end = page.find("</tr>", tr);
+    std::string row;
+    for (std::size_t c = page.find("<td", tr); c < tr_end; c = page.find("<td", c + 1)) {
+      const std::size_t b = page.find('>', c) + 1;
+      if (!row.empty()) row += '|';
+      row.append(page, b, page.find("</td>", b) - b);
+    }
+    rows.push_back(row);
+    p = tr_end;
+  }
+  return rows;
+}
+
+// The sections of the page beyond the results, for both answers and for the usual file and
+// one read the usual way (a record with an invalid character): the warnings as standard error
+// showed them, Method 1 by year, the key records' species (read again from the input with
+// answer n), and where the results come from.
+TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
+  // Line 6 (receptor 1, day 1, a 0.1 record) with an 'x' in column 61, the SO4 field.
+  std::string marked = fixture_input();
+  const std::size_t line6 = [&] {
+    std::size_t p = 0;
+    for (int i = 0; i < 5; ++i) p = marked.find('\n', p) + 1;
+    return p;
+  }();
+  marked[line6 + 60] = 'x';
+  // Days 31..51 in 2021: 2020 has days 1..30, n = 30 - trunc(0.98 * 30) = 1, its highest
+  // maximum 2.0 at receptor 2 on day 10, 3 days (10, 20, 30) at or above 0.5 and 1.0; 2021 has
+  // 21 days, n = 21 - 20 = 1, its highest 1.2 at receptor 3 on day 40, 1 day each.
+  std::string two_years = fixture_input();
+  for (std::size_t p = two_years.find("2020    31"); p != std::string::npos;
+       p = two_years.find("2020", p + 1)) {
+    two_years.replace(p, 4, "2021");
+  }
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::string input;
+    bool warned;
+    std::vector<std::string> by_year;
+  };
+  const std::vector<std::string> years = {"2020|30|1|2.000|2|10|3|3", "2021|21|1|1.200|3|40|1|1"};
+  const std::vector<Case> cases = {
+      {"usual file, answer n", "n", fixture_input(), false, {}},
+      {"usual file, answer y", "y", fixture_input(), false, {}},
+      {"invalid character, answer n", "n", marked, true, {}},
+      {"invalid character, answer y", "y", marked, true, {}},
+      {"two years, answer n", "n", two_years, false, years},
+      {"two years, answer y", "y", two_years, false, years},
+  };
+  const auto [vst, version] = shell("'" + dv98_binary() + "' --version");
+  ASSERT_EQ(vst, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDir dir;
+    dir.write("nephel_options.txt", "ALL\r\n0.5\r\n" + c.answer + "\r\n");
+    dir.write("deciview24.dat", c.input);
+    const utimbuf stamp{1700000000, 1700000000};  // 2023-11-14 22:13:20 UTC
+    ASSERT_EQ(::utime((dir.path() + "/deciview24.dat").c_str(), &stamp), 0);
+    const RunResult r = dir.run({"--html"});
+    ASSERT_EQ(r.status, 0);
+    const std::string& page = r.files.at(kPage);
+
+    // Data quality: every standard-error line, in order, or no box at all.
+    std::vector<std::string> err_lines;
+    for (std::size_t p = 0; p < r.err.size();) {
+      const std::size_t e = r.err.find('\n', p);
+      err_lines.push_back(r.err.substr(p, e - p));
+      p = e + 1;
+    }
+    std::vector<std::string> box;
+    const std::size_t dq = page.find("id=\"data-quality\"");
+    for (std::size_t li = page.find("<li>", dq); dq != std::string::npos && li != std::string::npos &&
+                                                  li < page.find("</ul>", dq);
+         li = page.find("<li>", li + 1)) {
+      box.push_back(page.substr(li + 4, page.find("</li>", li) - li - 4));
+    }
+    EXPECT_EQ(dq != std::string::npos, c.warned);
+    EXPECT_EQ(box.size(), c.warned ? 2U : 0U);
+    for (std::string& line : err_lines) {  // as the page escapes them
+      std::string escaped;
+      for (const char ch : line) escaped += ch == '\'' ? std::string("&#39;") : std::string(1, ch);
+      line = escaped;
+    }
+    EXPECT_EQ(box, c.warned ? err_lines : std::vector<std::string>{});
+
+    // Method 1 by year, only for several years.
+    EXPECT_EQ(table_rows(page, "<table id=\"by-year\">"), c.by_year);
+
+    // The key records: receptor 3 on day 30 (1.8) and receptor 2 on day 10 (2.0), each species
+    // a seventh of the total (0.257 and 0.286).
+    EXPECT_EQ(table_rows(page, "<table class=\"species\">"),
+              (std::vector<std::string>{
+                  "Method 1 day|3|30(2020)|1.800|0.257|0.257|0.257|0.257|0.257|0.257",
+                  "Largest change|2|10(2020)|2.000|0.286|0.286|0.286|0.286|0.286|0.286"}));
+
+    // Provenance: the version, the input's size and time, the options; no date of the run.
+    for (const std::string& text : std::vector<std::string>{
+             "<dd>" + version + "</dd>",
+          "<dd>deciview24.dat, " + std::to_string(c.input.size()) +
+              " bytes, modified 2023-11-14 22:13:20 UTC</dd>",
+          std::string("<dd>ALL</dd>"), std::string("<dd>0.5 dv</dd>"),
+          "<dd>" + c.answer + "</dd>"}) {
+      EXPECT_NE(page.find(text), std::string::npos) << text;
+    }
+  }
+}
+
+// Two runs a second apart on the same input write the same page: it carries no run date.
+TEST(HtmlViewRun, PageDoesNotDependOnTheTimeOfTheRun) {
+  std::string pages[2];
+  for (std::string& page : pages) {
+    RunDir dir;
+    dir.write("nephel_options.txt", "ALL\r\n0.5\r\nn\r\n");
+    dir.write("deciview24.dat", fixture_input());
+    const utimbuf stamp{1700000000, 1700000000};
+    ASSERT_EQ(::utime((dir.path() + "/deciview24.dat").c_str(), &stamp), 0);
+    const RunResult r = dir.run({"--html"});
+    ASSERT_EQ(r.status, 0);
+    page = r.files.at(kPage);
+    ::usleep(1100000);
+  }
+  EXPECT_EQ(pages[0], pages[1]);
+}
+
 // Well-formed XML (so also parseable as HTML), three charts, nothing fetched from elsewhere,
 // A4 print layout.
 TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
@@ -226,7 +361,7 @@ TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
   const auto [nst, svgs] =
       shell("xmllint --xpath 'count(//*[local-name()=\"svg\"])' '" + path + "'");
   EXPECT_EQ(nst, 0);
-  EXPECT_EQ(svgs, "3");
+  EXPECT_EQ(svgs, "4");
   const auto [mst, m1] =
       shell("xmllint --xpath 'string(//*[@data-mark=\"m1\"]/@data-value)' '" + path + "'");
   EXPECT_EQ(mst, 0);

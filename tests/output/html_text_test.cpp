@@ -65,6 +65,27 @@ TEST(HtmlText, TrimsBlanksAroundATitle) {
   EXPECT_EQ(trimmed(""), "");
 }
 
+// A header line is cut at column 80; a character the cut leaves incomplete loses its start on
+// the page, and nothing else does.
+TEST(HtmlText, HeaderLinesLoseOnlyACharacterCutAtTheirEnd) {
+  const std::string a79(79, 'a');
+  const std::string a78(78, 'a');
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {a79 + "\xE2", a79},                    // first byte of a three-byte character
+      {a78 + "\xE2\x82", a78},                // two of its three bytes
+      {std::string(77, 'a') + "\xF0\x9F\x98", std::string(77, 'a')},  // three of four
+      {a78 + "\xC3\xA9", a78 + "\xC3\xA9"},    // a whole character at the end stays
+      {a79 + "\xA9", a79 + "\xA9"},            // a stray continuation byte is no cut
+      {"bad \xE9 byte" + std::string(67, ' '), "bad \xE9 byte"},  // nor a byte before blanks
+      {"  Title  ", "Title"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(header_line_text(c.line), c.shown) << c.line;
+}
+
 TEST(HtmlText, NumberAndDateTexts) {
   struct Case {
     std::string got;

@@ -106,13 +106,39 @@ class Results {
   Results(const Results&) = delete;
   Results& operator=(const Results&) = delete;
 
-  std::string page() const {
+  std::string page(const std::vector<std::string>& warnings = {}) const {
     TempDir dir;
     const std::string path = dir.file("view.html");
     OutFile f;
     f.open(path);
-    const ViewData v{&header_, "ALL", threshold_, &tables_, &rank_,
-                     &m1_,     &ranking_, &m2a_,  &m2b_};
+    ViewData v;
+    v.header = &header_;
+    v.species = "ALL";
+    v.threshold = threshold_;
+    v.tables = &tables_;
+    v.rank = &rank_;
+    v.m1 = &m1_;
+    v.ranking = &ranking_;
+    v.m2a = &m2a_;
+    v.m2b = &m2b_;
+    v.warnings = warnings;
+    v.by_year = method1_by_year(m1_, tables_, threshold_);
+    // The key records, as the run takes them from tables that keep every column.
+    for (const std::int32_t d : {m1_.day98_m1, static_cast<std::int32_t>(m1_.day_order[0])}) {
+      const ReceptorCells c = tables_.receptor(m1_.daily[static_cast<std::size_t>(d)].recpt_pos);
+      KeyRecord k;
+      k.day_pos = d;
+      k.record.date = c.date(d);
+      k.record.recpt = c.number();
+      for (int col = 1; col <= kValueColumns; ++col) {
+        k.record.values[static_cast<std::size_t>(col - 1)] = c.value(d, col);
+      }
+      v.key_records.push_back(k);
+    }
+    v.provenance.version = "9.9.9";
+    v.provenance.input_size = 123456;
+    v.provenance.input_mtime = 1700000000;  // 2023-11-14 22:13:20 UTC
+    v.provenance.answer = "n";
     write_html_view(f, v);
     f.close();
     return slurp(path);
@@ -537,7 +563,7 @@ TEST(HtmlView, ElementCountsFollowTheData) {
         grid(c.receptors, c.days, [](int r, int d) { return 0.001 * ((r * 37 + d * 11) % 1000); }),
         c.receptors, 0.5);
     const std::string page = res.page();
-    EXPECT_EQ(count(page, "<svg"), 3U);
+    EXPECT_EQ(count(page, "<svg"), 4U);
     EXPECT_EQ(count(between(page, "class=\"receptors\"", "</g>"), "<circle"),
               static_cast<std::size_t>(c.receptors));
     EXPECT_EQ(count(chart(page, "daily"), "class=\"series\""), 1U);
@@ -611,7 +637,7 @@ TEST(HtmlView, ScalingEdgeCases) {
     SCOPED_TRACE(c.name);
     const Results res(grid(c.receptors, c.days, c.value, c.xy), c.receptors, 0.5);
     const std::string page = res.page();
-    EXPECT_EQ(count(page, "<svg"), 3U);
+    EXPECT_EQ(count(page, "<svg"), 4U);
     EXPECT_NE(between(page, "<section class=\"results\"", "</section>").find(c.shown),
               std::string::npos)
         << between(page, "<section class=\"results\"", "</section>");

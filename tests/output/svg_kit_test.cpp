@@ -135,6 +135,29 @@ TEST(SvgKit, ColourMapRunsFromPurpleToYellow) {
   for (const Case& c : cases) EXPECT_EQ(viridis(c.t), c.want) << "t " << c.t;
 }
 
+// A label beside a mark keeps clear of the reference lines: above the mark where that is
+// clear, else below, else a row further out, always within the plot.
+TEST(SvgKit, MarkLabelsKeepClearOfReferenceLines) {
+  struct Case {
+    double mark;
+    std::vector<double> lines;
+    bool above_only;
+    double baseline;
+  };
+  const std::vector<Case> cases = {
+      {100, {}, false, 90},           // nothing in the way: just above
+      {100, {85}, false, 118},        // a line through the label above: below instead
+      {100, {85, 112}, false, 78},    // both in the way: a row higher
+      {100, {85}, true, 78},          // over a bar: only higher
+      {15, {}, false, 33},            // no room above the plot's top (10): below
+  };
+  for (const Case& c : cases) {
+    const double b = clear_label_y(c.mark, c.lines, 10, 300, c.above_only);
+    EXPECT_EQ(b, c.baseline) << c.mark;
+    for (const double l : c.lines) EXPECT_TRUE(l < b - 10 || l > b + 4) << l;
+  }
+}
+
 TEST(SvgKit, LongerLabelsAreWider) {
   EXPECT_EQ(label_width(""), 0.0);
   EXPECT_LT(label_width("9"), label_width("10"));

@@ -9,6 +9,9 @@
 // never look finished, and leave no report results and no page beside a failed file. Every
 // file holds a start of what the clean run writes into it. A run whose read failed once may
 // read the file again, and then must give exactly the clean run's result.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +27,12 @@
 
 namespace dv98::test {
 namespace {
+
+// Gives the run directory's input one fixed modification time.
+void stamp_input(const RunDir& dir) {
+  const struct timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01 00:00 UTC
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/deciview24.dat").c_str(), times, 0), 0);
+}
 
 std::string rjust(const std::string& s, std::size_t w) {
   return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
@@ -122,6 +131,8 @@ Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, 
   RunDir dir;
   dir.write("nephel_options.txt", s.options);
   dir.write("deciview24.dat", *s.input);
+  // The page shows the input's time: every run of a sweep sees the same one.
+  stamp_input(dir);
   std::vector<std::pair<std::string, std::string>> all = vars;
   all.emplace_back("LD_PRELOAD", shim);
   all.emplace_back("DV98_FAULT_LOG", log);
@@ -144,6 +155,8 @@ RunResult clean_run(const RunSetup& s) {
   RunDir dir;
   dir.write("nephel_options.txt", s.options);
   dir.write("deciview24.dat", *s.input);
+  // The page shows the input's time: every run of a sweep sees the same one.
+  stamp_input(dir);
   return dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
 }
 

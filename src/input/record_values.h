@@ -1,0 +1,40 @@
+// The seven values of a few chosen records, found after the statistics: the records the page
+// shows species for. Tables that keep every value column give them straight away; otherwise
+// the records are read again from the input: the usual file's record sits at a place its size
+// and layout tell, so it is read there alone; in any other file the lines are scanned up to the
+// last record asked for, reading only their receptor numbers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "input/input_file.h"
+#include "input/tables.h"
+
+namespace dv98 {
+
+// A cell of the tables, by receptor position and day position.
+struct CellAt {
+  std::int32_t pos = 0;
+  std::int32_t day_pos = 0;
+};
+
+// What the record of a cell holds.
+struct RecordValues {
+  Date date;
+  std::int32_t recpt = 0;
+  std::array<double, kValueColumns> values{};  // total, SO4, NO3, OC, EC, PMC, PMF
+};
+
+// The records of `cells` of the loaded input `in`, read from the tables or again from the
+// file `path`. Throws FileLayerError when the file cannot be read or no longer holds them.
+std::vector<RecordValues> record_values(const std::string& path, const InputFile& in,
+                                        std::span<const CellAt> cells);
+// The same for an input held in memory, read as the file `name` was.
+std::vector<RecordValues> record_values_of_text(const std::string& text, const std::string& name,
+                                                const InputFile& in, std::span<const CellAt> cells);
+
+}  // namespace dv98
