@@ -208,6 +208,14 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
          };
        }),
        true, false},
+      // Column 118 holds a CR that is not followed by the LF: the line is one byte longer,
+      // and its CR LF still ends it; the LF must not be left to read as an empty record.
+      {"a record ending CR CR LF", with([](Shape& s) {
+         s.end = [](int i, std::string& eol) {
+           if (i == 5) eol = "\r\r\n";
+         };
+       }),
+       false},
       {"a longer record line", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
            if (i == 2) l += "  ";

@@ -104,7 +104,10 @@ TEST(PercentileRank, TableAndFloorIdentity) {
   };
   const Row rows[] = {{1, 0, 1},        {50, 49, 1},      {51, 49, 2},      {365, 357, 8},
                       {366, 358, 8},    {730, 715, 15},   {731, 716, 15},   {1095, 1073, 22},
-                      {1096, 1074, 22}, {1461, 1431, 30}, {1826, 1789, 37}, {1830, 1793, 37}};
+                      {1096, 1074, 22}, {1461, 1431, 30}, {1826, 1789, 37}, {1830, 1793, 37},
+                      // The first day count where the 32-bit product (262151.0 after rounding)
+                      // and the 64-bit one (262150.98) truncate differently.
+                      {267501, 262151, 5350}};
   for (const Row& r : rows) {
     const PercentileRank p = percentile_rank(r.mdays);
     EXPECT_EQ(p.np, r.np) << r.mdays;
