@@ -481,9 +481,11 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
   }
   check(std::find(numbers.begin(), numbers.end(), m2a.irecpt98_m2a) != numbers.end(),
         "method 2a: located receptor is not one of the tables");
+  // The search compares values, so a receptor holding -0.0 matches a maximum of +0.0: the
+  // located entry equals the result, not necessarily to the bit.
   check(m2a.pos98_m2a >= 0 && m2a.pos98_m2a < maxrecpt &&
             t.recpt(m2a.pos98_m2a) == m2a.irecpt98_m2a &&
-            same_bits(ranking.value(m2a.pos98_m2a, rank.jnth - 1), m2a.dv98_m2a),
+            ranking.value(m2a.pos98_m2a, rank.jnth - 1) == m2a.dv98_m2a,
         "method 2a: the located position does not hold the value");
 }
 

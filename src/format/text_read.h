@@ -44,9 +44,10 @@ std::int64_t read_int_text(std::string_view text, OnInvalid&& on_invalid) {
 }
 
 // Real text with `implied` decimals when the text has no decimal point. Exponents: E, D or Q
-// (either case) with optional sign and digits, or a sign directly after the digits. At most 17
-// significant digits take part; the result is the nearest double, and a value beyond the
-// double range reads as the largest finite double of its sign.
+// (either case) with optional sign and digits, after the digits or the point, or a sign
+// directly after the digits. At most 17 significant digits take part; the result is the
+// nearest double, and a value beyond the double range reads as the largest finite double of
+// its sign.
 template <class OnInvalid>
 double read_real_text(std::string_view text, int implied, OnInvalid&& on_invalid) {
   enum class Part { kMantissa, kExpStart, kExpDigits };
@@ -79,7 +80,10 @@ double read_real_text(std::string_view text, int implied, OnInvalid&& on_invalid
           part = Part::kExpDigits;
           continue;
         }
-      } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+      } else if ((c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') &&
+                 (digit_seen || point_seen)) {
+        // An exponent follows the digits or the point; a letter before both is an invalid
+        // character and reads as the digit 0 below.
         part = Part::kExpStart;
         continue;
       }

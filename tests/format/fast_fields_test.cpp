@@ -264,15 +264,18 @@ TEST(FastFields, PlainReadersAgreeWithGeneralReader) {
         put_fixed(buf, v, 10, d);
         s.assign(buf, 10);
       }
-      const double general = read_real_text(s, d);
+      bool warned = false;
+      const double general = read_real_text(s, d, [&](std::size_t, unsigned char) { warned = true; });
       double v = 0.0;
       if (plain_real_field(s.data(), s.size(), d, v)) {
         ++plain_hits;
+        ASSERT_FALSE(warned) << s;  // a field that warns is never plain
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
       }
       const bool point = d == 3 ? test::point_field<10, 3>(s.data(), v)
                                 : test::point_field<10, 6>(s.data(), v);
       if (point) {
+        ASSERT_FALSE(warned) << s;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
       }
     }
@@ -287,6 +290,55 @@ TEST(FastFields, PlainReadersAgreeWithGeneralReader) {
     }
   }
   EXPECT_GT(plain_hits, kRounds / 4);  // the comparison did reach the plain path
+}
+
+// Hand-picked fields at the edges of the plain form. A field the general reader warns on
+// (an exponent letter before the digits, a second sign) must go to it; the others must read
+// alike wherever a plain reader takes them.
+TEST(FastFields, PlainReadersDeclineWhatTheGeneralReaderWarnsOn) {
+  struct Case {
+    const char* text;
+    bool warns;  // in a real field
+  };
+  const Case cases[] = {
+      {"        E5", true},  {"       +E5", true},  {"       -E5", true},
+      {"         E", true},  {"        d3", true},  {"        Q1", true},
+      {"    +-0.50", true},  {"       .E5", false}, {"    1.5E+2", false},
+      {"      +1.5", false}, {"   -0.0000", false}, {"    -.5000", false},
+      {"  0.000000", false}, {"  -0.00000", false}, {"      12.5", false},
+      {"1234567890", false}, {"   -      ", false}, {"          ", false},
+  };
+  for (const Case& c : cases) {
+    const std::string s(c.text);
+    ASSERT_EQ(s.size(), 10U) << s;
+    for (const int d : {3, 6}) {
+      SCOPED_TRACE("field [" + s + "] d=" + std::to_string(d));
+      bool warned = false;
+      const double general =
+          read_real_text(s, d, [&](std::size_t, unsigned char) { warned = true; });
+      EXPECT_EQ(warned, c.warns);
+      double v = 0.0;
+      const bool plain = plain_real_field(s.data(), s.size(), d, v);
+      EXPECT_FALSE(c.warns && plain);
+      if (plain) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general));
+      }
+      const bool point = d == 3 ? test::point_field<10, 3>(s.data(), v)
+                                : test::point_field<10, 6>(s.data(), v);
+      EXPECT_FALSE(c.warns && point);
+      if (point) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general));
+      }
+    }
+    std::int64_t n = 0;
+    bool warned = false;
+    const std::int64_t general =
+        read_int_text(s, [&](std::size_t, unsigned char) { warned = true; });
+    if (plain_int_field(s.data(), s.size(), n)) {
+      EXPECT_FALSE(warned) << s;
+      EXPECT_EQ(n, general) << s;
+    }
+  }
 }
 
 }  // namespace

@@ -107,6 +107,14 @@ TEST(FormatPutFixed, Examples) {
       {-0.5, 6, 3, "-0.500"},
       {0.999, 4, 3, ".999"},
       {0.9995, 4, 3, "****"},  // held as 0.99950000000000005507..., rounds to 1.000
+      // A carry into a new integer digit that still fits.
+      {0.9996, 5, 3, "1.000"},
+      {9.9996, 7, 3, " 10.000"},
+      {-9.9996, 7, 3, "-10.000"},
+      {99.99996, 8, 4, "100.0000"},
+      // Past 16 significant digits the carry of the significance rounding: 1e24 is held as
+      // 999999999999999983222784.
+      {1e24, 27, 1, "1000000000000000000000000.0"},
       // Asterisks when the text does not fit.
       {1000.0, 7, 3, "*******"},
       {99.99996, 7, 4, "*******"},  // rounds to 100.0000

@@ -86,6 +86,8 @@ TEST(ListReadOptions, Examples) {
       {{"ALL 0.5x n"}, "ALL", 0.5, "n", {{1, 8, 'x'}}},
       {{"ALL", "  1x5 n"}, "ALL", 105.0, "n", {{2, 4, 'x'}}},
       {{"ALL n n"}, "ALL", 0.0, "n", {{1, 5, 'n'}}},
+      {{"ALL E5 n"}, "ALL", 5.0, "n", {{1, 5, 'E'}}},  // an exponent letter before the digits
+      {{"ALL .E5 n"}, "ALL", 0.0, "n", {}},
       {{"ALL 2*0.5x"}, "ALL", 0.5, "0", {{1, 10, 'x'}}},
   };
   for (const Case& c : cases) {

@@ -55,6 +55,9 @@ TEST(TextReadInt, Examples) {
       {"--5", -5, {{1, '-'}}},
       {"1\t2", 102, {{1, '\t'}}},
       {"ab", 0, {{0, 'a'}, {1, 'b'}}},
+      {"  E5", 5, {{2, 'E'}}},  // no exponent in an integer
+      {" -d3", -3, {{2, 'd'}}},
+      {"2E0", 200, {{1, 'E'}}},
       {"9223372036854775", 9223372036854775, {}},
   };
   for (const Case& c : cases) {
@@ -134,6 +137,20 @@ TEST(TextReadReal, Examples) {
       {"12a", 1, 12.0, {{2, 'a'}}},       // "120" with one implied decimal
       {".-5", 0, 0.05, {{1, '-'}}},
       {"0,5", 0, 5.0, {{1, ','}}},
+      // An exponent follows the digits or the point: a letter before both reads as the
+      // digit 0 ("00000005" in F10.6), after a point it starts the exponent.
+      {"        E5", 6, 0.000005, {{8, 'E'}}},
+      {"       +E5", 6, 0.000005, {{8, 'E'}}},
+      {"       -e5", 6, -0.000005, {{8, 'e'}}},
+      {"         E", 6, 0.0, {{9, 'E'}}},
+      {"        d3", 6, 0.000003, {{8, 'd'}}},
+      {"       D25", 3, 0.025, {{7, 'D'}}},
+      {"Q1.5", 0, 1.5, {{0, 'Q'}}},
+      {"q-2", 0, 0.0, {{0, 'q'}}},  // "0-2": the sign after the digit starts the exponent
+      {"EE5", 0, 0.0, {{0, 'E'}}},  // the second letter follows a digit: exponent 5 of 0
+      {".E5", 0, 0.0, {}},
+      {"   .E5", 6, 0.0, {}},
+      {"-.e5", 0, -0.0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "field [" << c.text << "] d=" << c.implied);

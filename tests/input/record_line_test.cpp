@@ -233,6 +233,11 @@ TEST(RecordLine, HandPickedForms) {
       {48, "  0.5E+001", false},  // an exponent
       {48, "  1-.50000", false},  // a sign after a digit
       {48, "0.12345678", false},  // the point elsewhere
+      {48, "        E5", false},  // an exponent letter before the digits: a warning
+      {48, "       +E5", false},
+      {48, "         E", false},
+      {48, "        d3", false},
+      {48, "       .E5", false},
       {23, "-99999.999", true},   // the widest negative coordinate
       {23, "  300.0 00", false}, {1, "-999", true},
       {1, "   -", true},   // a sign alone reads as 0
@@ -240,6 +245,7 @@ TEST(RecordLine, HandPickedForms) {
       {1, "20 6", false},  // a blank between digits
       {14, "       -", true},    {14, " 1234567", true},
       {14, "1.234567", false},   {5, "     ", true},   // a blank day
+      {14, "      E5", false},   {1, "  E5", false},   // no exponent in an integer field
       {12, "\r", false},                               // a line break in a column no field reads
       {44, "\n", false},         {11, "\x1A", false},  // an end-of-file byte there
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -208,6 +209,14 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
          };
        }),
        true, false},
+      // Column 118 holds a CR that is not followed by the LF: the line is one byte longer,
+      // and its CR LF still ends it; the LF must not be left to read as an empty record.
+      {"a record ending CR CR LF", with([](Shape& s) {
+         s.end = [](int i, std::string& eol) {
+           if (i == 5) eol = "\r\r\n";
+         };
+       }),
+       false},
       {"a longer record line", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
            if (i == 2) l += "  ";
@@ -240,6 +249,42 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
       EXPECT_EQ(one_pass.one_pass(),
                 plan.columns == 0 ? c.bare_one_pass.value_or(c.one_pass) : c.one_pass);
       EXPECT_FALSE(two_passes.one_pass());
+    }
+  }
+}
+
+// A plain line whose fields read as -0.0 takes the whole-line path, which holds no sign for
+// a count of zero units: the value, its code in the tables and the analysed value must
+// still be -0.0, as the field readers give it (the sign decides how equal values rank).
+TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
+  Shape shape;
+  shape.edit = [](int i, std::string& l) {
+    if (i == 4) {
+      l.replace(22, 10, "    -0.000");  // x
+      l.replace(47, 10, " -0.000000");  // the total
+      l.replace(57, 10, "  -.000000");  // the second column, without the 0
+    }
+  };
+  const std::string text = input(shape);
+  for (const bool single : {false, true}) {
+    for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}}) {
+      SCOPED_TRACE(std::string(single ? "single pass" : "two passes") + ", analysed column " +
+                   std::to_string(plan.analysed));
+      const InputFile in = read_input_text(text, "test", plan, single);
+      // Record 4 is receptor 2 (position 1) on day 2 (position 1).
+      const ReceptorCells cells = in.tables.receptor(1);
+      EXPECT_TRUE(std::signbit(cells.x(1)));
+      EXPECT_FALSE(std::signbit(cells.x(0)));
+      if (in.tables.has_column(1)) {
+        EXPECT_TRUE(std::signbit(cells.value(1, 1)));
+        EXPECT_TRUE(std::signbit(cells.value(1, 2)));
+      }
+      if (plan.analysed != 0) {
+        ASSERT_FALSE(in.analysed_values.empty());
+        const double v = in.analysed_values[1 * static_cast<std::size_t>(in.tables.mdays) + 1];
+        EXPECT_EQ(v, 0.0);
+        EXPECT_TRUE(std::signbit(v));
+      }
     }
   }
 }

@@ -34,6 +34,7 @@ TEST(HtmlText, EscapesMarkupAndReplacesWhatXmlCannotCarry) {
       {"tab\there", "tab here"},
       {std::string("nul\0end", 7), "nul" + kBad + "end"},
       {"\x01\x1F\x7F", kBad + kBad + kBad},
+      {"a\x7Fz~", "a" + kBad + "z~"},  // DEL, the one control character above the blank
       {"\r\n", kBad + kBad},
       // Valid UTF-8 of two, three and four bytes stays as it is.
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
@@ -45,6 +46,8 @@ TEST(HtmlText, EscapesMarkupAndReplacesWhatXmlCannotCarry) {
       {"\x80\xBF", kBad + kBad},                        // lone continuation bytes
       {"\xC0\xAF", kBad + kBad},                        // overlong two-byte form
       {"\xE0\x80\xAF", kBad + kBad + kBad},             // overlong three-byte form
+      {"\xE0\x82\xA9", kBad + kBad + kBad},             // U+00A9 in three bytes: overlong too
+      {"\xC2\xA9\xE0\xA0\x80", "\xC2\xA9\xE0\xA0\x80"},  // U+00A9 and U+0800, shortest
       {"\xF0\x80\x80\xAF", kBad + kBad + kBad + kBad},  // overlong four-byte form
       {"\xED\xA0\x80", kBad + kBad + kBad},             // a surrogate
       {"\xEF\xBF\xBE\xEF\xBF\xBF", kBad + kBad + kBad + kBad + kBad + kBad},  // U+FFFE, U+FFFF

@@ -429,6 +429,23 @@ std::vector<Row> rows() {
     w.err_lines = 0;
     r.push_back(w);
   }
+  {  // An exponent letter before any digit of a field is an invalid character read as the
+     // digit 0: receptor 2's day-1 value in column 7, "  E0012500" in F10.6, reads as
+     // 0.012500, the value it has in the base data. The one warning, then the total line in
+     // its singular form.
+    Row w;
+    w.name = "InputExponentLetterBeforeTheDigits";
+    std::array<std::string, 7> v = with_total("1.250000");
+    v[6] = "E0012500";
+    w.input = kBaseHeader + kR1D1 + "\n" + rec("1990", "1", "2", "300.000", "400.000", v) +
+              "\n" + kR1D2 + "\n" + kR2D2 + "\n";
+    w.out = base_until_stats() + kComplete;
+    w.outputs = base_outputs();
+    w.err_lines = 2;
+    w.err_line_has = {{"deciview24.dat", "line 7", "'E'"},
+                      {"1 invalid character in numeric fields read as 0 in all"}};
+    r.push_back(w);
+  }
   {  // A 0x1A inside the third header line ends the file there: the header is incomplete.
     Row w;
     w.name = "InputEndMarkInsideHeader";

@@ -162,6 +162,15 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
        [](int p, int d) { return std::int64_t{4000} * (400 - d) + p; }},
       {"values at the threshold and at 1.0", 25, 366,
        drawn(25, 366, [&] { return std::int64_t{rng() % 2 == 0 ? 500000 : 1000000}; })},
+      // t * 10^6 lies just above the integer for these thresholds: the value exactly at t is
+      // a count of millionths below the product, and must still count as reaching t.
+      {"values at 2.007, 4.03 and 8.3 and next to them", 15, 120,
+       drawn(15, 120,
+             [&] {
+               constexpr std::int64_t kLevels[] = {2007000, 4030000, 8300000, 2006999,
+                                                   4029999, 8299999, 2007001, 500000};
+               return kLevels[rng() % 8];
+             })},
       {"zeros with a few days above", 20, 200,
        drawn(20, 200,
              [&] { return rng() % 10 == 0 ? static_cast<std::int64_t>(rng() % 3000000) : 0; })},
@@ -172,7 +181,7 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Tables t = grid(c.receptors, c.days, c.value);
-    for (const double threshold : {0.5, 0.0, 2.0, -1.0, 0.2500005, 1e30}) {
+    for (const double threshold : {0.5, 0.0, 2.0, -1.0, 0.2500005, 1e30, 2.007, 4.03, 8.3}) {
       SCOPED_TRACE("threshold " + std::to_string(threshold));
       expect_rows_give_cell_results(t, threshold);
     }

@@ -104,7 +104,10 @@ TEST(PercentileRank, TableAndFloorIdentity) {
   };
   const Row rows[] = {{1, 0, 1},        {50, 49, 1},      {51, 49, 2},      {365, 357, 8},
                       {366, 358, 8},    {730, 715, 15},   {731, 716, 15},   {1095, 1073, 22},
-                      {1096, 1074, 22}, {1461, 1431, 30}, {1826, 1789, 37}, {1830, 1793, 37}};
+                      {1096, 1074, 22}, {1461, 1431, 30}, {1826, 1789, 37}, {1830, 1793, 37},
+                      // The first day count where the 32-bit product (262151.0 after rounding)
+                      // and the 64-bit one (262150.98) truncate differently.
+                      {267501, 262151, 5350}};
   for (const Row& r : rows) {
     const PercentileRank p = percentile_rank(r.mdays);
     EXPECT_EQ(p.np, r.np) << r.mdays;
@@ -208,6 +211,28 @@ TEST(Method1, EqualDailyMaximaRankDayThreeThenDayOneThenDayTwo) {
     EXPECT_EQ(run.cells.day(m.daily[static_cast<std::size_t>(m.day98_m1)].recpt_pos, m.day98_m1),
               c.day);
   }
+}
+
+TEST(Method1, NamesTheReceptorNumberAndDateOfTheDay) {
+  // Receptors 3 and 8 (header count 8: positions 0 and 1), three days across a year end.
+  // Daily maxima: 0.5 (receptor 8), 0.95 (receptor 8), 0.7 (receptor 3); jnth = 1, so the
+  // result is the second day, 2019 day 365, at receptor number 8, not its position.
+  std::vector<Rec> recs;
+  const std::array<std::array<std::int32_t, 2>, 3> dates = {{{2019, 364}, {2019, 365}, {2020, 1}}};
+  const std::array<std::array<double, 2>, 3> values = {{{0.1, 0.5}, {0.9, 0.95}, {0.7, 0.3}}};
+  for (std::size_t d = 0; d < dates.size(); ++d) {
+    recs.push_back(rec(3, dates[d][1], values[d][0], dates[d][0]));
+    recs.push_back(rec(8, dates[d][1], values[d][1], dates[d][0]));
+  }
+  const Stats run(recs, 8);
+  ASSERT_EQ(run.tables.maxrecpt, 2);
+  ASSERT_EQ(run.rank.jnth, 1);
+  const Method1 m = run.m1(0.5);
+  EXPECT_EQ(m.dv98_m1, 0.95);
+  EXPECT_EQ(m.irecpt98_m1, 8);
+  EXPECT_EQ(m.iday98_m1, 365);
+  EXPECT_EQ(m.iyear98_m1, 2019);
+  EXPECT_EQ(m.day98_m1, 1);
 }
 
 TEST(Method1, SingleReceptorGivesItsJnthHighestDay) {
@@ -368,6 +393,7 @@ struct Spike {
 struct ReceptorDays {
   std::int32_t year;
   std::vector<Spike> spikes;
+  std::int32_t first_day = 1;  // the day number of day position 1
 };
 
 TEST(Method2a, DayCounts) {
@@ -401,6 +427,9 @@ TEST(Method2a, DayCounts) {
       // Threshold above 1.0: the 1.0 count takes every value at or above 1.0 of ranks
       // jnth..mdays, whether or not it reaches the threshold (day 6 at 1.5, day 7 at 2.5).
       {"threshold above 1.0", 2.0, {{2016, {{5, 3.0}, {6, 1.5}, {7, 2.5}}}}, 1, 2},
+      // Year 0 and day numbers from 0: the first day's code is 0, which marks an empty
+      // entry and is never counted; the second day's code is 1.
+      {"a day code of 0", 0.5, {{0, {{5, 3.0}, {1, 1.2}, {2, 0.7}}, 0}}, 1, 0},
       // Two equal highest values at days 3 and 8: the later one (day 8) passes the earlier
       // and takes rank 1, so day 3 is at rank 2 and counts (2.0 reaches 1.0 too); receptor 2 also
       // has day 3 above the threshold. Left out the other way round, days 3 and 8 would both
@@ -420,7 +449,8 @@ TEST(Method2a, DayCounts) {
         for (const Spike& s : c.receptors[r].spikes) {
           if (s.day == d) v = s.value;
         }
-        recs.push_back(rec(static_cast<std::int32_t>(r + 1), d, v, c.receptors[r].year));
+        recs.push_back(rec(static_cast<std::int32_t>(r + 1), c.receptors[r].first_day + d - 1,
+                           v, c.receptors[r].year));
       }
     }
     const Stats run(recs, static_cast<std::int32_t>(c.receptors.size()));
