@@ -443,7 +443,7 @@ std::vector<Row> rows() {
     w.outputs = base_outputs();
     w.err_lines = 2;
     w.err_line_has = {{"deciview24.dat", "line 7", "'E'"},
-                      {"1 invalid character in numeric fields read as 0 in all"}};
+                      {"1 invalid character in numeric fields read as 0"}};
     r.push_back(w);
   }
   {  // A 0x1A inside the third header line ends the file there: the header is incomplete.
