@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "format/fixed_write.h"
+#include "format/utf8.h"
 
 namespace dv98::page {
 
@@ -59,34 +60,11 @@ void append_escaped(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    // A multi-byte sequence: its length from the lead byte, then the continuation bytes, the
-    // shortest form, and a code point that XML allows (no surrogates, no U+FFFE / U+FFFF).
-    std::size_t len = 0;
+    // A multi-byte sequence, well-formed and of a code point that XML allows (no U+FFFE or
+    // U+FFFF).
     std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1FU;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0FU;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07U;
-    }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0U) != 0x80U) {
-        ok = false;
-      } else {
-        cp = (cp << 6U) | (cc & 0x3FU);
-      }
-    }
-    if (ok) {
-      const std::uint32_t min_cp = len == 2 ? 0x80U : len == 3 ? 0x800U : 0x10000U;
-      ok = cp >= min_cp && cp <= 0x10FFFFU && !(cp >= 0xD800U && cp <= 0xDFFFU) && cp != 0xFFFEU &&
-           cp != 0xFFFFU;
-    }
+    const std::size_t len = utf8_sequence(s, i, cp);
+    const bool ok = len > 1 && cp != 0xFFFEU && cp != 0xFFFFU;
     if (ok) {
       out.append(s.substr(i, len));
       i += len;

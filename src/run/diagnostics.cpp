@@ -6,9 +6,7 @@
 #include <cstdio>
 
 namespace dv98 {
-namespace {
-
-void write_fd(int fd, const std::string& text) {
+void write_fd(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -19,8 +17,6 @@ void write_fd(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
 }
-
-}  // namespace
 
 std::string counted(std::int64_t n, std::string_view noun) {
   std::string s = std::to_string(n) + " ";

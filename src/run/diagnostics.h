@@ -10,6 +10,10 @@
 
 namespace dv98 {
 
+// Writes all of `text` to the file descriptor, retrying after interruptions; a failure leaves
+// nowhere to report it, and ends the writing.
+void write_fd(int fd, std::string_view text);
+
 // "1 record", "2 records": a count and its noun, in the singular for 1.
 std::string counted(std::int64_t n, std::string_view noun);
 

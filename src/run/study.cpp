@@ -26,18 +26,6 @@
 namespace dv98 {
 namespace {
 
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a console failure
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Everything written to the file behind `fd`, from its start.
 std::string read_back(int fd) {
   std::string text;
@@ -180,6 +168,13 @@ bool decode_row(const std::string& text, StudyRow& row) {
 
 namespace {
 
+// What the run's row says of how it ended.
+void note_end(const Terminal& term, int status, StudyRow& row) {
+  row.status = status;
+  row.message = status == 0 ? "" : term.end_message();
+  row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
+}
+
 // The run of one directory, as its child process does it; returns the exit status.
 int run_directory(const std::string& dir, bool html, const char* version, StudyRow& row) {
   Terminal term;
@@ -205,9 +200,7 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
     status = run_program(term, extras);
   }
   term.flush();
-  row.status = status;
-  row.message = status == 0 ? "" : term.end_message();
-  row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
+  note_end(term, status, row);
   return status;
 }
 
@@ -247,7 +240,7 @@ void start(Child& c, const std::string& dir, bool html, const char* version, boo
       StudyRow row;
       row.directory = dir;
       status = run_directory(dir, html, version, row);
-      write_all(c.row, encode_row(row));
+      write_fd(c.row, encode_row(row));
     } catch (const std::bad_alloc&) {
       // The parent finds no row: it reports the run as ended without its summary.
     }
@@ -280,7 +273,7 @@ void finish(Child& c, const std::string& dir, int wait_status) {
     if (c.out >= 0) {
       c.err_text += line;
     } else {
-      write_all(STDERR_FILENO, line);
+      write_fd(STDERR_FILENO, line);
     }
   }
   row.directory = dir;
@@ -349,7 +342,7 @@ bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
     f.close();
   } catch (const FileLayerError& e) {
     ::unlink(args.summary.c_str());
-    write_all(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
+    write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
     return false;
   }
   return true;
@@ -381,14 +374,12 @@ int run_study(const Arguments& args, const char* version) {
     extras.row = &row;
     status = run_program(term, extras);
     term.flush();
-    row.status = status;
-    row.message = status == 0 ? "" : term.end_message();
-    row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
+    note_end(term, status, row);
     rows.push_back(std::move(row));
   } else {
     std::string error;
     if (!distinct_directories(args.dirs, error)) {
-      write_all(STDERR_FILENO, "dv98: " + error + "\n");
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
       return 2;
     }
     const std::size_t n = args.dirs.size();
@@ -421,14 +412,14 @@ int run_study(const Arguments& args, const char* version) {
         while (shown < n && children[shown].done) {
           const Child& c = children[shown];
           if (!own_console) {
-            write_all(STDOUT_FILENO, "==> " + args.dirs[shown] + " <==\n" + c.out_text);
-            write_all(STDERR_FILENO, c.err_text);
+            write_fd(STDOUT_FILENO, "==> " + args.dirs[shown] + " <==\n" + c.out_text);
+            write_fd(STDERR_FILENO, c.err_text);
           }
           ++shown;
         }
       }
     } catch (const FileLayerError& e) {
-      write_all(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
+      write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
       while (running > 0 && ::waitpid(-1, nullptr, 0) > 0) --running;
       return 2;
     }

@@ -30,9 +30,13 @@
 #include "stats/methods.h"
 #include "stats/sources.h"
 #include "support/tables_from_records.h"
+#include "support/text_find.h"
 
 namespace dv98 {
 namespace {
+
+using dv98::test::between;
+using dv98::test::count;
 
 struct Rec {
   std::int32_t year = 2020;
@@ -190,22 +194,6 @@ std::vector<Rec> grid(int receptors, int days, const std::function<double(int, i
     }
   }
   return out;
-}
-
-// The text between the first `open` at or after `from` and the following `close`.
-std::string between(const std::string& s, const std::string& open, const std::string& close,
-                    std::size_t from = 0) {
-  const std::size_t b = s.find(open, from);
-  if (b == std::string::npos) return {};
-  const std::size_t e = s.find(close, b + open.size());
-  if (e == std::string::npos) return {};
-  return s.substr(b + open.size(), e - b - open.size());
-}
-
-std::size_t count(const std::string& s, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
-  return n;
 }
 
 // The SVG element of one chart.

@@ -17,9 +17,13 @@
 #include "output/study_summary.h"
 #include "support/png_stats.h"
 #include "support/run_dir.h"
+#include "support/text_find.h"
 
 namespace dv98 {
 namespace {
+
+using dv98::test::between;
+using dv98::test::count;
 
 using test::on_path;
 using test::run_shell;
@@ -65,21 +69,6 @@ StudyRow failed_run(const std::string& dir, int status, const std::string& messa
   r.status = status;
   r.message = message;
   return r;
-}
-
-std::string between(const std::string& s, const std::string& open, const std::string& close,
-                    std::size_t from = 0) {
-  const std::size_t b = s.find(open, from);
-  if (b == std::string::npos) return {};
-  const std::size_t e = s.find(close, b + open.size());
-  if (e == std::string::npos) return {};
-  return s.substr(b + open.size(), e - b - open.size());
-}
-
-std::size_t count(const std::string& s, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
-  return n;
 }
 
 // Markup without its tags.
