@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building dv98 needs, when it is missing, on Debian or Ubuntu (apt-get):
 #
-#   bash tools/setup.sh           a C++20 compiler (g++), CMake and make
+#   bash tools/setup.sh           a C++20 compiler (g++), CMake, make and the JSON library
+#                                 (header only) that writes a study's summary
 #   bash tools/setup.sh --tests   those, and what the tests need: GoogleTest, and xmllint,
 #                                 python3, Chromium and a font for the results-page tests
 #                                 (those tests are skipped where the tool is not there)
@@ -14,7 +15,7 @@ tests=0
 case "${1-}" in
   "") ;;
   --tests) tests=1 ;;
-  -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "setup.sh: unknown argument '$1' (use --tests, or nothing)" >&2; exit 2 ;;
 esac
 
