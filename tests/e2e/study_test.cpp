@@ -332,6 +332,9 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
 // A run that dies by a signal stands among good ones: its row says so, the others are
 // whole. The run's input is a FIFO nobody writes to, so the run waits until it is killed.
 TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
+  if (!std::filesystem::exists("/proc/self/stat")) {
+    GTEST_SKIP() << "no /proc here to find the run that waits";
+  }
   std::vector<Dir> dirs = {study_dirs()[2], {"dies", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}},
                            study_dirs()[1]};
   RunDir top;
