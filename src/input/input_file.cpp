@@ -225,6 +225,15 @@ double plain_value(const PlainLine& line, int k) {
 std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
   return negative_zero(line, k) ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : line.units[k];
 }
+// The codes of a plain line's slot fields, the fields in `stored` (bit k for slot field k)
+// with a -0.0 kept beside the table; the others are the counts as read.
+void plain_codes(Tables& t, const PlainLine& line, unsigned stored, ValueCode (&code)[kSlotFields]) {
+  std::copy(line.units, line.units + kSlotFields, code);
+  if ((line.negative_zero & stored) == 0) return;
+  for (int k = 0; k < kSlotFields; ++k) {
+    if ((stored & field_bit(k)) != 0) code[k] = plain_code(t, line, k);
+  }
+}
 
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
@@ -264,18 +273,11 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       if (s >= t.size()) throw changed();
     }
     // A field is stored only for a kept record, and a value only in a kept column.
-    auto stored = [&](int k) {
-      return kept && (k >= kValueColumns || (columns >> static_cast<unsigned>(k) & 1U) != 0);
-    };
+    const unsigned stored = kept ? columns | kCoordinateFields : 0U;
     std::int32_t code[kSlotFields] = {};
     double v[kSlotFields];
     if (fast) {
-      std::copy(plain.units, plain.units + kSlotFields, code);
-      if (plain.negative_zero != 0) {
-        for (int k = 0; k < kSlotFields; ++k) {
-          if (stored(k)) code[k] = plain_code(t, plain, k);
-        }
-      }
+      plain_codes(t, plain, stored, code);
       if (analysed >= 0) v[analysed] = plain_value(plain, analysed);
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
@@ -294,7 +296,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
           if (k == analysed) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
         } else {
           v[k] = reader.real(line, n, f);
-          if (stored(k)) code[k] = t.encode(v[k], f.decimals);
+          if ((stored & field_bit(k)) != 0) code[k] = t.encode(v[k], f.decimals);
         }
       }
     }
@@ -365,13 +367,8 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
       }
       const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
       if (!by_day) {
-        std::int32_t code[kSlotFields];
-        std::copy(plain.units, plain.units + kSlotFields, code);
-        if (plain.negative_zero != 0) {
-          for (int k = 0; k < kValueColumns; ++k) {
-            if ((columns >> static_cast<unsigned>(k) & 1U) != 0) code[k] = plain_code(t, plain, k);
-          }
-        }
+        ValueCode code[kSlotFields];
+        plain_codes(t, plain, columns, code);
         t.store_record(s, t.encode_date(plain.year, plain.day), code);
       } else if (p == 0) {
         day_year = plain.year;
