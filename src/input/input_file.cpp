@@ -1,11 +1,6 @@
 #include "input/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -15,32 +10,20 @@
 #include "format/text_read.h"
 #include "base/big_array.h"
 #include "input/record_layout.h"
+#include "input/input_source.h"
 #include "input/record_line.h"
 
 namespace dv98 {
 namespace {
 
-// The stop for a file that is no longer the one counted, or that changed between passes.
-FileLayerError changed_file(const std::string& name) {
-  return FileLayerError(name + ": the file changed while it was being read");
-}
-
-// Lines are read up to column 128: no field of the file reaches further.
 constexpr std::size_t kLineCap = 128;
 
-using FieldSpec = FieldLayout;
-constexpr const FieldSpec& kCount = kCountField;
-constexpr const FieldSpec& kYear = kRecordLayout[RecordField::kYear];
-constexpr const FieldSpec& kDay = kRecordLayout[RecordField::kDay];
-constexpr const FieldSpec& kRecpt = kRecordLayout[RecordField::kReceptor];
+constexpr const FieldLayout& kCount = kCountField;
+constexpr const FieldLayout& kYear = kRecordLayout[RecordField::kYear];
+constexpr const FieldLayout& kDay = kRecordLayout[RecordField::kDay];
+constexpr const FieldLayout& kRecpt = kRecordLayout[RecordField::kReceptor];
 
-std::string_view field_text(std::string_view line, const FieldSpec& f) {
-  const auto start = static_cast<std::size_t>(f.first - 1);
-  if (start >= line.size()) return {};
-  return line.substr(start, static_cast<std::size_t>(f.width));
-}
-
-bool whole_field(std::string_view line, const FieldSpec& f) {
+bool whole_field(std::string_view line, const FieldLayout& f) {
   return line.size() >= static_cast<std::size_t>(f.first - 1 + f.width);
 }
 
@@ -55,7 +38,7 @@ class FieldReader {
   FieldReader(std::string name, PendingWarnings* warnings)
       : name_(std::move(name)), warnings_(warnings) {}
 
-  std::int64_t integer(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
+  std::int64_t integer(std::string_view line, std::int64_t line_no, const FieldLayout& f) const {
     std::int64_t v = 0;
     if (whole_field(line, f) &&
         plain_int_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), v)) {
@@ -65,7 +48,7 @@ class FieldReader {
                          [&](std::size_t off, unsigned char c) { warn(line_no, f, off, c); });
   }
 
-  double real(std::string_view line, std::int64_t line_no, const FieldSpec& f) const {
+  double real(std::string_view line, std::int64_t line_no, const FieldLayout& f) const {
     double v = 0.0;
     if (whole_field(line, f) &&
         plain_real_field(line.data() + f.first - 1, static_cast<std::size_t>(f.width), f.decimals,
@@ -77,7 +60,7 @@ class FieldReader {
   }
 
  private:
-  void warn(std::int64_t line_no, const FieldSpec& f, std::size_t offset, unsigned char c) const {
+  void warn(std::int64_t line_no, const FieldLayout& f, std::size_t offset, unsigned char c) const {
     if (warnings_ == nullptr) return;
     const int col = f.first + static_cast<int>(offset);
     warnings_->add(name_ + ": line " + std::to_string(line_no) + ", column " + std::to_string(col) +
@@ -282,7 +265,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
       for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
-        const FieldSpec& f = slot_field_layout(k);
+        const FieldLayout& f = slot_field_layout(k);
         std::int64_t count = 0;
         bool negative = false;
         const bool common =
@@ -463,93 +446,6 @@ bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& nam
   return false;
 }
 
-using FileStamp = InputReader::Stamp;
-
-class FileSource {
- public:
-  explicit FileSource(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      throw FileLayerError(path + ": cannot open the input file: " + std::strerror(errno));
-    }
-  }
-  ~FileSource() { ::close(fd_); }
-  FileSource(const FileSource&) = delete;
-  // The file's size, or 0 when it is not a regular file.
-  std::uint64_t size() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-  }
-  FileSource& operator=(const FileSource&) = delete;
-  // Whether the file's last line has no line end: its last byte other than CR is not an LF.
-  // False for a file that is not regular.
-  bool ends_open() const {
-    const std::uint64_t n = size();
-    char tail[64];
-    for (std::uint64_t end = n; end > 0;) {
-      const std::uint64_t at = end > sizeof tail ? end - sizeof tail : 0;
-      const ssize_t got = ::pread(fd_, tail, static_cast<std::size_t>(end - at),
-                                  static_cast<off_t>(at));
-      if (got != static_cast<ssize_t>(end - at)) return false;
-      for (std::uint64_t k = end - at; k > 0; --k) {
-        if (tail[k - 1] != '\r') return tail[k - 1] != '\n';
-      }
-      end = at;
-    }
-    return false;
-  }
-
-  FileStamp stamp() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      throw FileLayerError(path_ + ": cannot read the input file: " + std::strerror(errno));
-    }
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-  }
-  // Every pass over the file must see the version the first one saw: stopping is the only
-  // way not to mix two versions (the producing model may still be writing the file).
-  void expect(const FileStamp& first) const {
-    if (stamp() != first) throw changed_file(path_);
-  }
-
-  LineSource lines() {
-    return LineSource(
-        [this](char* buf, std::size_t n) -> std::size_t {
-          for (;;) {
-            const ssize_t got = ::read(fd_, buf, n);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno == EINTR) continue;
-            throw FileLayerError(path_ + ": cannot read the input file: " + std::strerror(errno));
-          }
-        },
-        kLineCap);
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-bool text_ends_open(const std::string& text) {
-  const std::size_t last = text.find_last_not_of('\r');
-  return last != std::string::npos && text[last] != '\n';
-}
-
-LineSource text_lines(const std::string& text, std::size_t& pos) {
-  pos = 0;
-  return LineSource(
-      [&text, &pos](char* buf, std::size_t n) -> std::size_t {
-        const std::size_t k = std::min(n, text.size() - pos);
-        std::memcpy(buf, text.data() + pos, k);
-        pos += k;
-        return k;
-      },
-      kLineCap, 4096);
-}
-
 }  // namespace
 
 InputReader::InputReader(std::string path, LoadPlan plan)
@@ -559,35 +455,28 @@ InputReader::InputReader(const std::string& text, std::string name, LoadPlan pla
                          bool one_pass)
     : name_(std::move(name)), text_(&text), plan_(plan), try_one_pass_(one_pass) {}
 
+std::unique_ptr<InputSource> InputReader::open() const {
+  return text_ != nullptr ? input_text(*text_) : open_input_file(name_);
+}
+
 InputFile& InputReader::count() {
   SlotPlan slots;
-  if (text_ != nullptr) {
-    std::size_t pos = 0;
+  {
+    const std::unique_ptr<InputSource> src = open();
+    stamp_ = src->stamp();
     if (try_one_pass_) {
-      LineSource src = text_lines(*text_, pos);
-      if (try_single_pass(src, text_->size(), name_, plan_, in_)) one_pass_ = true;
+      LineSource lines = src->lines();
+      one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
     }
-    if (!one_pass_) {
-      in_ = InputFile{};
-      LineSource src = text_lines(*text_, pos);
-      count_pass(src, name_, in_, slots, text_ends_open(*text_));
-    }
-  } else {
-    {
-      FileSource file(name_);
-      stamp_ = file.stamp();
-      LineSource src = file.lines();
-      if (try_single_pass(src, file.size(), name_, plan_, in_)) one_pass_ = true;
-      file.expect(stamp_);
-    }
-    if (!one_pass_) {
-      in_ = InputFile{};
-      FileSource file(name_);
-      file.expect(stamp_);
-      LineSource src = file.lines();
-      count_pass(src, name_, in_, slots, file.ends_open());
-      file.expect(stamp_);
-    }
+    src->expect(stamp_, name_);
+  }
+  if (!one_pass_) {
+    in_ = InputFile{};
+    const std::unique_ptr<InputSource> src = open();
+    src->expect(stamp_, name_);
+    LineSource lines = src->lines();
+    count_pass(lines, name_, in_, slots, src->ends_open());
+    src->expect(stamp_, name_);
   }
   next_slot_ = std::move(slots.next_slot);
   position_ = std::move(slots.position);
@@ -600,17 +489,11 @@ InputFile& InputReader::load() {
   if (!counted_) count();
   if (loaded_) return in_;
   SlotPlan slots{std::move(next_slot_), std::move(position_)};
-  if (text_ != nullptr) {
-    std::size_t pos = 0;
-    LineSource src = text_lines(*text_, pos);
-    load_pass(src, name_, in_, plan_, slots);
-  } else {
-    FileSource file(name_);
-    file.expect(stamp_);
-    LineSource src = file.lines();
-    load_pass(src, name_, in_, plan_, slots);
-    file.expect(stamp_);
-  }
+  const std::unique_ptr<InputSource> src = open();
+  src->expect(stamp_, name_);
+  LineSource lines = src->lines();
+  load_pass(lines, name_, in_, plan_, slots);
+  src->expect(stamp_, name_);
   loaded_ = true;
   return in_;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/warnings.h"
+#include "input/input_source.h"
 #include "input/tables.h"
 
 namespace dv98 {
@@ -107,17 +108,9 @@ class InputReader {
   // Whether count() loaded the records too.
   bool one_pass() const { return one_pass_; }
 
-  // What tells one version of a file from another: its identity, size and modification time.
-  struct Stamp {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    std::int64_t size = 0;
-    std::int64_t mtime_s = 0;
-    std::int64_t mtime_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-
  private:
+  std::unique_ptr<InputSource> open() const;
+
   std::string name_;
   const std::string* text_ = nullptr;  // the input itself, when held in memory
   LoadPlan plan_;
@@ -128,7 +121,7 @@ class InputReader {
   bool counted_ = false;
   bool loaded_ = false;
   bool one_pass_ = false;
-  Stamp stamp_;  // the file as the first pass opened it; every pass must see the same
+  FileStamp stamp_;  // the file as the first pass opened it; every pass must see the same
 };
 
 // Both passes over a file held in memory, as the run reads a file; with `one_pass`, the

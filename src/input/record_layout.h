@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "input/tables.h"
 
@@ -18,6 +19,13 @@ struct FieldLayout {
   const char* name;
   constexpr int last() const { return first + width - 1; }
 };
+
+// The columns of field `f` that the line holds (fewer, or none, at a short line's end).
+inline std::string_view field_text(std::string_view line, const FieldLayout& f) {
+  const auto start = static_cast<std::size_t>(f.first - 1);
+  if (start >= line.size()) return {};
+  return line.substr(start, static_cast<std::size_t>(f.width));
+}
 
 // Header line 5: the receptor count, I6.
 inline constexpr FieldLayout kCountField{1, 6, 0, "receptor count"};

@@ -29,12 +29,10 @@ struct RecordValues {
   std::array<double, kValueColumns> values{};  // total, SO4, NO3, OC, EC, PMC, PMF
 };
 
-// The records of `cells` of the loaded input `in`, read from the tables or again from the
-// file `path`. Throws FileLayerError when the file cannot be read or no longer holds them.
+// The records of `cells` of the loaded input `in`, from the tables, or read again from the
+// file `path` where the tables do not keep every value column. Throws FileLayerError when the
+// file cannot be read or no longer holds them.
 std::vector<RecordValues> record_values(const std::string& path, const InputFile& in,
                                         std::span<const CellAt> cells);
-// The same for an input held in memory, read as the file `name` was.
-std::vector<RecordValues> record_values_of_text(const std::string& text, const std::string& name,
-                                                const InputFile& in, std::span<const CellAt> cells);
 
 }  // namespace dv98

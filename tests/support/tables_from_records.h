@@ -86,22 +86,17 @@ inline Records file_order_records(const std::string& text) {
         return k;
       },
       128, 4096);
-  auto field = [](std::string_view line, const FieldLayout& f) -> std::string_view {
-    const auto start = static_cast<std::size_t>(f.first - 1);
-    if (start >= line.size()) return {};
-    return line.substr(start, static_cast<std::size_t>(f.width));
-  };
   Records r;
   std::string_view line;
   for (int i = 0; i < 5 && src.next(line); ++i) {
   }
   while (src.next(line)) {
     auto integer = [&](RecordField k) {
-      return static_cast<std::int32_t>(read_int_text(field(line, kRecordLayout[k])));
+      return static_cast<std::int32_t>(read_int_text(field_text(line, kRecordLayout[k])));
     };
     auto real = [&](int k) {
       const FieldLayout& f = kRecordLayout[static_cast<std::size_t>(k)];
-      return read_real_text(field(line, f), f.decimals);
+      return read_real_text(field_text(line, f), f.decimals);
     };
     r.year.push_back(integer(RecordField::kYear));
     r.day.push_back(integer(RecordField::kDay));

@@ -1,0 +1,138 @@
+#include "input/input_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace dv98 {
+
+FileLayerError changed_file(const std::string& name) {
+  return FileLayerError(name + ": the file changed while it was being read");
+}
+
+namespace {
+
+class FileSource final : public InputSource {
+ public:
+  explicit FileSource(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      throw FileLayerError(path + ": cannot open the input file: " + std::strerror(errno));
+    }
+  }
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::uint64_t size() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  // False for a file that is not regular.
+  bool ends_open() const override {
+    char tail[64];
+    for (std::uint64_t end = size(); end > 0;) {
+      const std::uint64_t at = end > sizeof tail ? end - sizeof tail : 0;
+      const ssize_t got = ::pread(fd_, tail, static_cast<std::size_t>(end - at),
+                                  static_cast<off_t>(at));
+      if (got != static_cast<ssize_t>(end - at)) return false;
+      for (std::uint64_t k = end - at; k > 0; --k) {
+        if (tail[k - 1] != '\r') return tail[k - 1] != '\n';
+      }
+      end = at;
+    }
+    return false;
+  }
+
+  FileStamp stamp() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) read_failed();
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+  }
+
+  LineSource lines() override {
+    return LineSource(
+        [this](char* buf, std::size_t n) -> std::size_t {
+          for (;;) {
+            const ssize_t got = ::read(fd_, buf, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) read_failed();
+          }
+        },
+        kLineCap);
+  }
+
+  std::string read_at(std::uint64_t offset, std::size_t n) override {
+    std::string s(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t k = ::pread(fd_, s.data() + got, n - got, static_cast<off_t>(offset + got));
+      if (k < 0 && errno == EINTR) continue;
+      if (k < 0) read_failed();
+      if (k == 0) break;
+      got += static_cast<std::size_t>(k);
+    }
+    s.resize(got);
+    return s;
+  }
+
+ private:
+  [[noreturn]] void read_failed() const {
+    throw FileLayerError(path_ + ": cannot read the input file: " + std::strerror(errno));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+class TextSource final : public InputSource {
+ public:
+  explicit TextSource(const std::string& text) : text_(text) {}
+
+  std::uint64_t size() const override { return text_.size(); }
+  bool ends_open() const override {
+    const std::size_t last = text_.find_last_not_of('\r');
+    return last != std::string::npos && text_[last] != '\n';
+  }
+  FileStamp stamp() const override { return {}; }
+  // In chunks of 4096 bytes, where the file is read in larger ones.
+  LineSource lines() override {
+    pos_ = 0;
+    return LineSource(
+        [this](char* buf, std::size_t n) -> std::size_t {
+          const std::size_t k = std::min(n, text_.size() - pos_);
+          std::memcpy(buf, text_.data() + pos_, k);
+          pos_ += k;
+          return k;
+        },
+        kLineCap, 4096);
+  }
+  std::string read_at(std::uint64_t offset, std::size_t n) override {
+    if (offset >= text_.size()) return {};
+    return text_.substr(static_cast<std::size_t>(offset), n);
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<InputSource> open_input_file(const std::string& path) {
+  return std::make_unique<FileSource>(path);
+}
+
+std::unique_ptr<InputSource> input_text(const std::string& text) {
+  return std::make_unique<TextSource>(text);
+}
+
+}  // namespace dv98
