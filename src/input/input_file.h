@@ -107,6 +107,8 @@ class InputReader {
   InputFile& file() { return in_; }
   // Whether count() loaded the records too.
   bool one_pass() const { return one_pass_; }
+  // The version of the file the passes read (for a text, none).
+  const FileStamp& stamp() const { return stamp_; }
 
  private:
   std::unique_ptr<InputSource> open() const;

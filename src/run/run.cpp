@@ -25,23 +25,20 @@
 //               the days and years of the two bracketing ranks
 #include "run/run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "base/errors.h"
 #include "input/input_file.h"
-#include "input/record_layout.h"
 #include "input/record_values.h"
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
 #include "output/writers.h"
+#include "run/input_notes.h"
 #include "run/options.h"
 #include "stats/by_year.h"
 #include "stats/day_rows.h"
@@ -61,126 +58,6 @@ void report_input_summary(Terminal& term, const InputFile& in, const RunOptions&
   term.line(
       ConsoleLine().text("number of receptors from CALPUFF header= ").integer(in.header.nrecpt));
   term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species));
-}
-
-void report_eof_mark(Terminal& term, const std::string& input, const InputFile& in) {
-  if (!in.content_after_mark) return;
-  term.warning(input + ": " + counted(in.bytes_after_mark, "byte") +
-               " after the end-of-file byte 0x1A (after line " +
-               std::to_string(in.lines_before_mark) + ")" +
-               (in.bytes_after_mark == 1 ? " was" : " were") + " ignored");
-}
-
-void report_short_last_line(Terminal& term, const std::string& input, const InputFile& in) {
-  if (in.short_last_line == 0) return;
-  term.warning(input + ": the last line (line " +
-               std::to_string(in.short_last_line) + ") has no line end and only " +
-               std::to_string(in.short_last_length) + " of the " + std::to_string(kRecordWidth) +
-               " columns of a record: the file may be cut short (the missing columns read as "
-               "blanks)");
-}
-
-// Of the receptors whose record count is not the common one, this many are named.
-constexpr std::int32_t kNamedReceptors = 5;
-
-std::string date_text(const Date& d) {
-  return "year " + std::to_string(d.year) + " day " + std::to_string(d.day);
-}
-
-constexpr const char* kByPosition = "days are matched by position in the file, not by date";
-
-// Receptors whose record counts differ from the count most of them share (at a tie, the one
-// reached first in receptor order).
-void report_unequal_counts(Terminal& term, const std::string& input, const Tables& t) {
-  std::map<std::int32_t, std::int32_t> tally;
-  std::int32_t common = t.count(0);
-  std::int32_t sharing = 0;
-  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
-    const std::int32_t n = ++tally[t.count(p)];
-    if (n > sharing) {
-      sharing = n;
-      common = t.count(p);
-    }
-  }
-  std::string others;
-  std::int32_t named = 0;
-  for (std::int32_t p = 0; p < t.maxrecpt && named < kNamedReceptors; ++p) {
-    if (t.count(p) == common) continue;
-    others += (named++ == 0 ? "" : ", ") + std::string("receptor ") + std::to_string(t.recpt(p)) +
-              " has " + counted(t.count(p), "record");
-  }
-  const std::int32_t differing = t.maxrecpt - sharing;
-  if (differing > named) others += ", and " + std::to_string(differing - named) + " more";
-  term.warning(input + ": receptors have unequal record counts: " +
-               counted(sharing, "receptor") + (sharing == 1 ? " has " : " have ") +
-               counted(common, "record") + ", but " + others + " (" +
-               counted(differing, "receptor") + " with another count); " + kByPosition + ", and " +
-               counted(t.mdays, "day") + (t.mdays == 1 ? " is" : " are") +
-               " used for every receptor");
-}
-
-void report_table_warnings(Terminal& term, const std::string& input, const InputFile& in) {
-  const Tables& t = in.tables;
-  const std::string file = input + ": ";
-  if (t.unequal) report_unequal_counts(term, input, t);
-  if (const std::optional<DateMismatch> m = t.first_date_mismatch()) {
-    term.warning(file + "at day position " + std::to_string(m->day + 1) + ", receptor " +
-                 std::to_string(t.recpt(m->position)) + " has " + date_text(m->other) +
-                 " where receptor " + std::to_string(t.recpt(0)) + " has " +
-                 date_text(m->first) + " (the first day position whose dates differ)" +
-                 (t.unequal ? std::string() : std::string("; ") + kByPosition));
-  }
-  if (in.blank_lines == 1) {
-    term.warning(file + "line " + std::to_string(in.first_blank_lines[0]) +
-                 " is a blank line among the records: it counts as a record line (maxrec) but "
-                 "enters no table");
-  } else if (in.blank_lines > 1) {
-    std::string lines;
-    for (const std::int64_t n : in.first_blank_lines) {
-      lines += (lines.empty() ? "" : ", ") + std::to_string(n);
-    }
-    if (in.blank_lines > static_cast<std::int64_t>(in.first_blank_lines.size())) lines += ", ...";
-    term.warning(file + std::to_string(in.blank_lines) + " blank lines among the records (lines " +
-                 lines + "): they count as record lines (maxrec) but enter no table");
-  }
-  const std::int64_t others = t.outside - in.blank_lines;
-  if (others > 0) {
-    const std::string numbers =
-        in.outside_low == in.outside_high
-            ? std::to_string(in.outside_low)
-            : std::to_string(in.outside_low) + " to " + std::to_string(in.outside_high);
-    term.warning(file + counted(others, "record") + (others == 1 ? " has" : " have") +
-                 " a receptor number outside 1.." + std::to_string(in.header.nrecpt) + " (" +
-                 numbers + ") and " + (others == 1 ? "is" : "are") + " left out of the tables");
-  }
-}
-
-// Why no record lies in the tables.
-std::string no_receptor_reason(const std::string& input, const InputFile& in) {
-  const std::string count = std::to_string(in.header.nrecpt);
-  std::string s = input + ": ";
-  if (in.header.nrecpt < 1) {
-    s += "header line 5 gives the receptor count " + count + ", so no receptor number lies in 1.." +
-         count;
-  } else {
-    s += "no record has a receptor number in 1.." + count +
-         " (1 to the receptor count of header line 5)";
-  }
-  const std::int64_t others = in.tables.outside - in.blank_lines;
-  if (others > 0) {
-    s += "; the records hold receptor " +
-         (in.outside_low == in.outside_high
-              ? "number " + std::to_string(in.outside_low)
-              : "numbers " + std::to_string(in.outside_low) + " to " +
-                    std::to_string(in.outside_high));
-  }
-  if (in.blank_lines > 0) {
-    s += others > 0 ? ", and " : "; ";
-    s += others > 0 ? counted(in.blank_lines, "record line") + (in.blank_lines == 1 ? " is" : " are") +
-                          " blank"
-                    : std::string("every record line is blank");
-  }
-  return s;
 }
 
 // The results page, written once every other file but the report is complete; a page that
@@ -245,11 +122,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (extras.html) {
     provenance.version = extras.version;
     provenance.answer = opt.answer;
-    struct stat st {};
-    if (::stat(input.c_str(), &st) == 0) {
-      provenance.input_size = static_cast<std::int64_t>(st.st_size);
-      provenance.input_mtime = static_cast<std::int64_t>(st.st_mtime);
-    }
+    provenance.input_size = reader.stamp().size;
+    provenance.input_mtime = reader.stamp().mtime_s;
   }
   term.replay(in.count_warnings);
   report_eof_mark(term, input, in);
@@ -272,12 +146,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 5: empty input.
   if (in.maxrec == 0) {
     term.stop_line("***Error. maxrec=0 ***");
-    term.stop_reason(input +
-                     ": no record lines after the 5 header lines: the run needs one line per "
-                     "receptor and day after them" +
-                     (in.content_after_mark ? " (the lines after the end-of-file byte 0x1A are "
-                                              "not read)"
-                                            : ""));
+    term.stop_reason(no_record_reason(input, in));
     return 1;
   }
 
@@ -397,14 +266,28 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
     throw;
   }
   if (row != nullptr) {
-    row->results = RunResults{tables.mdays,          tables.maxrecpt,       m2a.dvmax,
-                              m1.ndays_max_ge_thr,   m1.ndays_max_ge_1,     rank.jnth,
-                              m1.dv98_m1,            m1.irecpt98_m1,        m1.iday98_m1,
-                              m1.iyear98_m1,         m2a.dv98_m2a,          m2a.irecpt98_m2a,
-                              m2a.iday98_m2a,        m2a.iyear98_m2a,       m2a.ndays_ge_thr_m2a,
-                              m2a.ndays_ge_1_m2a,    m2b.dv98_m2b,          m2b.irecpt98_m2b,
-                              m2b.iday98hi_m2b,      m2b.iyear98hi_m2b,     m2b.iday98lo_m2b,
-                              m2b.iyear98lo_m2b};
+    row->results = RunResults{.days = tables.mdays,
+                              .receptors = tables.maxrecpt,
+                              .max_dv = m2a.dvmax,
+                              .days_at_threshold = m1.ndays_max_ge_thr,
+                              .days_at_1 = m1.ndays_max_ge_1,
+                              .m1_rank = rank.jnth,
+                              .m1_dv = m1.dv98_m1,
+                              .m1_receptor = m1.irecpt98_m1,
+                              .m1_day = m1.iday98_m1,
+                              .m1_year = m1.iyear98_m1,
+                              .m2a_dv = m2a.dv98_m2a,
+                              .m2a_receptor = m2a.irecpt98_m2a,
+                              .m2a_day = m2a.iday98_m2a,
+                              .m2a_year = m2a.iyear98_m2a,
+                              .m2a_days_at_threshold = m2a.ndays_ge_thr_m2a,
+                              .m2a_days_at_1 = m2a.ndays_ge_1_m2a,
+                              .m2b_dv = m2b.dv98_m2b,
+                              .m2b_receptor = m2b.irecpt98_m2b,
+                              .m2b_day1 = m2b.iday98hi_m2b,
+                              .m2b_year1 = m2b.iyear98hi_m2b,
+                              .m2b_day2 = m2b.iday98lo_m2b,
+                              .m2b_year2 = m2b.iyear98lo_m2b};
     if (extras.html) row->page = page;
   }
   // Phase 22: completion, only once every byte has reached its file.
