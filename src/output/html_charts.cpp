@@ -19,12 +19,8 @@
 namespace dv98::page {
 namespace {
 
-// The series, the reference lines and the marks of the results.
+// The daily series.
 constexpr std::string_view kSeriesColour = "#1f5a96";
-constexpr std::string_view kThresholdColour = "#e08214";
-constexpr std::string_view kOneColour = "#c0392b";
-constexpr std::string_view kMethod1Colour = "#6a3d9a";
-constexpr std::string_view kMethod2bColour = "#e4572e";
 
 }  // namespace
 
@@ -423,7 +419,7 @@ void receptor_map(Html& h, const Facts& fx) {
                                  << "\"><circle cx=\"";
     h.c(x) << "\" cy=\"";
     h.c(y) << "\" r=\"";
-    h.c(r + 4) << "\" fill=\"none\" stroke=\"#111111\" stroke-width=\"2.2\"/>";
+    h.c(r + 4) << "\" fill=\"none\" stroke=\"" << kMethod2aColour << "\" stroke-width=\"2.2\"/>";
     h << "<text x=\"";
     h.c(x + r + 6) << "\" y=\"";
     h.c(y - r - 4) << "\" class=\"ml halo\">2a</text></g>\n";
@@ -486,7 +482,7 @@ void receptor_map(Html& h, const Facts& fx) {
     if (ring) {
       h << "<circle cx=\"";
       h.c(kBarX + 8) << "\" cy=\"";
-      h.c(ky) << "\" r=\"6\" fill=\"none\" stroke=\"#111111\" stroke-width=\"2\"/>";
+      h.c(ky) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod2aColour << "\" stroke-width=\"2\"/>";
     } else {
       h << "<path d=\"M";
       h.c(kBarX + 8) << ' ';

@@ -21,10 +21,9 @@ namespace dv98 {
 namespace page {
 namespace {
 
-constexpr std::string_view kThresholdColour = "#e08214";
-constexpr std::string_view kOneColour = "#c0392b";
 constexpr std::string_view kNoResultsColour = "#e3e7ed";
-constexpr std::array<std::string_view, 3> kMethodColour = {"#6a3d9a", "#111111", "#e4572e"};
+constexpr std::array<std::string_view, 3> kMethodColour = {kMethod1Colour, kMethod2aColour,
+                                                           kMethod2bColour};
 constexpr std::array<std::string_view, 3> kMethodKey = {"m1", "m2a", "m2b"};
 constexpr std::array<std::string_view, 3> kMethodName = {"Method 1", "Method 2a", "Method 2b"};
 

@@ -67,8 +67,15 @@ struct Extent {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Colours: viridis, a perceptually uniform scale that also reads in grey print.
+// Colours. The reference lines and the three methods' marks have the same colours on both
+// pages.
+inline constexpr std::string_view kThresholdColour = "#e08214";
+inline constexpr std::string_view kOneColour = "#c0392b";
+inline constexpr std::string_view kMethod1Colour = "#6a3d9a";
+inline constexpr std::string_view kMethod2aColour = "#111111";
+inline constexpr std::string_view kMethod2bColour = "#e4572e";
 
+// Viridis, a perceptually uniform scale that also reads in grey print.
 inline constexpr std::array<std::array<int, 3>, 11> kViridis = {{
     {68, 1, 84},     // 0.0  #440154
     {72, 36, 117},   // 0.1  #482475
