@@ -114,4 +114,10 @@ Decimal round_significant(double x, int significant) {
   return out;
 }
 
+std::string round_trip_text(double x) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
 }  // namespace dv98

@@ -27,6 +27,10 @@ Decimal round_at(double x, int position);
 // non-zero. The result always has exactly `significant` digits.
 Decimal round_significant(double x, int significant);
 
+// The shortest text that reads back as the same double (std::to_chars): "0.1", "1e-07",
+// "-0", "inf", "nan".
+std::string round_trip_text(double x);
+
 // Decimal exponent of |x| (floor(log10|x|)), exact, for finite non-zero x.
 int decimal_exponent(double x);
 

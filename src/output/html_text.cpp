@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/decimal.h"
 #include "format/fixed_write.h"
 #include "format/utf8.h"
 
@@ -98,10 +99,7 @@ std::string value_text(double v) {
 }
 
 std::string shortest_text(double v) {
-  if (!std::isfinite(v)) return value_text(v);
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  return std::isfinite(v) ? round_trip_text(v) : value_text(v);
 }
 
 std::string date_text(std::int32_t day, std::int32_t year) {

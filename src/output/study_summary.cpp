@@ -1,10 +1,10 @@
 #include "output/study_summary.h"
 
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "format/decimal.h"
 #include "format/utf8.h"
 
 namespace dv98 {
@@ -25,12 +25,6 @@ std::string utf8_text(std::string_view s) {
     }
   }
   return out;
-}
-
-std::string real_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 // A row's values in key order; an absent value is nullopt.
@@ -130,7 +124,7 @@ std::string summary_csv(const std::vector<StudyRow>& rows) {
           out += std::to_string(v.integer);
           break;
         case Value::Kind::kReal:
-          out += real_text(v.real);
+          out += round_trip_text(v.real);
           break;
       }
     }
@@ -164,7 +158,7 @@ std::string summary_json(const std::vector<StudyRow>& rows) {
           break;
         case Value::Kind::kReal:
           // JSON carries no infinity or NaN.
-          out += std::isfinite(v.real) ? real_text(v.real) : "null";
+          out += std::isfinite(v.real) ? round_trip_text(v.real) : "null";
           break;
       }
     }

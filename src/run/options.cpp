@@ -6,13 +6,13 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "base/errors.h"
+#include "format/decimal.h"
 #include "format/line_source.h"
 #include "format/list_read.h"
 
@@ -101,13 +101,6 @@ std::string quoted(std::string_view text) {
 std::string trimmed(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
   return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
-
-// The shortest text that reads back as `v`.
-std::string number_text(double v) {
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 // What the options file held, for the line that tells why a test failed: the text of each of
@@ -216,7 +209,7 @@ std::string species_reason(const OptionsSeen& seen, const std::string& species) 
 std::string threshold_reason(const OptionsSeen& seen, double threshold) {
   if (std::string cause = common_cause(seen, 1, "threshold"); !cause.empty()) return cause;
   const std::string& text = seen.value_text[1];
-  std::string s = seen.path + ": the threshold read is " + number_text(threshold) +
+  std::string s = seen.path + ": the threshold read is " + round_trip_text(threshold) +
                   " (text " + quoted(text) + ")";
   // A decimal comma: the comma ends the value, and the digits after it are the next value.
   const std::string& next = seen.value_text[2];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "format/decimal.h"
 #include "output/out_file.h"
 #include "output/study_summary.h"
 #include "run/run.h"
@@ -50,12 +51,6 @@ void put_field(std::string& out, const char* key, const std::string& value) {
   out += ':';
   out += value;
   out += '\n';
-}
-
-std::string number_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
 }
 
 template <class T>
@@ -100,14 +95,14 @@ std::string encode_row(const StudyRow& row) {
   put_field(out, "warnings", std::to_string(row.warnings));
   if (row.name) put_field(out, "name", *row.name);
   if (row.species) put_field(out, "species", *row.species);
-  if (row.threshold) put_field(out, "threshold", number_text(*row.threshold));
+  if (row.threshold) put_field(out, "threshold", round_trip_text(*row.threshold));
   if (row.results) {
     RunResults r = *row.results;
     std::string numbers;
     each_result(r, [&](auto v) {
       if (!numbers.empty()) numbers += ' ';
       if constexpr (std::is_same_v<decltype(v), double>) {
-        numbers += number_text(v);
+        numbers += round_trip_text(v);
       } else {
         numbers += std::to_string(v);
       }
