@@ -16,4 +16,20 @@ std::string describe_byte(unsigned char c) {
   return buf;
 }
 
+std::string shown_text(std::string_view text, bool ascii_only) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || (ascii_only && c > 0x7E)) {
+      out += "\\x";
+      out += kHex[c >> 4U];
+      out += kHex[c & 0xFU];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace dv98

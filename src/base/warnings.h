@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dv98 {
@@ -19,5 +20,9 @@ struct PendingWarnings {
 
 // "'c'" for a printable byte, otherwise "0xNN".
 std::string describe_byte(unsigned char c);
+
+// A text as a one-line message shows it: control bytes (and DEL) as \xNN, and with
+// `ascii_only` every byte above 0x7E too; the rest as it stands.
+std::string shown_text(std::string_view text, bool ascii_only);
 
 }  // namespace dv98

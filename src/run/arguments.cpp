@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <set>
 
+#include "base/warnings.h"
+
 namespace dv98 {
 namespace {
 
@@ -23,21 +25,7 @@ std::string dir_key(const std::string& dir) {
 }
 
 // An argument as a message shows it: control bytes as \xNN, so that the message stays one line.
-std::string shown(const std::string& arg) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : arg) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4U];
-      out += kHex[c & 0xFU];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string shown(const std::string& arg) { return shown_text(arg, false); }
 
 }  // namespace
 

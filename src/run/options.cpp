@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -84,18 +83,10 @@ bool load_options_text(const std::string& path, std::string& text, int& open_err
 
 // A value as read, in quotes, with every byte outside the printable ASCII range as \xNN.
 std::string quoted(std::string_view text) {
-  std::string s = "'";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7F) {
-      s += ch;
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s + "'";
+  std::string s(1, '\'');
+  s += shown_text(text, true);
+  s += '\'';
+  return s;
 }
 
 std::string trimmed(std::string_view text) {
