@@ -47,7 +47,7 @@ void daily_chart(Html& h, const Facts& fx) {
   const double bottom = kHeight - 52;
 
   Extent e;
-  for (const double x : fx.maxima) e.add(x);
+  for (const DailyMax& m : fx.v.m1->daily) e.add(m.value);
   e.add(0.0);
   e.add(v.threshold);
   e.add(1.0);
@@ -136,7 +136,7 @@ void daily_chart(Html& h, const Facts& fx) {
   for (std::int32_t d = 0; d < n; ++d) {
     if (d > 0) h << ' ';
     h.c(xs(d)) << ' ';
-    h.c(ys(fx.maxima[static_cast<std::size_t>(d)]));
+    h.c(ys(fx.maximum(static_cast<std::size_t>(d))));
   }
   if (n == 1) h << "h0";
   h << "\" fill=\"none\" stroke=\"" << kSeriesColour
@@ -146,11 +146,11 @@ void daily_chart(Html& h, const Facts& fx) {
   std::int32_t marked = 0;
   h << "<path class=\"over\" d=\"";
   for (std::int32_t d = 0; d < n; ++d) {
-    if (!(fx.maxima[static_cast<std::size_t>(d)] >= v.threshold)) continue;
+    if (!(fx.maximum(static_cast<std::size_t>(d)) >= v.threshold)) continue;
     ++marked;
     h << 'M';
     h.c(xs(d)) << ' ';
-    h.c(ys(fx.maxima[static_cast<std::size_t>(d)])) << "h0";
+    h.c(ys(fx.maximum(static_cast<std::size_t>(d)))) << "h0";
   }
   h << "\" stroke=\"" << kThresholdColour
     << "\" stroke-width=\"5\" stroke-linecap=\"round\" fill=\"none\" data-count=\"";
@@ -160,9 +160,9 @@ void daily_chart(Html& h, const Facts& fx) {
   if (fx.m1_day_pos >= 0) {
     const std::int32_t d = fx.m1_day_pos;
     const double x = xs(d);
-    const double y = ys(fx.maxima[static_cast<std::size_t>(d)]);
+    const double y = ys(fx.maximum(static_cast<std::size_t>(d)));
     h << "<g class=\"mark\" data-mark=\"m1\" data-value=\""
-      << value_text(fx.maxima[static_cast<std::size_t>(d)]) << "\" data-recpt=\"";
+      << value_text(fx.maximum(static_cast<std::size_t>(d))) << "\" data-recpt=\"";
     h.integer(fx.daily_recpt(d)) << "\" data-day=\"";
     h.integer(fx.daily_day(d)) << "\" data-year=\"";
     h.integer(fx.daily_year(d)) << "\"><circle cx=\"";
@@ -193,7 +193,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   // The highest 37, or all days when fewer; rank jnth is always among them.
   const std::int32_t k_max = std::min(fx.mdays, std::max<std::int32_t>(37, fx.jnth));
   const std::string thr = shortest_text(v.threshold);
-  auto value_at = [&](std::int32_t k) { return fx.maxima[fx.order[static_cast<std::size_t>(k)]]; };
+  auto value_at = [&](std::int32_t k) { return fx.maximum(fx.order[static_cast<std::size_t>(k)]); };
 
   h << "<figure>\n<h2>Ranked daily maxima</h2>\n";
   constexpr double kHeight = 270.0;

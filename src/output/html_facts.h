@@ -17,7 +17,6 @@ struct Facts {
   std::int32_t maxrecpt = 0;
   std::int32_t mdays = 0;
   std::int32_t jnth = 0;
-  std::vector<double> maxima;               // daily maximum by day position
   const std::vector<std::uint32_t>& order;  // day positions by rank of their maximum
   std::int32_t m1_day_pos = -1;             // day position of the Method 1 value
   std::int32_t m2a_pos = -1;                // receptor positions of the Method 2a and 2b maxima
@@ -31,11 +30,10 @@ struct Facts {
         order(data.m1->day_order),
         m1_day_pos(data.m1->day98_m1),
         m2a_pos(data.m2a->pos98_m2a),
-        m2b_pos(data.m2b->pos98_m2b) {
-    const auto md = static_cast<std::size_t>(mdays);
-    maxima.resize(md);
-    for (std::size_t d = 0; d < md && d < v.m1->daily.size(); ++d) maxima[d] = v.m1->daily[d].value;
-  }
+        m2b_pos(data.m2b->pos98_m2b) {}
+
+  // The daily maximum of day position d.
+  double maximum(std::size_t d) const { return v.m1->daily[d].value; }
 
   std::int32_t daily_pos(std::int32_t d) const {
     return v.m1->daily[static_cast<std::size_t>(d)].recpt_pos;

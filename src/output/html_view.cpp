@@ -203,7 +203,7 @@ void top_days(Html& h, const Facts& fx) {
   for (std::size_t k = 0; k < rows; ++k) {
     const auto d = static_cast<std::int32_t>(fx.order[k]);
     const std::int32_t p = fx.daily_pos(d);
-    const double value = fx.maxima[static_cast<std::size_t>(d)];
+    const double value = fx.maximum(static_cast<std::size_t>(d));
     const bool m1 = static_cast<std::int32_t>(k) + 1 == fx.jnth;
     const bool ge = value >= v.threshold;
     h << "<tr";
