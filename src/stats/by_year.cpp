@@ -1,9 +1,9 @@
 #include "stats/by_year.h"
 
-#include <span>
 #include <unordered_map>
 
-#include "stats/sort.h"
+#include "stats/methods.h"
+
 
 namespace dv98 {
 
@@ -32,14 +32,11 @@ std::vector<YearRow> method1_by_year(const Method1& m1, const Tables& t, double 
     row.days = static_cast<std::int32_t>(days.size());
     row.jnth = percentile_rank(row.days).jnth;
     maxima.clear();
-    for (const std::int32_t d : days) {
-      const double v = m1.daily[static_cast<std::size_t>(d)].value;
-      maxima.push_back(v);
-      if (v >= threshold) ++row.ndays_ge_thr;
-      if (v >= 1.0) ++row.ndays_ge_1;
-    }
-    const std::vector<std::uint32_t> order = rank_order(std::span<const double>(maxima));
-    const std::int32_t d = days[order[static_cast<std::size_t>(row.jnth - 1)]];
+    for (const std::int32_t d : days) maxima.push_back(m1.daily[static_cast<std::size_t>(d)].value);
+    const RankedDays ranked = rank_days(maxima, threshold);
+    row.ndays_ge_thr = ranked.ge_thr;
+    row.ndays_ge_1 = ranked.ge_1;
+    const std::int32_t d = days[ranked.order[static_cast<std::size_t>(row.jnth - 1)]];
     const DailyMax& at = m1.daily[static_cast<std::size_t>(d)];
     const ReceptorCells cells = t.receptor(at.recpt_pos);
     row.value = at.value;

@@ -18,20 +18,27 @@ PercentileRank percentile_rank(std::int32_t mdays) {
   return r;
 }
 
+RankedDays rank_days(std::span<const double> maxima, double threshold) {
+  RankedDays r;
+  for (const double v : maxima) {
+    if (v >= threshold) ++r.ge_thr;
+    if (v >= 1.0) ++r.ge_1;
+  }
+  r.order = rank_order(maxima);
+  return r;
+}
+
 Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold) {
   const Tables& t = values.tables();
   Method1 m;
   m.daily = values.daily_maxima();
-  const std::size_t md = m.daily.size();
-  std::vector<double> maxima(md);
-  for (std::size_t d = 0; d < md; ++d) {
-    const double v = m.daily[d].value;
-    maxima[d] = v;
-    if (v >= threshold) ++m.ndays_max_ge_thr;
-    if (v >= 1.0) ++m.ndays_max_ge_1;
-  }
+  std::vector<double> maxima(m.daily.size());
+  for (std::size_t d = 0; d < maxima.size(); ++d) maxima[d] = m.daily[d].value;
   // Rank the days by their maxima and take rank jnth.
-  m.day_order = rank_order(std::span<const double>(maxima));
+  RankedDays ranked = rank_days(maxima, threshold);
+  m.ndays_max_ge_thr = ranked.ge_thr;
+  m.ndays_max_ge_1 = ranked.ge_1;
+  m.day_order = std::move(ranked.order);
   const std::uint32_t d = m.day_order[static_cast<std::size_t>(rank.jnth - 1)];
   const std::int32_t p = m.daily[d].recpt_pos;
   const auto di = static_cast<std::int32_t>(d);

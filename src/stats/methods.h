@@ -128,6 +128,16 @@ class AnalysedValues {
   const Tables& tables_;
 };
 
+// Days ranked by their maxima, highest first (positions into the maxima given), with the
+// number of days whose maximum reaches the threshold and 1.0: Method 1's ranking, of the
+// whole run or of any part of its days.
+struct RankedDays {
+  std::vector<std::uint32_t> order;
+  std::int32_t ge_thr = 0;
+  std::int32_t ge_1 = 0;
+};
+RankedDays rank_days(std::span<const double> maxima, double threshold);
+
 // Method 1 from the source's daily maxima.
 Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold);
 
