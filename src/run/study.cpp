@@ -167,7 +167,7 @@ namespace {
 void note_end(const Terminal& term, int status, StudyRow& row) {
   row.status = status;
   row.message = status == 0 ? "" : term.end_message();
-  row.warnings = static_cast<std::int64_t>(term.warning_lines().size());
+  row.warnings = term.warning_count();
 }
 
 // The run of one directory, as its child process does it; returns the exit status.
