@@ -16,8 +16,6 @@
 namespace dv98 {
 namespace {
 
-constexpr std::size_t kLineCap = 128;
-
 constexpr const FieldLayout& kCount = kCountField;
 constexpr const FieldLayout& kYear = kRecordLayout[RecordField::kYear];
 constexpr const FieldLayout& kDay = kRecordLayout[RecordField::kDay];
