@@ -1,10 +1,14 @@
 #include "input/input_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <stdexcept>
 
 #include "base/errors.h"
+#include "base/in_order.h"
 #include "format/line_source.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
@@ -305,90 +309,275 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
 // The single pass met a line the layout it assumed does not describe.
 struct NotRegular {};
 
+// The codes kept beside the tables (a -0.0, a date outside the usual range), given out under
+// a lock, for the blocks of the single pass that store at once. Every other code is the count
+// as read, and needs no lock.
+class SharedCodes {
+ public:
+  explicit SharedCodes(Tables& t) : t_(t) {}
+  std::int32_t date(std::int32_t year, std::int32_t day) {
+    if (Tables::plain_date(year, day)) return t_.encode_date(year, day);
+    const std::lock_guard<std::mutex> lock(m_);
+    return t_.encode_date(year, day);
+  }
+  ValueCode code(const PlainLine& line, int k) {
+    if (!negative_zero(line, k)) return line.units[k];
+    const std::lock_guard<std::mutex> lock(m_);
+    return plain_code(t_, line, k);
+  }
+  void codes(const PlainLine& line, unsigned stored, ValueCode (&code)[kSlotFields]) {
+    if ((line.negative_zero & stored) == 0) {
+      std::copy(line.units, line.units + kSlotFields, code);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(m_);
+    plain_codes(t_, line, stored, code);
+  }
+
+ private:
+  Tables& t_;
+  std::mutex m_;
+};
+
+// The usual file's records as the single pass reads them: `records` lines of `length` bytes
+// each (columns 1-117 and the line end) from byte `at`.
+struct RegularLayout {
+  std::uint64_t at = 0;
+  std::uint64_t length = 0;
+  std::uint64_t records = 0;
+  // The line end the length implies stands after columns 1-117 of the line at p.
+  bool ends_right(const char* p) const {
+    return length == kRecordWidth + 1 ? p[kRecordWidth] == '\n'
+                                      : p[kRecordWidth] == '\r' && p[kRecordWidth + 1] == '\n';
+  }
+};
+
+// The bytes of a block of the file, read into a page-aligned buffer from the page boundary
+// at or before them (the kernel copies page-aligned data several times faster).
+class BlockBuffer {
+ public:
+  explicit BlockBuffer(std::size_t bytes)
+      : size_(bytes + 2 * kPage),
+        buf_(static_cast<char*>(::operator new[](size_, std::align_val_t{kPage}))) {}
+  // The n bytes at `offset`; throws NotRegular where the file holds fewer.
+  const char* read(const InputSource& src, std::uint64_t offset, std::size_t n) {
+    const std::uint64_t from = offset & ~std::uint64_t{kPage - 1};
+    const auto lead = static_cast<std::size_t>(offset - from);
+    if (lead + n > size_) throw NotRegular{};
+    if (src.read_into(from, buf_.get(), lead + n) != lead + n) throw NotRegular{};
+    return buf_.get() + lead;
+  }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  struct Free {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kPage}); }
+  };
+  std::size_t size_;
+  std::unique_ptr<char[], Free> buf_;
+};
+
+// A record whose coordinates differ from its receptor's first record's: day position d of
+// receptor position p.
+struct Move {
+  std::int32_t p;
+  std::int32_t d;
+  ValueCode x;
+  ValueCode y;
+};
+
+// Bytes of the usual file that one block of day rows holds at most, unless a single day row
+// is longer; and the blocks each thread has, at least, so that the threads share the work
+// evenly also in a short file.
+constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 18U;
+constexpr std::uint64_t kBlocksPerThread = 4;
+
 // The loading of the single pass, once the header is read: every record must be a plain
-// line, and the receptor numbers must run 1..nrecpt over and over, so that record i is day
-// position i / nrecpt of receptor position i % nrecpt; anything else throws NotRegular. A
-// plain line has nothing to warn about. Where the rows keep no value column, the dates are
-// kept by day position, and every receptor must have the date of receptor 1 at each one.
-// With `rows`, the analysed values go there day row by day row instead of by cell.
-void load_regular(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
-                  DayRowSink* rows) {
+// line of the layout's length, and the receptor numbers must run 1..nrecpt over and over, so
+// that record i is day position i / nrecpt of receptor position i % nrecpt; anything else
+// throws NotRegular. A plain line has nothing to warn about. Where the rows keep no value
+// column, the dates are kept by day position, and every receptor must have the date of
+// receptor 1 at each one. With `rows`, the analysed values go there day row by day row
+// instead of by cell.
+//
+// The file is read in blocks of whole day rows, each at the offset the layout gives it, and
+// the blocks are read and stored on the plan's threads at once: every record has its own
+// slot. The rows go to the sink in day order. A receptor that moves is rare: the records
+// whose coordinates differ from its first record's are gathered by block, and its coordinates
+// are set in day order once every block is read.
+void load_regular(const InputSource& source, const RegularLayout& layout, const std::string& name,
+                  InputFile& in, const LoadPlan& plan, DayRowSink* rows) {
   Tables& t = in.tables;
   const bool by_rows = rows != nullptr;
   reserve_storage(name, plan, in, true, by_rows);
   const bool by_day = t.dates_by_day();
-  std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
-  if (by_rows) rows->start(t.maxrecpt, t.mdays);
-  std::int32_t day_year = 0;
-  std::int32_t day_number = 0;
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const unsigned converted = columns | (analysed >= 0 ? field_bit(analysed) : 0U);
   const PlainLineReader read_plain_line = plain_line_reader();
   const std::int32_t receptors = t.maxrecpt;  // every number 1..nrecpt has its records
   const auto mdays = static_cast<std::size_t>(t.mdays);
-  // The coordinate text (columns 23-42) of each receptor's first record: a later record of a
-  // receptor that has not moved, with the same text, has the same coordinates, and they are
-  // not read again.
+  const std::uint64_t row_bytes = static_cast<std::uint64_t>(receptors) * layout.length;
+  SharedCodes shared(t);
+
+  // The first day row: the coordinate text (columns 23-42) and codes of each receptor's
+  // first record. A later record of a receptor with the same text has the same coordinates,
+  // and they are not read again.
   std::vector<char> first_place(static_cast<std::size_t>(receptors) * kPlaceWidth);
-  PlainLine plain;
-  PlainLine place;
-  std::string_view line;
-  for (std::size_t d = 0; d < mdays; ++d) {
-    for (std::int32_t p = 0; p < receptors; ++p) {
-      bool whole = false;
-      if (!next_record(src, read_plain_line, converted, line, whole, plain) || !whole ||
-          plain.recpt != p + 1) {
-        throw NotRegular{};
+  std::vector<ValueCode> first_x(static_cast<std::size_t>(receptors));
+  std::vector<ValueCode> first_y(static_cast<std::size_t>(receptors));
+  {
+    const std::uint64_t per_read = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
+    BlockBuffer buf(static_cast<std::size_t>(per_read * layout.length));
+    PlainLine place;
+    for (std::int32_t p0 = 0; p0 < receptors;) {
+      const auto n = static_cast<std::int32_t>(
+          std::min<std::uint64_t>(per_read, static_cast<std::uint64_t>(receptors - p0)));
+      const char* bytes = buf.read(source, layout.at + static_cast<std::uint64_t>(p0) * layout.length,
+                                   static_cast<std::size_t>(n) * layout.length);
+      for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t p = p0 + k;
+        const char* text = bytes + static_cast<std::size_t>(k) * layout.length;
+        if (!layout.ends_right(text) || !read_plain_line(text, kCoordinateFields, place) ||
+            place.recpt != p + 1) {
+          throw NotRegular{};
+        }
+        std::memcpy(first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth,
+                    text + kPlaceAt, kPlaceWidth);
+        const auto pp = static_cast<std::size_t>(p);
+        first_x[pp] = shared.code(place, kFieldX);
+        first_y[pp] = shared.code(place, kFieldY);
+        t.set_coordinates(p, t.first_slot(p), first_x[pp], first_y[pp]);
       }
-      const char* text = line.data();
-      if (d == 0 && p == 0) {
-        in.first_day = plain.day;
-        in.first_recpt = plain.recpt;
-      }
-      const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
-      if (!by_day) {
-        ValueCode code[kSlotFields];
-        plain_codes(t, plain, columns, code);
-        t.store_record(s, t.encode_date(plain.year, plain.day), code);
-      } else if (p == 0) {
-        day_year = plain.year;
-        day_number = plain.day;
-        t.store_day_date(d, t.encode_date(plain.year, plain.day));
-      } else if (plain.year != day_year || plain.day != day_number) {
-        throw NotRegular{};
-      }
-      char* first = first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth;
-      if (d == 0 || t.moves(p) ||
-          std::memcmp(text + kPlaceAt, first, kPlaceWidth) != 0) {
-        read_plain_line(text, kCoordinateFields, place);  // the same plain line
-        t.set_coordinates(p, s, plain_code(t, place, kFieldX), plain_code(t, place, kFieldY));
-        if (d == 0) std::memcpy(first, text + kPlaceAt, kPlaceWidth);
-      }
-      if (by_rows) {
-        // The sink takes plain values only: a -0.0 sends the file the usual way.
-        if (negative_zero(plain, analysed)) throw NotRegular{};
-        day_row[static_cast<std::size_t>(p)] = plain.units[analysed];
-      } else if (analysed >= 0) {
-        in.analysed_values[s] = plain_value(plain, analysed);
+      p0 += n;
+    }
+  }
+
+  // The blocks: days [b * block_days, (b + 1) * block_days).
+  const unsigned threads = std::max(1U, plan.threads);
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / row_bytes);
+  const std::uint64_t by_threads =
+      std::max<std::uint64_t>(1, (mdays + threads * kBlocksPerThread - 1) /
+                                     (threads * kBlocksPerThread));
+  const auto block_days = static_cast<std::size_t>(std::min(by_size, by_threads));
+  const std::size_t blocks = (mdays + block_days - 1) / block_days;
+  const std::size_t slots = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
+  struct Slot {
+    BlockBuffer bytes;
+    std::vector<std::int32_t> day_rows;  // by_rows: (d - first day) * receptors + p
+  };
+  std::vector<Slot> slot;
+  slot.reserve(slots);
+  for (std::size_t k = 0; k < slots; ++k) {
+    slot.push_back({BlockBuffer(static_cast<std::size_t>(block_days * row_bytes)),
+                    std::vector<std::int32_t>(by_rows ? block_days * static_cast<std::size_t>(receptors)
+                                                      : 0)});
+  }
+  std::vector<std::vector<Move>> moves(blocks);
+  // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
+  const std::uint64_t move_limit = std::max<std::uint64_t>(1U << 16U, layout.records / 8);
+  std::atomic<std::uint64_t> moved{0};
+  if (by_rows) rows->start(receptors, t.mdays);
+
+  auto make = [&](std::size_t b, std::size_t k) {
+    const std::size_t d0 = b * block_days;
+    const std::size_t d1 = std::min(mdays, d0 + block_days);
+    const char* bytes = slot[k].bytes.read(source, layout.at + d0 * row_bytes,
+                                           static_cast<std::size_t>((d1 - d0) * row_bytes));
+    std::int32_t* day_row = slot[k].day_rows.data();
+    PlainLine plain;
+    PlainLine place;
+    std::vector<Move>& moved_here = moves[b];
+    for (std::size_t d = d0; d < d1; ++d) {
+      std::int32_t day_year = 0;
+      std::int32_t day_number = 0;
+      for (std::int32_t p = 0; p < receptors; ++p) {
+        const char* text = bytes;
+        bytes += layout.length;
+        if (!layout.ends_right(text) || !read_plain_line(text, converted, plain) ||
+            plain.recpt != p + 1) {
+          throw NotRegular{};
+        }
+        if (d == 0 && p == 0) {
+          in.first_day = plain.day;
+          in.first_recpt = plain.recpt;
+        }
+        const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
+        if (!by_day) {
+          ValueCode code[kSlotFields];
+          shared.codes(plain, columns, code);
+          t.store_record(s, shared.date(plain.year, plain.day), code);
+        } else if (p == 0) {
+          day_year = plain.year;
+          day_number = plain.day;
+          t.store_day_date(d, shared.date(plain.year, plain.day));
+        } else if (plain.year != day_year || plain.day != day_number) {
+          throw NotRegular{};
+        }
+        const auto pp = static_cast<std::size_t>(p);
+        if (d > 0 && std::memcmp(text + kPlaceAt, first_place.data() + pp * kPlaceWidth,
+                                 kPlaceWidth) != 0) {
+          read_plain_line(text, kCoordinateFields, place);  // the same plain line
+          const ValueCode x = shared.code(place, kFieldX);
+          const ValueCode y = shared.code(place, kFieldY);
+          if (x != first_x[pp] || y != first_y[pp]) {
+            if (moved.fetch_add(1, std::memory_order_relaxed) >= move_limit) throw NotRegular{};
+            moved_here.push_back({p, static_cast<std::int32_t>(d), x, y});
+          }
+        }
+        if (by_rows) {
+          // The sink takes plain values only: a -0.0 sends the file the usual way.
+          if (negative_zero(plain, analysed)) throw NotRegular{};
+          day_row[(d - d0) * static_cast<std::size_t>(receptors) + pp] = plain.units[analysed];
+        } else if (analysed >= 0) {
+          in.analysed_values[s] = plain_value(plain, analysed);
+        }
       }
     }
-    if (by_rows) rows->add_day(d, day_row);
+  };
+  auto take = [&](std::size_t b, std::size_t k) {
+    if (!by_rows) return;
+    const std::size_t d0 = b * block_days;
+    const std::size_t d1 = std::min(mdays, d0 + block_days);
+    const auto n = static_cast<std::size_t>(receptors);
+    for (std::size_t d = d0; d < d1; ++d) {
+      rows->add_day(d, std::span<const std::int32_t>(slot[k].day_rows.data() + (d - d0) * n, n));
+    }
+  };
+  parallel_in_order(threads, blocks, slots, make, take);
+
+  // The receptors that move: from the first record that moves on, every record's
+  // coordinates, in day order.
+  std::vector<Move> all;
+  for (const std::vector<Move>& m : moves) all.insert(all.end(), m.begin(), m.end());
+  moves = {};
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Move& a, const Move& b) { return a.p < b.p; });
+  for (std::size_t i = 0; i < all.size();) {
+    const std::int32_t p = all[i].p;
+    const auto pp = static_cast<std::size_t>(p);
+    for (auto d = static_cast<std::size_t>(all[i].d); d < mdays; ++d) {
+      const bool here = i < all.size() && all[i].p == p && static_cast<std::size_t>(all[i].d) == d;
+      t.set_coordinates(p, t.first_slot(p) + d, here ? all[i].x : first_x[pp],
+                        here ? all[i].y : first_y[pp]);
+      if (here) ++i;
+    }
   }
   in.rows_given = by_rows;
 }
 
-// The usual file in one pass: every record a plain line, the receptors 1..nrecpt in turn,
-// every receptor with the same number of days. Such a file's record count follows from its
-// size and the length of its first record line, and with it every table position, so the
-// records can be stored as they are read. Gives exactly what the counting and loading passes
-// give; returns false, or throws NotRegular, where the file is not of that kind (the caller
-// then reads it the usual way).
-bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, const LoadPlan& plan,
-                 DayRowSink* rows, InputFile& in) {
+// The usual file in one pass: every record a plain line of one length, the receptors
+// 1..nrecpt in turn, every receptor with the same number of days. Such a file's record count
+// follows from its size and the length of its first record line, and with it every table
+// position and every record's place in the file, so the records can be read at once and
+// stored as they are read. Gives exactly what the counting and loading passes give; returns
+// false, or throws NotRegular, where the file is not of that kind (the caller then reads it
+// the usual way).
+bool single_pass(const InputSource& source, LineSource& src, std::uint64_t size,
+                 const std::string& name, const LoadPlan& plan, DayRowSink* rows, InputFile& in) {
   // A file with an end-of-file byte anywhere goes the usual way. The plain lines cannot hold
-  // one, and the line source looks for it in every other line; its search of every buffer is
-  // not needed.
+  // one, and the line source looks for it in the header's lines; its search of every buffer
+  // is not needed.
   src.leave_mark_to_caller();
   read_header(src, name, in.count_warnings, in.header);
   const std::int32_t receptors = in.header.nrecpt;
@@ -413,29 +602,28 @@ bool single_pass(LineSource& src, std::uint64_t size, const std::string& name, c
   in.tables.assign_positions(per_number, position);
   // The header count's warnings, if any, as the loading pass would give them again.
   in.load_warnings = in.count_warnings;
-  load_regular(src, name, in, plan, rows);
-  std::string_view line;
-  if (src.next(line) || src.mark_in_lines()) return false;
-  in.lines_before_mark = src.line_number();
+  load_regular(source, RegularLayout{header_bytes, length, records}, name, in, plan, rows);
+  in.lines_before_mark = 5 + static_cast<std::int64_t>(records);
   in.records_at = header_bytes;
   in.record_length = length;
   return true;
 }
 
-// Whether the single pass hands the analysed values to the plan's sink day row by day row:
-// where it keeps no value column, so that the dates are kept by day position.
+// Where the single pass hands the analysed values to the plan's sink day row by day row: in
+// the day rows plan, which keeps no value column, so that the dates are kept by day position.
 DayRowSink* day_row_sink(const LoadPlan& plan) {
-  return plan.rows != nullptr && plan.analysed > 0 && plan.columns == 0 ? plan.rows : nullptr;
+  return plan.loading == Loading::kDayRows ? plan.rows : nullptr;
 }
 
 // The single pass where it takes the file; false otherwise, and after any failure: the two
 // passes then read the file again and meet the same failure where it is one. The rows the
 // sink took before the file proved not to be of the usual kind are discarded.
-bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& name,
-                     const LoadPlan& plan, InputFile& in) {
+bool try_single_pass(InputSource& source, const std::string& name, const LoadPlan& plan,
+                     InputFile& in) {
   DayRowSink* rows = day_row_sink(plan);
   try {
-    if (single_pass(src, size, name, plan, rows, in)) return true;
+    LineSource lines = source.lines();
+    if (single_pass(source, lines, source.size(), name, plan, rows, in)) return true;
   } catch (const NotRegular&) {
   } catch (const FileLayerError&) {
   } catch (const std::bad_alloc&) {
@@ -446,12 +634,23 @@ bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& nam
 
 }  // namespace
 
+namespace {
+
+const LoadPlan& checked(const LoadPlan& plan) {
+  if (plan.loading == Loading::kDayRows && (plan.columns != 0 || plan.rows == nullptr)) {
+    throw std::invalid_argument("the day rows plan keeps no value column and needs its sink");
+  }
+  return plan;
+}
+
+}  // namespace
+
 InputReader::InputReader(std::string path, LoadPlan plan)
-    : name_(std::move(path)), plan_(plan) {}
+    : name_(std::move(path)), plan_(checked(plan)) {}
 
 InputReader::InputReader(const std::string& text, std::string name, LoadPlan plan,
                          bool one_pass)
-    : name_(std::move(name)), text_(&text), plan_(plan), try_one_pass_(one_pass) {}
+    : name_(std::move(name)), text_(&text), plan_(checked(plan)), try_one_pass_(one_pass) {}
 
 std::unique_ptr<InputSource> InputReader::open() const {
   return text_ != nullptr ? input_text(*text_) : open_input_file(name_);
@@ -463,8 +662,7 @@ InputFile& InputReader::count() {
     const std::unique_ptr<InputSource> src = open();
     stamp_ = src->stamp();
     if (try_one_pass_) {
-      LineSource lines = src->lines();
-      one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
+      one_pass_ = try_single_pass(*src, name_, plan_, in_);
     }
     src->expect(stamp_, name_);
   }

@@ -44,14 +44,33 @@ class DayRowSink {
   virtual void discard() = 0;
 };
 
-// What the loading pass keeps: the value columns whose bit (1 << (column - 1)) is set in
+// The two ways of loading a run's input, which the run sequence names:
+//   kDayRows  the single pass hands the analysed values to a DayRowSink day row by day row,
+//             and the tables keep no value column, only the receptors' numbers, places and
+//             dates (by day position); a file not of the usual kind gives the analysed values
+//             by cell instead.
+//   kTables   the tables keep the value columns of `columns`.
+enum class Loading { kDayRows, kTables };
+
+// What the loading keeps: the value columns whose bit (1 << (column - 1)) is set in
 // `columns`, and, when `analysed` names a column (1..7), that column's value of every cell in
 // `InputFile::analysed_values` (receptor after receptor: entry p * mdays + d, 0.0 for an
-// unfilled cell), whether or not the column itself is kept.
+// unfilled cell), whether or not the column itself is kept, unless the rows went to the sink.
+// The reader refuses a day rows plan with a value column or without its sink.
 struct LoadPlan {
   unsigned columns = Tables::kAllColumns;
   int analysed = 0;
-  DayRowSink* rows = nullptr;  // where the analysed values may go instead, row by row
+  DayRowSink* rows = nullptr;  // the day rows plan's sink
+  Loading loading = Loading::kTables;
+  // The threads the reading may use; the results are the same for any number.
+  unsigned threads = 1;
+
+  static LoadPlan day_rows(int analysed, DayRowSink& sink, unsigned threads = 1) {
+    return {0U, analysed, &sink, Loading::kDayRows, threads};
+  }
+  static LoadPlan tables(unsigned columns, int analysed, unsigned threads = 1) {
+    return {columns, analysed, nullptr, Loading::kTables, threads};
+  }
 };
 
 // What the reading gives the run.
@@ -87,10 +106,11 @@ struct InputFile {
 };
 
 // Reads the input in the run's two passes: count() reads the header and counts the records
-// (for the usual file, every record a plain line with receptors 1..nrecpt in turn and the
-// same number of days each, it loads them in the same single pass), load() then stores every
-// record straight into its table slot, unless the single pass did. The state between the
-// passes is the reader's own.
+// (for the usual file, every record a plain line of one length with receptors 1..nrecpt in
+// turn and the same number of days each, it loads them in the same single pass, on the
+// plan's threads), load() then stores every record straight into its table slot, unless the
+// single pass did. The state between the passes is the reader's own. Throws
+// std::invalid_argument for a day rows plan with a value column or without its sink.
 class InputReader {
  public:
   InputReader(std::string path, LoadPlan plan);

@@ -70,18 +70,16 @@ class FileSource final : public InputSource {
         kLineCap);
   }
 
-  std::string read_at(std::uint64_t offset, std::size_t n) override {
-    std::string s(n, '\0');
+  std::size_t read_into(std::uint64_t offset, char* buf, std::size_t n) const override {
     std::size_t got = 0;
     while (got < n) {
-      const ssize_t k = ::pread(fd_, s.data() + got, n - got, static_cast<off_t>(offset + got));
+      const ssize_t k = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
       if (k < 0 && errno == EINTR) continue;
       if (k < 0) read_failed();
       if (k == 0) break;
       got += static_cast<std::size_t>(k);
     }
-    s.resize(got);
-    return s;
+    return got;
   }
 
  private:
@@ -115,9 +113,11 @@ class TextSource final : public InputSource {
         },
         kLineCap, 4096);
   }
-  std::string read_at(std::uint64_t offset, std::size_t n) override {
-    if (offset >= text_.size()) return {};
-    return text_.substr(static_cast<std::size_t>(offset), n);
+  std::size_t read_into(std::uint64_t offset, char* buf, std::size_t n) const override {
+    if (offset >= text_.size()) return 0;
+    const std::size_t k = std::min<std::size_t>(n, text_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buf, text_.data() + offset, k);
+    return k;
   }
 
  private:

@@ -39,8 +39,15 @@ class InputSource {
   virtual FileStamp stamp() const = 0;
   // The lines from the start; the source must outlive them.
   virtual LineSource lines() = 0;
+  // `n` bytes at `offset` into `buf`, or fewer at the end; returns the bytes read. Several
+  // threads may read at once, each into its own buffer.
+  virtual std::size_t read_into(std::uint64_t offset, char* buf, std::size_t n) const = 0;
   // `n` bytes at `offset`, or fewer at the end.
-  virtual std::string read_at(std::uint64_t offset, std::size_t n) = 0;
+  std::string read_at(std::uint64_t offset, std::size_t n) const {
+    std::string s(n, '\0');
+    s.resize(read_into(offset, s.data(), n));
+    return s;
+  }
 
   // Every pass over a file must see the version the first one saw: stopping is the only way
   // not to mix two versions (the producing model may still be writing the file).

@@ -33,7 +33,7 @@ RecordValues parse(std::string_view line) {
 }  // namespace
 
 std::vector<RecordValues> record_values(const std::string& path, const InputFile& in,
-                                        std::span<const CellAt> cells) {
+                                        std::span<const CellAt> cells, const FileStamp& stamp) {
   const Tables& t = in.tables;
   std::vector<RecordValues> out(cells.size());
   if (t.has_all_columns() && t.size() > 0) {
@@ -49,6 +49,7 @@ std::vector<RecordValues> record_values(const std::string& path, const InputFile
   }
   // The tables do not hold them: the file is read again.
   const std::unique_ptr<InputSource> src = open_input_file(path);
+  src->expect(stamp, path);
   if (in.record_length > 0) {
     // The usual file: receptor position p is receptor number p + 1, and the record of day
     // position d is line d * receptors + p after the header.
@@ -88,6 +89,7 @@ std::vector<RecordValues> record_values(const std::string& path, const InputFile
     }
     if (left > 0) throw changed_file(path);
   }
+  src->expect(stamp, path);
   // The record must still be the one the tables hold.
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const ReceptorCells c = t.receptor(cells[i].pos);

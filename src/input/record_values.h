@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "input/input_source.h"
 #include "input/tables.h"
 
 namespace dv98 {
@@ -30,9 +31,10 @@ struct RecordValues {
 };
 
 // The records of `cells` of the loaded input `in`, from the tables, or read again from the
-// file `path` where the tables do not keep every value column. Throws FileLayerError when the
-// file cannot be read or no longer holds them.
+// file `path` where the tables do not keep every value column; the file must still be the
+// version `stamp` the loading read. Throws FileLayerError when the file cannot be read, is
+// no longer that version or no longer holds them.
 std::vector<RecordValues> record_values(const std::string& path, const InputFile& in,
-                                        std::span<const CellAt> cells);
+                                        std::span<const CellAt> cells, const FileStamp& stamp);
 
 }  // namespace dv98

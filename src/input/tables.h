@@ -146,9 +146,13 @@ class Tables {
   // A date code: year * 2^19 + day for years 0..4095 and days 0..2^19 - 1 (every real run's),
   // otherwise -1 - the index of the pair kept beside the table.
   std::int32_t encode_date(std::int32_t year, std::int32_t day) {
-    if (year >= 0 && year < (1 << 12) && day >= 0 && day < kDayLimit) return year * kDayLimit + day;
+    if (plain_date(year, day)) return year * kDayLimit + day;
     odd_dates_.push_back({year, day});
     return -static_cast<std::int32_t>(odd_dates_.size());  // far fewer than 2^31 of them
+  }
+  // Whether a date's code is its plain form, which nothing beside the table holds.
+  static bool plain_date(std::int32_t year, std::int32_t day) {
+    return year >= 0 && year < (1 << 12) && day >= 0 && day < kDayLimit;
   }
   // Stores the record in `slot`: its date code and, of `codes` (by slot field), the value
   // columns the tables keep.

@@ -28,6 +28,9 @@ struct ReportValues {
 void write_report_body(OutFile& f, const ReportValues& v);
 
 // Method 1 daily first-high file: heading, then one row per day position.
+// The value columns of the tables its rows read (bit column - 1): none, each day's value is
+// Method 1's. The run without QA tables keeps no value column on this ground.
+inline constexpr unsigned kMethod1FileColumns = 0;
 void write_method1_heading(OutFile& f);
 void write_method1_rows(OutFile& f, const Tables& tables, const Method1& m1);
 

@@ -55,20 +55,23 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
       } else if (a == "--html") {
         if (!once("--html")) return false;
         out.html = true;
-      } else if (a == "--jobs" || a == "-j") {
-        if (!once("--jobs")) return false;
+      } else if (a == "--jobs" || a == "-j" || a == "--threads" || a == "-t") {
+        const bool jobs = a == "--jobs" || a == "-j";
+        const char* what = jobs ? "runs" : "threads";
+        if (!once(jobs ? "--jobs" : "--threads")) return false;
         if (i + 1 >= args.size()) {
-          error = shown(a) + " needs a number of runs (try dv98 --help)";
+          error = shown(a) + " needs a number of " + what + " (try dv98 --help)";
           return false;
         }
         const std::string& v = args[++i];
         int n = 0;
         const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
         if (r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 1) {
-          error = shown(a) + " needs a whole number of runs of at least 1, not '" + shown(v) + "'";
+          error = shown(a) + " needs a whole number of " + what + " of at least 1, not '" +
+                  shown(v) + "'";
           return false;
         }
-        out.jobs = n;
+        (jobs ? out.jobs : out.threads) = n;
       } else if (a == "--summary") {
         if (!once("--summary")) return false;
         if (i + 1 >= args.size()) {

@@ -1,4 +1,5 @@
-// The command line: `dv98 [--html] [--jobs N | -j N] [--summary FILE] [DIR ...]`, or
+// The command line: `dv98 [--html] [--jobs N | -j N] [--threads N | -t N] [--summary FILE]
+// [DIR ...]`, or
 // `dv98 --help` / `dv98 --version` alone.
 #pragma once
 
@@ -14,6 +15,8 @@ struct Arguments {
   bool version = false;
   bool html = false;
   int jobs = 0;  // 0: as many runs at once as the process has cores
+  // The threads of each run; 0: the process's cores shared among the runs it has at once.
+  int threads = 0;
   std::string summary;  // the summary file, relative to where dv98 was started
   SummaryForm summary_form = SummaryForm::kNone;
   std::vector<std::string> dirs;  // the run directories, in the order given

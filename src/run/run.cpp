@@ -39,6 +39,7 @@
 #include "output/html_view.h"
 #include "output/writers.h"
 #include "run/input_notes.h"
+#include "run/loading_plan.h"
 #include "run/options.h"
 #include "stats/by_year.h"
 #include "stats/day_rows.h"
@@ -80,7 +81,7 @@ void write_view_file(const std::string& name, const ViewData& vd) {
 // keep every column hold them; otherwise the two records are read again from the input,
 // which for the usual file is two reads at places its layout tells.
 std::vector<KeyRecord> key_records(const std::string& input, const InputFile& in,
-                                   const Method1& m1) {
+                                   const FileStamp& stamp, const Method1& m1) {
   std::vector<std::int32_t> days;
   if (m1.day98_m1 >= 0) days.push_back(m1.day98_m1);
   if (!m1.day_order.empty()) days.push_back(static_cast<std::int32_t>(m1.day_order[0]));
@@ -88,7 +89,7 @@ std::vector<KeyRecord> key_records(const std::string& input, const InputFile& in
   for (const std::int32_t d : days) {
     cells.push_back({m1.daily[static_cast<std::size_t>(d)].recpt_pos, d});
   }
-  const std::vector<RecordValues> records = record_values(input, in, cells);
+  const std::vector<RecordValues> records = record_values(input, in, cells, stamp);
   std::vector<KeyRecord> out;
   for (std::size_t i = 0; i < days.size(); ++i) out.push_back({days[i], records[i]});
   return out;
@@ -107,12 +108,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
-  LoadPlan plan;
-  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
-  plan.analysed = opt.ispec;
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
   DayRowStats rows(opt.threshold);
-  if (!whole_tables) plan.rows = &rows;
+  const LoadPlan plan = run_loading_plan(opt, rows, extras.threads);
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
@@ -225,7 +223,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   std::vector<KeyRecord> keys;
   std::vector<YearRow> by_year;
   if (extras.html) {
-    keys = key_records(input, in, m1);
+    keys = key_records(input, in, reader.stamp(), m1);
     by_year = method1_by_year(m1, tables, opt.threshold);
   }
 

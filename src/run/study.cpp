@@ -170,8 +170,24 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.warnings = term.warning_count();
 }
 
+int cores_available() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// The threads of each run: as asked, or the cores shared among the runs at once, at least 1.
+unsigned run_threads(const Arguments& args, std::size_t runs_at_once) {
+  if (args.threads > 0) return static_cast<unsigned>(args.threads);
+  const auto cores = static_cast<std::size_t>(cores_available());
+  return static_cast<unsigned>(std::max<std::size_t>(1, cores / std::max<std::size_t>(1, runs_at_once)));
+}
+
 // The run of one directory, as its child process does it; returns the exit status.
-int run_directory(const std::string& dir, bool html, const char* version, StudyRow& row) {
+int run_directory(const std::string& dir, bool html, unsigned threads, const char* version,
+                  StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
@@ -189,6 +205,7 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
   } else {
     RunExtras extras;
     extras.html = html;
+    extras.threads = threads;
     extras.version = version;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
@@ -217,7 +234,8 @@ int memory_file(const char* name) {
   return fd;
 }
 
-void start(Child& c, const std::string& dir, bool html, const char* version, bool own_console) {
+void start(Child& c, const std::string& dir, bool html, unsigned threads, const char* version,
+           bool own_console) {
   if (!own_console) {
     c.out = memory_file("dv98-stdout");
     c.err = memory_file("dv98-stderr");
@@ -234,7 +252,7 @@ void start(Child& c, const std::string& dir, bool html, const char* version, boo
     try {
       StudyRow row;
       row.directory = dir;
-      status = run_directory(dir, html, version, row);
+      status = run_directory(dir, html, threads, version, row);
       write_fd(c.row, encode_row(row));
     } catch (const std::bad_alloc&) {
       // The parent finds no row: it reports the run as ended without its summary.
@@ -273,14 +291,6 @@ void finish(Child& c, const std::string& dir, int wait_status) {
   }
   row.directory = dir;
   c.result = std::move(row);
-}
-
-int cores_available() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 // Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
@@ -353,6 +363,7 @@ int run_study(const Arguments& args, const char* version) {
     Terminal term;
     RunExtras extras;
     extras.html = args.html;
+    extras.threads = run_threads(args, 1);
     extras.version = version;
     const int run_status = run_program(term, extras);
     term.flush();
@@ -365,6 +376,7 @@ int run_study(const Arguments& args, const char* version) {
     row.directory = ".";
     RunExtras extras;
     extras.html = args.html;
+    extras.threads = run_threads(args, 1);
     extras.version = version;
     extras.row = &row;
     status = run_program(term, extras);
@@ -380,6 +392,7 @@ int run_study(const Arguments& args, const char* version) {
     const std::size_t n = args.dirs.size();
     const bool own_console = n == 1;
     const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+    const unsigned threads = run_threads(args, std::min(jobs, n));
     std::vector<Child> children(n);
     std::size_t next = 0;
     std::size_t running = 0;
@@ -387,7 +400,7 @@ int run_study(const Arguments& args, const char* version) {
     try {
       while (shown < n) {
         while (running < jobs && next < n) {
-          start(children[next], args.dirs[next], args.html, version, own_console);
+          start(children[next], args.dirs[next], args.html, threads, version, own_console);
           ++next;
           ++running;
         }

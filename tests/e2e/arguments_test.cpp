@@ -34,6 +34,12 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
       {{"-j", "two", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not 'two'\n"},
       {{"-j", "2x", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not '2x'\n"},
       {{"a", "-j"}, 2, "", "dv98: -j needs a number of runs (try dv98 --help)\n"},
+      {{"-t", "2", "--threads", "3", "a"}, 2, "",
+       "dv98: option --threads given twice (try dv98 --help)\n"},
+      {{"--threads", "0"}, 2, "",
+       "dv98: --threads needs a whole number of threads of at least 1, not '0'\n"},
+      {{"-t", "-1"}, 2, "", "dv98: -t needs a whole number of threads of at least 1, not '-1'\n"},
+      {{"-t"}, 2, "", "dv98: -t needs a number of threads (try dv98 --help)\n"},
       {{"--summary", "s.txt", "a"}, 2, "",
        "dv98: summary file 's.txt' has an unknown ending: use .csv, .json or .html\n"},
       {{"a", "--summary"}, 2, "", "dv98: --summary needs a file name (try dv98 --help)\n"},
@@ -69,8 +75,8 @@ TEST(E2eArguments, HelpNamesTheFilesAndTheStatuses) {
   RunDir dir;
   const RunResult r = dir.run({"--help"});
   ASSERT_EQ(r.status, 0);
-  for (const char* word : {"nephel_options.txt", "deciview24.dat", "--html", "--version", "0 ", "1 ",
-                           "2 "}) {
+  for (const char* word : {"nephel_options.txt", "deciview24.dat", "--html", "--version",
+                           "--threads", "0 ", "1 ", "2 "}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

@@ -192,6 +192,7 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
          };
        }),
        false},
+      // The size is right, but the records no longer stand where one length puts them.
       {"a longer line and LF ends that make up for it", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
            if (i == 9) l.append("  ");
@@ -200,7 +201,7 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
            if (i == 10 || i == 11) eol.assign(1, '\n');
          };
        }),
-       true},
+       false},
       {"a last line without its end",
        with([](Shape& s) { s.tail = record(2016, 9, 1, 301.0, 4000.0, 0.5); }), false},
       {"receptors with different dates on one day", with([](Shape& s) {

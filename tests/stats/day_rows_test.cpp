@@ -221,7 +221,7 @@ TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
       }
     }
     DayRowStats rows(0.5);
-    LoadPlan plan{0U, 1, &rows};
+    const LoadPlan plan = LoadPlan::day_rows(1, rows);
     const InputFile in = read_input_text(text, "test", plan, true);
     EXPECT_EQ(in.rows_given, c.given);
     EXPECT_EQ(in.analysed_values.empty(), c.given);

@@ -6,7 +6,7 @@
 //   DV98_FAULT=write:K       the K-th write fails with ENOSPC (once)
 //   DV98_FAULT=close:K       the K-th close of a file opened for writing fails with ENOSPC
 //                            (the file is closed all the same, as close does)
-//   DV98_FAULT=read:K        the K-th read fails with EIO (once)
+//   DV98_FAULT=read:K        the K-th read (read or pread) fails with EIO (once)
 //   DV98_FAULT=read-from:K   the K-th read and every later one fail with EIO (a dead disk)
 //   DV98_FAULT=touch:K       before the K-th read, DV98_FAULT_APPEND is appended to the file
 //   DV98_FAULT_SHORT=N       every write moves at most N bytes
@@ -19,6 +19,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -47,7 +49,8 @@ bool for_writing[kMaxFd];  // ... opened for writing
 char names[kMaxFd][kNameCap];
 long writes = 0;
 long closes = 0;
-long reads = 0;
+// Reads may come from several threads of the run at once.
+std::atomic<long> reads{0};
 
 bool starts_with(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -78,6 +81,9 @@ const Config& cfg() {
   return config;
 }
 
+// The settings are read once, at load, before the run has threads.
+__attribute__((constructor)) void load_config() { cfg(); }
+
 long sys_open(const char* path, int flags, mode_t mode) {
   return ::syscall(SYS_openat, AT_FDCWD, path, flags, mode);
 }
@@ -96,10 +102,15 @@ void log_fault(const char* what, int fd) {
   if (cfg().log != nullptr) {
     const long l = sys_open(cfg().log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (l >= 0) {
-      write_all(static_cast<int>(l), what, std::strlen(what));
-      write_all(static_cast<int>(l), " ", 1);
-      write_all(static_cast<int>(l), names[fd], std::strlen(names[fd]));
-      write_all(static_cast<int>(l), "\n", 1);
+      // One write for the line: threads that fail reads at once do not mix their lines.
+      char line[kNameCap + 32];
+      std::size_t n = 0;
+      for (const char* part : {what, " ", static_cast<const char*>(names[fd]), "\n"}) {
+        const std::size_t k = std::min(std::strlen(part), sizeof line - n);
+        std::memcpy(line + n, part, k);
+        n += k;
+      }
+      write_all(static_cast<int>(l), line, n);
       ::syscall(SYS_close, l);
     }
   }
@@ -187,25 +198,48 @@ int close(int fd) {
   return result(r);
 }
 
-ssize_t read(int fd, void* buf, size_t n) {
-  if (counts(fd)) {
-    const Config& c = cfg();
-    ++reads;
-    if ((c.op == Op::kRead && reads == c.at) || (c.op == Op::kReadFrom && reads >= c.at)) {
-      log_fault("read", fd);
-      errno = EIO;
-      return -1;
-    }
-    if (c.op == Op::kTouch && reads == c.at && c.append != nullptr) {
-      log_fault("touch", fd);
-      const long w = sys_open(names[fd], O_WRONLY | O_APPEND | O_CLOEXEC, 0);
-      if (w >= 0) {
-        write_all(static_cast<int>(w), c.append, std::strlen(c.append));
-        ::syscall(SYS_close, w);
-      }
+}  // extern "C"
+
+namespace {
+
+// Before a read of a counted file: false, with errno set, where the read is to fail.
+bool read_goes_ahead(int fd) {
+  if (!counts(fd)) return true;
+  const Config& c = cfg();
+  const long k = ++reads;
+  if ((c.op == Op::kRead && k == c.at) || (c.op == Op::kReadFrom && k >= c.at)) {
+    log_fault("read", fd);
+    errno = EIO;
+    return false;
+  }
+  if (c.op == Op::kTouch && k == c.at && c.append != nullptr) {
+    log_fault("touch", fd);
+    const long w = sys_open(names[fd], O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+    if (w >= 0) {
+      write_all(static_cast<int>(w), c.append, std::strlen(c.append));
+      ::syscall(SYS_close, w);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buf, size_t n) {
+  if (!read_goes_ahead(fd)) return -1;
   return ::syscall(SYS_read, fd, buf, n);
+}
+
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+  if (!read_goes_ahead(fd)) return -1;
+  return ::syscall(SYS_pread64, fd, buf, n, offset);
+}
+
+ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
+  if (!read_goes_ahead(fd)) return -1;
+  return ::syscall(SYS_pread64, fd, buf, n, offset);
 }
 
 }  // extern "C"
