@@ -31,24 +31,29 @@ void parallel_in_order(unsigned threads, std::size_t n, std::size_t slots, Make&
     return;
   }
   std::mutex m;
-  std::condition_variable cv;
+  // By slot: where the maker of the slot's next index waits for its take of the one before.
+  // Only that maker is woken when a take frees the slot.
+  std::vector<std::condition_variable> freed(slots);
   std::size_t taken = 0;                  // the next index to take
   std::vector<std::size_t> made(slots, 0);  // by slot: 1 + the index made there, 0 for none
   bool taking = false;
   bool failed = false;
+  auto fail = [&] {
+    failed = true;
+    for (std::condition_variable& cv : freed) cv.notify_all();
+  };
   parallel_for(threads, n, [&](std::size_t i) {
     const std::size_t slot = i % slots;
     {
       std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return failed || i < taken + slots; });
+      freed[slot].wait(lock, [&] { return failed || i < taken + slots; });
       if (failed) return;
     }
     try {
       make(i, slot);
     } catch (...) {
       const std::lock_guard<std::mutex> lock(m);
-      failed = true;
-      cv.notify_all();
+      fail();
       throw;
     }
     std::unique_lock<std::mutex> lock(m);
@@ -63,13 +68,12 @@ void parallel_in_order(unsigned threads, std::size_t n, std::size_t slots, Make&
       } catch (...) {
         lock.lock();
         taking = false;
-        failed = true;
-        cv.notify_all();
+        fail();
         throw;
       }
       lock.lock();
       ++taken;
-      cv.notify_all();
+      freed[j % slots].notify_all();
     }
     taking = false;
   });

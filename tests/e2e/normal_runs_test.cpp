@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,11 +227,23 @@ Files file_set(const std::string& options, const std::string& input, const std::
 }
 
 
+// The run at every thread count of thread_counts(), each in a fresh directory: every one
+// must end as the first does, which is returned.
 RunResult run_with(const std::string& options, const std::string& input) {
-  RunDir dir;
-  dir.write("nephel_options.txt", options);
-  dir.write("deciview24.dat", input);
-  return dir.run();
+  std::optional<RunResult> first;
+  for (const ThreadCount& t : thread_counts()) {
+    SCOPED_TRACE(t.label);
+    RunDir dir;
+    dir.write("nephel_options.txt", options);
+    dir.write("deciview24.dat", input);
+    RunResult r = dir.run(t.args);
+    if (first) {
+      expect_same_run(r, *first);
+    } else {
+      first = std::move(r);
+    }
+  }
+  return *first;
 }
 
 Lines split_crlf(const std::string& s) {

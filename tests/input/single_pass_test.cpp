@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,20 @@ void expect_same(const InputFile& a, const InputFile& b) {
   }
 }
 
+// Each plan at 1, 2, 3 and 7 threads. The single pass reads a file of d days in at least
+// min(d, 4 * threads) blocks of whole day rows, so that even these small files are cut into
+// blocks read at once, each edge between two day rows.
+std::vector<LoadPlan> plans_at_thread_counts(std::initializer_list<LoadPlan> plans) {
+  std::vector<LoadPlan> out;
+  for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+    for (LoadPlan p : plans) {
+      p.threads = threads;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
 TEST(SinglePass, GivesWhatTheTwoPassesGive) {
   struct Case {
     const char* what;
@@ -224,11 +239,75 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
          };
        }),
        false},
+      // Records 5 and 6 stand on either side of the edge between the second and third day
+      // rows, where the blocks meet. Each case keeps the file's size, so that only the
+      // records at their places tell it from the usual file.
+      {"a line cut at a block edge, the next one longer", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 5) l.resize(116);
+           if (i == 6) l += " ";
+         };
+       }),
+       false},
+      // The CR ends one block and the LF opens the next, as the usual line end.
+      {"a CR LF split across a block edge", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 6) l = "\n" + l;
+         };
+         s.end = [](int i, std::string& eol) {
+           if (i == 5) eol = "\r";
+         };
+       }),
+       true},
+      {"an LF line end moved across a block edge", with([](Shape& s) {
+         s.eol.assign(1, '\n');
+         s.edit = [](int i, std::string& l) {
+           if (i == 6) l = "\n" + l.substr(0, 116);
+         };
+         s.end = [](int i, std::string& eol) {
+           if (i == 5) eol = "";
+         };
+       }),
+       false},
+      {"an end-of-file byte opening a block", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 6) l[0] = '\x1A';
+         };
+       }),
+       false},
+      {"a blank line opening a block", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 6) l.assign(l.size(), ' ');
+         };
+       }),
+       false},
+      {"the last record of a block out of turn", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 8) l.replace(13, 8, "       2");
+         };
+       }),
+       false},
+      {"receptors that move in later blocks", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 5) l.replace(22, 10, "   999.000");
+           if (i == 10) l.replace(32, 10, "     1.500");
+           if (i == 11) l.replace(22, 10, "   999.000");
+         };
+       }),
+       true},
+      {"a file of fewer day rows than blocks", with([](Shape& s) { s.days = 1; }), true},
+      {"a file of one record", with([](Shape& s) {
+         s.days = 1;
+         s.receptors = 1;
+         s.count = "     1";
+       }),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = input(c.shape);
-    for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}}) {
+    for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}})) {
+      SCOPED_TRACE("threads " + std::to_string(plan.threads));
       InputReader two_passes(text, "test", plan, false);
       InputReader one_pass(text, "test", plan, true);
       two_passes.count();
@@ -268,7 +347,7 @@ TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
   };
   const std::string text = input(shape);
   for (const bool single : {false, true}) {
-    for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}}) {
+    for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}})) {
       SCOPED_TRACE(std::string(single ? "single pass" : "two passes") + ", analysed column " +
                    std::to_string(plan.analysed));
       const InputFile in = read_input_text(text, "test", plan, single);
@@ -288,6 +367,83 @@ TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// A sink that keeps every day row it is given, in the order given.
+class RecordingSink final : public DayRowSink {
+ public:
+  void start(std::int32_t receptors, std::int32_t mdays) override {
+    receptors_ = receptors;
+    mdays_ = mdays;
+  }
+  void add_day(std::size_t d, std::span<const std::int32_t> millionths) override {
+    days.push_back(d);
+    rows.emplace_back(millionths.begin(), millionths.end());
+  }
+  void discard() override {
+    days.clear();
+    rows.clear();
+  }
+  std::int32_t receptors_ = 0;
+  std::int32_t mdays_ = 0;
+  std::vector<std::size_t> days;
+  std::vector<std::vector<std::int32_t>> rows;
+};
+
+// The day rows plan hands the sink every day row once, in day order, at any thread count:
+// the analysed values the two passes give by cell, as counts of millionths. A file whose
+// last block proves it unusual leaves the sink nothing.
+TEST(SinglePass, DayRowsGoToTheSinkInDayOrderAtAnyThreadCount) {
+  for (const bool usual : {true, false}) {
+    Shape shape;
+    shape.days = 40;
+    if (!usual) {
+      shape.edit = [](int i, std::string& l) {
+        if (i == 119) l.replace(47, 10, " -0.000000");  // the last record's total
+      };
+    }
+    const std::string text = input(shape);
+    const InputFile two = read_input_text(text, "test", LoadPlan{0U, 1}, false);
+    for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+      SCOPED_TRACE(std::string(usual ? "usual" : "unusual") + ", threads " +
+                   std::to_string(threads));
+      RecordingSink sink;
+      const InputFile in =
+          read_input_text(text, "test", LoadPlan::day_rows(1, sink, threads), true);
+      EXPECT_EQ(in.rows_given, usual);
+      if (!usual) {
+        EXPECT_TRUE(sink.days.empty());
+        EXPECT_EQ(in.analysed_values.size(), two.analysed_values.size());
+        continue;
+      }
+      ASSERT_EQ(sink.days.size(), 40U);
+      for (std::size_t d = 0; d < 40; ++d) {
+        EXPECT_EQ(sink.days[d], d);
+        ASSERT_EQ(sink.rows[d].size(), 3U);
+        for (std::size_t p = 0; p < 3; ++p) {
+          EXPECT_EQ(sink.rows[d][p] / 1e6, two.analysed_values[p * 40 + d]) << d << " " << p;
+        }
+      }
+    }
+  }
+}
+
+// A day rows plan with a value column, or without its sink, is refused: the plan that keeps
+// the tables must be named for it.
+TEST(SinglePass, TheDayRowsPlanKeepsNoValueColumn) {
+  RecordingSink sink;
+  LoadPlan plan = LoadPlan::day_rows(1, sink);
+  plan.columns = 1U;
+  EXPECT_THROW(InputReader("x", plan), std::invalid_argument);
+  plan = LoadPlan::day_rows(1, sink);
+  plan.rows = nullptr;
+  EXPECT_THROW(InputReader("x", plan), std::invalid_argument);
 }
 
 }  // namespace

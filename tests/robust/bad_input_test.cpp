@@ -901,11 +901,24 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class BadInput : public ::testing::TestWithParam<Row> {};
 
+// One row's run at one thread count: every count must meet the row's expectations, and end
+// as the first count's run did (returned through `first`).
+void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResult>& first);
+
 TEST_P(BadInput, ConsoleStatusAndFiles) {
   const Row& row = GetParam();
   if (row.needs_non_root && ::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not stop root from reading the file";
   }
+  std::optional<RunResult> first;
+  for (const ThreadCount& t : thread_counts()) {
+    SCOPED_TRACE(t.label);
+    check_row(row, t, first);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResult>& first) {
   RunDir parent;
   std::optional<RunDir> dir_holder;
   {
@@ -926,9 +939,14 @@ TEST_P(BadInput, ConsoleStatusAndFiles) {
   }
   if (row.prepare != nullptr) {
     row.prepare(dir);
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
   }
-  const RunResult r = dir.run({}, row.child_setup);
+  const RunResult r = dir.run(threads.args, row.child_setup);
+  if (first) {
+    expect_same_run(r, *first);
+  } else {
+    first = r;
+  }
 
   EXPECT_EQ(r.status, row.status);
   if (row.out_max) {

@@ -107,6 +107,14 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> old_;
 };
 
+// Every run of the sweeps reads, computes and writes on several threads: a fault must end the
+// run soundly whichever thread meets it.
+std::vector<std::string> run_args(const RunSetup& s) {
+  std::vector<std::string> args = {"--threads", "4"};
+  if (s.html) args.push_back("--html");
+  return args;
+}
+
 // A hung run ends by SIGALRM and shows as status 128 + 14.
 void time_limit() { ::alarm(60); }
 
@@ -141,7 +149,7 @@ Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, 
   Faulted f;
   {
     const ScopedEnv env(all);
-    f.r = dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{},
+    f.r = dir.run(run_args(s),
                   time_limit);
   }
   try {
@@ -157,7 +165,7 @@ RunResult clean_run(const RunSetup& s) {
   dir.write("deciview24.dat", *s.input);
   // The page shows the input's time: every run of a sweep sees the same one.
   stamp_input(dir);
-  return dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
+  return dir.run(run_args(s));
 }
 
 // The report's title block: its first five records.

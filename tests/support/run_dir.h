@@ -48,6 +48,17 @@ using Files = std::map<std::string, std::string>;  // file name -> bytes
 // Expects the working directory after the run to hold exactly these files, byte for byte.
 void expect_files(const RunResult& r, const Files& expected);
 
+// The thread counts every whole-run table runs at, as arguments: --threads 1, 2, 3 and 7, and
+// none (the default, the process's cores); the label of each for a trace.
+struct ThreadCount {
+  std::vector<std::string> args;
+  std::string label;
+};
+const std::vector<ThreadCount>& thread_counts();
+
+// Expects a run to have ended as another did: status, console, standard error and every file.
+void expect_same_run(const RunResult& r, const RunResult& expected);
+
 // Whether a command is on PATH.
 bool on_path(const std::string& tool);
 

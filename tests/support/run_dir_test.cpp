@@ -142,6 +142,22 @@ void expect_files(const RunResult& r, const Files& expected) {
   }
 }
 
+const std::vector<ThreadCount>& thread_counts() {
+  static const std::vector<ThreadCount> counts = {{{"--threads", "1"}, "threads 1"},
+                                                  {{"--threads", "2"}, "threads 2"},
+                                                  {{"-t", "3"}, "threads 3"},
+                                                  {{"--threads", "7"}, "threads 7"},
+                                                  {{}, "default threads"}};
+  return counts;
+}
+
+void expect_same_run(const RunResult& r, const RunResult& expected) {
+  EXPECT_EQ(r.status, expected.status);
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_EQ(r.err, expected.err);
+  expect_files(r, expected.files);
+}
+
 bool on_path(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
