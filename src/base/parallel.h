@@ -2,7 +2,8 @@
 // in [0, n), on up to `threads` threads (the calling thread among them), and returns when all
 // calls have ended. Calls take their indices in increasing order from a shared counter, so
 // early indices start first. When calls throw, the exception of the lowest index that threw
-// is rethrown once all have ended; indices not yet taken are skipped after a throw.
+// is rethrown once all have ended; indices not yet taken are skipped after a throw. Where the
+// system cannot start as many threads, the calls run on those it started.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,8 +50,14 @@ void parallel_for(unsigned threads, std::size_t n, Fn&& fn) {
   const std::size_t helpers = std::min<std::size_t>(threads, n) - 1;
   {
     std::vector<std::jthread> pool;
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    try {
+      pool.reserve(helpers);
+      for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // A thread the system cannot start (its stack is memory too): the work goes to the
+      // threads that started, the calling one at least, with the same results.
+    } catch (const std::bad_alloc&) {
+    }
     work();
   }  // the jthreads join here
   if (first) std::rethrow_exception(first);

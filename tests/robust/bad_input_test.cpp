@@ -1125,6 +1125,28 @@ TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, base_until_stats() + kComplete);
   }
+  // A run that asks for more threads than the limit has room for their stacks (a usual file
+  // of 300 day rows, read in as many blocks): the work goes to the threads that start, and
+  // the run ends as it does on one thread.
+  {
+    std::string usual = "RS.DAT\nT1\nT2\nT3\n     2\n";
+    for (int d = 1; d <= 300; ++d) {
+      for (int p = 1; p <= 2; ++p) {
+        usual += rec("1990", std::to_string(d), std::to_string(p), "1.000", "2.000",
+                     with_total("0." + std::to_string(100000 + d % 97 * 1000))) +
+                 "\n";
+      }
+    }
+    RunDir one;
+    one.write("nephel_options.txt", kBaseOptions);
+    one.write("deciview24.dat", usual);
+    const RunResult expected = one.run({"--threads", "1"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    RunDir dir;
+    dir.write("nephel_options.txt", kBaseOptions);
+    dir.write("deciview24.dat", usual);
+    expect_same_run(dir.run({"--threads", "64"}, limit_address_space), expected);
+  }
   // With the QA tables every value column is kept: 2 million records need some 72 MB.
   RunDir dir;
   std::string input = "BIG.DAT\nT1\nT2\nT3\n     1\n";
