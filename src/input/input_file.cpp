@@ -386,7 +386,7 @@ struct Move {
   ValueCode y;
 };
 
-// Bytes of the usual file that one block of day rows holds at most, unless a single day row
+// Bytes of the usual file that one block of records holds at most, unless a single record
 // is longer; and the blocks each thread has, at least, so that the threads share the work
 // evenly also in a short file.
 constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 18U;
@@ -400,9 +400,10 @@ constexpr std::uint64_t kBlocksPerThread = 4;
 // receptor 1 at each one. With `rows`, the analysed values go there day row by day row
 // instead of by cell.
 //
-// The file is read in blocks of whole day rows, each at the offset the layout gives it, and
-// the blocks are read and stored on the plan's threads at once: every record has its own
-// slot. The rows go to the sink in day order. A receptor that moves is rare: the records
+// The file is read in blocks of records, each at the offset the layout gives it, and the
+// blocks are read and stored on the plan's threads at once: every record has its own slot.
+// The blocks are then taken in file order, one at a time: the dates a block shares with the
+// records before it are checked there, and the rows go to the sink in day order. A receptor that moves is rare: the records
 // whose coordinates differ from its first record's are gathered by block, and its coordinates
 // are set in day order once every block is read.
 void load_regular(const InputSource& source, const RegularLayout& layout, const std::string& name,
@@ -417,7 +418,6 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   const PlainLineReader read_plain_line = plain_line_reader();
   const std::int32_t receptors = t.maxrecpt;  // every number 1..nrecpt has its records
   const auto mdays = static_cast<std::size_t>(t.mdays);
-  const std::uint64_t row_bytes = static_cast<std::uint64_t>(receptors) * layout.length;
   SharedCodes shared(t);
 
   // The first day row: the coordinate text (columns 23-42) and codes of each receptor's
@@ -453,95 +453,125 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     }
   }
 
-  // The blocks: days [b * block_days, (b + 1) * block_days).
+  // The blocks: records [b * block_records, (b + 1) * block_records), record i being day
+  // position i / receptors of receptor position i % receptors.
   const unsigned threads = std::max(1U, plan.threads);
-  const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / row_bytes);
-  const std::uint64_t by_threads =
-      std::max<std::uint64_t>(1, (mdays + threads * kBlocksPerThread - 1) /
-                                     (threads * kBlocksPerThread));
-  const auto block_days = static_cast<std::size_t>(std::min(by_size, by_threads));
-  const std::size_t blocks = (mdays + block_days - 1) / block_days;
+  const std::uint64_t records = layout.records;
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
+  const std::uint64_t by_threads = std::max<std::uint64_t>(
+      1, (records + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
+  const std::uint64_t block_records = std::min(by_size, by_threads);
+  const auto blocks = static_cast<std::size_t>((records + block_records - 1) / block_records);
   const std::size_t slots = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
+  // What a block leaves for its taking: the analysed values of its records (for the sink),
+  // and, where the dates are kept by day position, the date of its first record when that is
+  // not receptor 1's (its day's date then stands in an earlier block), and the date of its
+  // last record of receptor 1.
   struct Slot {
     BlockBuffer bytes;
-    std::vector<std::int32_t> day_rows;  // by_rows: (d - first day) * receptors + p
+    std::vector<std::int32_t> values;
+    bool first_needs_day = false;
+    Date first;
+    bool has_day = false;
+    Date last_day;
   };
   std::vector<Slot> slot;
   slot.reserve(slots);
   for (std::size_t k = 0; k < slots; ++k) {
-    slot.push_back({BlockBuffer(static_cast<std::size_t>(block_days * row_bytes)),
-                    std::vector<std::int32_t>(by_rows ? block_days * static_cast<std::size_t>(receptors)
-                                                      : 0)});
+    slot.push_back({BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
+                    std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
+                    false, Date{}, false, Date{}});
   }
   std::vector<std::vector<Move>> moves(blocks);
   // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
-  const std::uint64_t move_limit = std::max<std::uint64_t>(1U << 16U, layout.records / 8);
+  const std::uint64_t move_limit = std::max<std::uint64_t>(1U << 16U, records / 8);
   std::atomic<std::uint64_t> moved{0};
   if (by_rows) rows->start(receptors, t.mdays);
 
   auto make = [&](std::size_t b, std::size_t k) {
-    const std::size_t d0 = b * block_days;
-    const std::size_t d1 = std::min(mdays, d0 + block_days);
-    const char* bytes = slot[k].bytes.read(source, layout.at + d0 * row_bytes,
-                                           static_cast<std::size_t>((d1 - d0) * row_bytes));
-    std::int32_t* day_row = slot[k].day_rows.data();
+    const std::uint64_t i0 = b * block_records;
+    const std::uint64_t i1 = std::min(records, i0 + block_records);
+    Slot& out = slot[k];
+    const char* bytes = out.bytes.read(source, layout.at + i0 * layout.length,
+                                       static_cast<std::size_t>((i1 - i0) * layout.length));
+    const auto n = static_cast<std::uint64_t>(receptors);
+    const std::size_t days = mdays;
+    auto d = static_cast<std::size_t>(i0 / n);
+    auto p = static_cast<std::int32_t>(i0 % n);
+    out.first_needs_day = by_day && p != 0;
+    out.has_day = false;
     PlainLine plain;
     PlainLine place;
     std::vector<Move>& moved_here = moves[b];
-    for (std::size_t d = d0; d < d1; ++d) {
-      std::int32_t day_year = 0;
-      std::int32_t day_number = 0;
-      for (std::int32_t p = 0; p < receptors; ++p) {
-        const char* text = bytes;
-        bytes += layout.length;
-        if (!layout.ends_right(text) || !read_plain_line(text, converted, plain) ||
-            plain.recpt != p + 1) {
-          throw NotRegular{};
-        }
-        if (d == 0 && p == 0) {
-          in.first_day = plain.day;
-          in.first_recpt = plain.recpt;
-        }
-        const std::size_t s = static_cast<std::size_t>(p) * mdays + d;
-        if (!by_day) {
-          ValueCode code[kSlotFields];
-          shared.codes(plain, columns, code);
-          t.store_record(s, shared.date(plain.year, plain.day), code);
-        } else if (p == 0) {
-          day_year = plain.year;
-          day_number = plain.day;
+    std::int32_t* values = out.values.data();
+    for (std::uint64_t i = i0; i < i1; ++i) {
+      const char* text = bytes;
+      bytes += layout.length;
+      if (!layout.ends_right(text) || !read_plain_line(text, converted, plain) ||
+          plain.recpt != p + 1) {
+        throw NotRegular{};
+      }
+      if (i == 0) {
+        in.first_day = plain.day;
+        in.first_recpt = plain.recpt;
+      }
+      const std::size_t s = static_cast<std::size_t>(p) * days + d;
+      if (!by_day) {
+        ValueCode code[kSlotFields];
+        shared.codes(plain, columns, code);
+        t.store_record(s, shared.date(plain.year, plain.day), code);
+      } else {
+        const Date date{plain.year, plain.day};
+        if (i == i0) out.first = date;
+        if (p == 0) {
+          out.has_day = true;
+          out.last_day = date;
           t.store_day_date(d, shared.date(plain.year, plain.day));
-        } else if (plain.year != day_year || plain.day != day_number) {
+        } else if (!(date == (out.has_day ? out.last_day : out.first))) {
           throw NotRegular{};
         }
-        const auto pp = static_cast<std::size_t>(p);
-        if (d > 0 && std::memcmp(text + kPlaceAt, first_place.data() + pp * kPlaceWidth,
-                                 kPlaceWidth) != 0) {
-          read_plain_line(text, kCoordinateFields, place);  // the same plain line
-          const ValueCode x = shared.code(place, kFieldX);
-          const ValueCode y = shared.code(place, kFieldY);
-          if (x != first_x[pp] || y != first_y[pp]) {
-            if (moved.fetch_add(1, std::memory_order_relaxed) >= move_limit) throw NotRegular{};
-            moved_here.push_back({p, static_cast<std::int32_t>(d), x, y});
-          }
+      }
+      const auto pp = static_cast<std::size_t>(p);
+      if (d > 0 && std::memcmp(text + kPlaceAt, first_place.data() + pp * kPlaceWidth,
+                               kPlaceWidth) != 0) {
+        read_plain_line(text, kCoordinateFields, place);  // the same plain line
+        const ValueCode x = shared.code(place, kFieldX);
+        const ValueCode y = shared.code(place, kFieldY);
+        if (x != first_x[pp] || y != first_y[pp]) {
+          if (moved.fetch_add(1, std::memory_order_relaxed) >= move_limit) throw NotRegular{};
+          moved_here.push_back({p, static_cast<std::int32_t>(d), x, y});
         }
-        if (by_rows) {
-          // The sink takes plain values only: a -0.0 sends the file the usual way.
-          if (negative_zero(plain, analysed)) throw NotRegular{};
-          day_row[(d - d0) * static_cast<std::size_t>(receptors) + pp] = plain.units[analysed];
-        } else if (analysed >= 0) {
-          in.analysed_values[s] = plain_value(plain, analysed);
-        }
+      }
+      if (by_rows) {
+        // The sink takes plain values only: a -0.0 sends the file the usual way.
+        if (negative_zero(plain, analysed)) throw NotRegular{};
+        *values++ = plain.units[analysed];
+      } else if (analysed >= 0) {
+        in.analysed_values[s] = plain_value(plain, analysed);
+      }
+      if (++p == receptors) {
+        p = 0;
+        ++d;
       }
     }
   };
+  // In block order: the dates a block shares with the day rows before it, and the day rows
+  // for the sink, each given once its last record is in.
+  std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(receptors) : 0);
+  Date day_date;  // of receptor 1 on the day of the last block taken
   auto take = [&](std::size_t b, std::size_t k) {
+    const Slot& in_slot = slot[k];
+    if (in_slot.first_needs_day && !(in_slot.first == day_date)) throw NotRegular{};
+    if (in_slot.has_day) day_date = in_slot.last_day;
     if (!by_rows) return;
-    const std::size_t d0 = b * block_days;
-    const std::size_t d1 = std::min(mdays, d0 + block_days);
-    const auto n = static_cast<std::size_t>(receptors);
-    for (std::size_t d = d0; d < d1; ++d) {
-      rows->add_day(d, std::span<const std::int32_t>(slot[k].day_rows.data() + (d - d0) * n, n));
+    const std::uint64_t i0 = b * block_records;
+    const std::uint64_t i1 = std::min(records, i0 + block_records);
+    const auto n = static_cast<std::uint64_t>(receptors);
+    const std::int32_t* values = in_slot.values.data();
+    for (std::uint64_t i = i0; i < i1; ++i) {
+      const auto p = static_cast<std::size_t>(i % n);
+      day_row[p] = *values++;
+      if (p + 1 == n) rows->add_day(static_cast<std::size_t>(i / n), day_row);
     }
   };
   parallel_in_order(threads, blocks, slots, make, take);

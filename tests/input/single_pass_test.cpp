@@ -119,9 +119,9 @@ void expect_same(const InputFile& a, const InputFile& b) {
   }
 }
 
-// Each plan at 1, 2, 3 and 7 threads. The single pass reads a file of d days in at least
-// min(d, 4 * threads) blocks of whole day rows, so that even these small files are cut into
-// blocks read at once, each edge between two day rows.
+// Each plan at 1, 2, 3 and 7 threads. The single pass reads a file of n records in at least
+// min(n, 4 * threads) blocks, so that even these small files are cut into blocks read at
+// once: at 1 thread each block a day row, at 2 threads two records, at 3 and 7 one.
 std::vector<LoadPlan> plans_at_thread_counts(std::initializer_list<LoadPlan> plans) {
   std::vector<LoadPlan> out;
   for (const unsigned threads : {1U, 2U, 3U, 7U}) {
@@ -240,7 +240,7 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
        }),
        false},
       // Records 5 and 6 stand on either side of the edge between the second and third day
-      // rows, where the blocks meet. Each case keeps the file's size, so that only the
+      // rows, where blocks meet at every thread count. Each case keeps the file's size, so that only the
       // records at their places tell it from the usual file.
       {"a line cut at a block edge, the next one longer", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
@@ -295,7 +295,15 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
          };
        }),
        true},
-      {"a file of fewer day rows than blocks", with([](Shape& s) { s.days = 1; }), true},
+      // At 2 threads, record 4 opens a block whose day's receptor 1 stands in the block
+      // before; at 3 and 7 threads, every record is a block of its own.
+      {"receptor 2 with another date than receptor 1's, opening a block", with([](Shape& s) {
+         s.edit = [](int i, std::string& l) {
+           if (i == 4) l.replace(4, 6, "    77");
+         };
+       }),
+       true, false},
+      {"a file of fewer records than blocks", with([](Shape& s) { s.days = 1; }), true},
       {"a file of one record", with([](Shape& s) {
          s.days = 1;
          s.receptors = 1;
