@@ -391,6 +391,9 @@ struct Move {
 // evenly also in a short file.
 constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 18U;
 constexpr std::uint64_t kBlocksPerThread = 4;
+// The most threads the reading takes, whatever the plan allows: each has its blocks' buffers,
+// and beyond this many the reading is bound by the copying of the bytes, not by the threads.
+constexpr unsigned kMostThreads = 256;
 
 // The loading of the single pass, once the header is read: every record must be a plain
 // line of the layout's length, and the receptor numbers must run 1..nrecpt over and over, so
@@ -455,7 +458,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
 
   // The blocks: records [b * block_records, (b + 1) * block_records), record i being day
   // position i / receptors of receptor position i % receptors.
-  const unsigned threads = std::max(1U, plan.threads);
+  const unsigned threads = std::clamp(plan.threads, 1U, kMostThreads);
   const std::uint64_t records = layout.records;
   const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
   const std::uint64_t by_threads = std::max<std::uint64_t>(
