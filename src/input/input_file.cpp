@@ -654,6 +654,9 @@ DayRowSink* day_row_sink(const LoadPlan& plan) {
 bool try_single_pass(InputSource& source, const std::string& name, const LoadPlan& plan,
                      InputFile& in) {
   DayRowSink* rows = day_row_sink(plan);
+  // An input that is not a regular file (a FIFO) has no size to tell its layout, and cannot
+  // be read at offsets: it goes the usual way, sequentially, before anything of it is read.
+  if (source.size() == 0) return false;
   try {
     LineSource lines = source.lines();
     if (single_pass(source, lines, source.size(), name, plan, rows, in)) return true;

@@ -10,10 +10,14 @@
 
 namespace dv98 {
 
-inline LoadPlan run_loading_plan(const RunOptions& opt, DayRowSink& rows, unsigned threads) {
+// `html`: the run also writes the page, which changes nothing here: the page takes its values
+// from the statistics, and the key records' species from the input file itself.
+inline LoadPlan run_loading_plan(const RunOptions& opt, bool html, DayRowSink& rows,
+                                 unsigned threads) {
+  static_cast<void>(html);
   if (opt.qa()) return LoadPlan::tables(Tables::kAllColumns, opt.ispec, threads);
   // Without the QA tables, the files read no value column from the tables: the Method 1 file
-  // takes each day's value from Method 1, and the page and the report take theirs from the
+  // takes each day's value from Method 1, and the report takes its values from the
   // statistics. A file that needed one would need the tables plan.
   static_assert(kMethod1FileColumns == 0,
                 "the Method 1 file reads a value column: the run without QA tables must name "

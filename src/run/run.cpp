@@ -110,7 +110,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const bool whole_tables = opt.qa();
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
   DayRowStats rows(opt.threshold);
-  const LoadPlan plan = run_loading_plan(opt, rows, extras.threads);
+  const LoadPlan plan = run_loading_plan(opt, extras.html, rows, extras.threads);
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
