@@ -35,10 +35,51 @@ std::string header_text(std::string_view line) {
   return s;
 }
 
+// The message of an invalid character met in field `f` of line `line_no`, at `offset`.
+std::string invalid_character(const std::string& name, std::int64_t line_no, const FieldLayout& f,
+                              std::size_t offset, unsigned char c) {
+  const int col = f.first + static_cast<int>(offset);
+  return name + ": line " + std::to_string(line_no) + ", column " + std::to_string(col) + " (" +
+         f.name + ", columns " + std::to_string(f.first) + "-" +
+         std::to_string(f.first + f.width - 1) + "): invalid character " + describe_byte(c) +
+         ", read as the digit 0";
+}
+
+// Invalid characters of a block read apart from the others, with line numbers within the
+// block: the first few as met, and their number. Their messages are made once the block's
+// place among the others is known.
+struct BlockWarnings {
+  struct Met {
+    std::int64_t line;
+    const FieldLayout* field;
+    std::size_t offset;
+    unsigned char c;
+  };
+  std::vector<Met> first;
+  std::int64_t total = 0;
+  void add(std::int64_t line, const FieldLayout& f, std::size_t offset, unsigned char c) {
+    if (first.size() < static_cast<std::size_t>(kPrintedInvalid)) first.push_back({line, &f, offset, c});
+    ++total;
+  }
+  void clear() {
+    first.clear();
+    total = 0;
+  }
+  // Into `out`, the block's lines numbered from `lines_before` + 1.
+  void give(const std::string& name, std::int64_t lines_before, PendingWarnings& out) const {
+    for (const Met& m : first) {
+      if (out.first.size() >= static_cast<std::size_t>(kPrintedInvalid)) break;
+      out.first.push_back(invalid_character(name, lines_before + m.line, *m.field, m.offset, m.c));
+    }
+    out.total += total;
+  }
+};
+
 class FieldReader {
  public:
   FieldReader(std::string name, PendingWarnings* warnings)
       : name_(std::move(name)), warnings_(warnings) {}
+  explicit FieldReader(BlockWarnings* block) : block_(block) {}
 
   std::int64_t integer(std::string_view line, std::int64_t line_no, const FieldLayout& f) const {
     std::int64_t v = 0;
@@ -63,16 +104,13 @@ class FieldReader {
 
  private:
   void warn(std::int64_t line_no, const FieldLayout& f, std::size_t offset, unsigned char c) const {
-    if (warnings_ == nullptr) return;
-    const int col = f.first + static_cast<int>(offset);
-    warnings_->add(name_ + ": line " + std::to_string(line_no) + ", column " + std::to_string(col) +
-                   " (" + f.name + ", columns " + std::to_string(f.first) + "-" +
-                   std::to_string(f.first + f.width - 1) + "): invalid character " +
-                   describe_byte(c) + ", read as the digit 0");
+    if (block_ != nullptr) block_->add(line_no, f, offset, c);
+    if (warnings_ != nullptr) warnings_->add(invalid_character(name_, line_no, f, offset, c));
   }
 
   std::string name_;
-  PendingWarnings* warnings_;
+  PendingWarnings* warnings_ = nullptr;
+  BlockWarnings* block_ = nullptr;
 };
 
 // The five header lines; the receptor count's warnings go to `warnings`.
@@ -668,6 +706,168 @@ bool try_single_pass(InputSource& source, const std::string& name, const LoadPla
   return false;
 }
 
+// The counting pass met what only its sequential form reads as it must: an end-of-file
+// byte 0x1A after the header, which ends the file wherever it stands.
+struct SequentialOnly {};
+
+// What the counting pass finds in one block of the file's lines, with line numbers within
+// the block, for the block's place among the others to settle.
+struct CountBlock {
+  std::vector<char> bytes;          // the block's lines as read
+  std::int64_t lines = 0;
+  std::vector<std::int32_t> numbers;  // the receptor number of each line within 1..nrecpt
+  BlockWarnings warnings;           // the year columns
+  std::int64_t blank_lines = 0;
+  std::vector<std::int64_t> first_blank_lines;
+  std::int64_t outside = 0;  // records outside the tables, the blank lines among them
+  std::int64_t outside_low = 0;
+  std::int64_t outside_high = 0;
+  std::size_t last_length = 0;
+};
+
+// The line at p, of `length` bytes up to its LF (or the file's end), as the line source
+// gives it: its CR bytes dropped and only its first kLineCap characters kept.
+std::string_view kept_line(const char* p, std::size_t length, std::string& scratch) {
+  std::size_t n = length;
+  while (n > 0 && p[n - 1] == '\r') --n;
+  const std::size_t window = std::min(n, kLineCap);
+  if (std::memchr(p, '\r', window) == nullptr) return {p, window};
+  scratch.clear();
+  for (std::size_t i = 0; i < n && scratch.size() < kLineCap; ++i) {
+    if (p[i] != '\r') scratch.push_back(p[i]);
+  }
+  return scratch;
+}
+
+// The counting pass on the plan's threads, for a regular file without an end-of-file byte
+// after its header; the same results as count_pass. The file after the header is cut into
+// blocks of bytes; a block's lines are those that start in it, the last one read on past
+// the block's end to its LF. The blocks are counted at once and taken in file order, where
+// their line numbers, warnings, blank lines and counts join those before them. Throws
+// SequentialOnly where an end-of-file byte stands among the lines.
+void count_in_blocks(const InputSource& source, LineSource& src, const std::string& name,
+                     InputFile& in, SlotPlan& slots, bool ends_open, unsigned threads) {
+  src.leave_mark_to_caller();
+  read_header(src, name, in.count_warnings, in.header);
+  if (src.mark_in_lines()) throw SequentialOnly{};
+  const std::uint64_t body = src.position();
+  const std::uint64_t end = source.size();
+  const std::uint64_t bytes = end > body ? end - body : 0;
+  const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
+  const std::uint64_t block_bytes = std::clamp<std::uint64_t>(
+      (bytes + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kBlockBytes);
+  const auto blocks = static_cast<std::size_t>((bytes + block_bytes - 1) / block_bytes);
+  const std::size_t slots_n = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
+  std::vector<CountBlock> slot(slots_n);
+
+  auto make = [&](std::size_t b, std::size_t k) {
+    CountBlock& out = slot[k];
+    out.lines = 0;
+    out.numbers.clear();
+    out.warnings.clear();
+    out.blank_lines = 0;
+    out.first_blank_lines.clear();
+    out.outside = 0;
+    out.last_length = 0;
+    const std::uint64_t lo = body + b * block_bytes;
+    const std::uint64_t hi = std::min(end, lo + block_bytes);
+    // From the byte before the block, which tells whether a line starts at its first.
+    const std::uint64_t from = b == 0 ? lo : lo - 1;
+    std::vector<char>& buf = out.bytes;
+    buf.resize(static_cast<std::size_t>(hi - from));
+    if (source.read_into(from, buf.data(), buf.size()) != buf.size()) throw changed_file(name);
+    std::size_t pos = 0;
+    if (b > 0) {
+      const void* lf = std::memchr(buf.data(), '\n', buf.size());
+      if (lf == nullptr) return;  // no line starts here
+      pos = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+    }
+    const std::size_t starts_end = static_cast<std::size_t>(hi - from);  // lines start before
+    const FieldReader year_reader(&out.warnings);
+    const FieldReader silent(nullptr);
+    std::string scratch;
+    while (pos < starts_end) {
+      // The line's LF, reading on past the block where the line goes on.
+      std::size_t stop = pos;
+      for (;;) {
+        const void* lf = std::memchr(buf.data() + stop, '\n', buf.size() - stop);
+        if (lf != nullptr) {
+          stop = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data());
+          break;
+        }
+        stop = buf.size();
+        const std::uint64_t at = from + buf.size();
+        if (at >= end) break;
+        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 1U << 16U));
+        buf.resize(buf.size() + more);
+        if (source.read_into(at, buf.data() + stop, more) != more) throw changed_file(name);
+      }
+      const char* p = buf.data() + pos;
+      const std::size_t length = stop - pos;
+      if (std::memchr(p, 0x1A, length) != nullptr) throw SequentialOnly{};
+      const bool ended = stop < buf.size();
+      pos = stop + (ended ? 1 : 0);
+      // The file's last bytes without an LF make a line where they hold more than CR bytes.
+      if (!ended && std::find_if(p, p + length, [](char c) { return c != '\r'; }) == p + length) {
+        break;
+      }
+      const std::string_view line = kept_line(p, length, scratch);
+      const std::int64_t n = ++out.lines;
+      year_reader.integer(line, n, kYear);
+      const std::int64_t r = silent.integer(line, n, kRecpt);
+      if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
+        out.numbers.push_back(static_cast<std::int32_t>(r));
+      } else if (blank_line(line)) {
+        if (out.first_blank_lines.size() < kNamedBlankLines) out.first_blank_lines.push_back(n);
+        ++out.blank_lines;
+        ++out.outside;
+      } else {
+        const bool first = out.outside == out.blank_lines;
+        out.outside_low = first ? r : std::min(out.outside_low, r);
+        out.outside_high = first ? r : std::max(out.outside_high, r);
+        ++out.outside;
+      }
+      out.last_length = line.size();
+    }
+  };
+  std::vector<std::uint32_t> per_number(range + 1, 0);
+  std::int64_t count = 0;
+  std::size_t last_length = 0;
+  auto take = [&](std::size_t, std::size_t k) {
+    const CountBlock& c = slot[k];
+    if (c.lines == 0) return;
+    const std::int64_t before = 5 + count;
+    count += c.lines;
+    if (count > INT32_MAX) {
+      throw FileLayerError(name + ": more than " + std::to_string(INT32_MAX) +
+                           " records, too many to count");
+    }
+    c.warnings.give(name, before, in.count_warnings);
+    for (const std::int32_t r : c.numbers) ++per_number[static_cast<std::size_t>(r)];
+    for (const std::int64_t line : c.first_blank_lines) {
+      if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(before + line);
+    }
+    if (c.outside > c.blank_lines) {
+      const bool first = in.tables.outside == in.blank_lines;
+      in.outside_low = first ? c.outside_low : std::min(in.outside_low, c.outside_low);
+      in.outside_high = first ? c.outside_high : std::max(in.outside_high, c.outside_high);
+    }
+    in.blank_lines += c.blank_lines;
+    in.tables.outside += c.outside;
+    last_length = c.last_length;
+  };
+  parallel_in_order(threads, blocks, slots_n, make, take);
+  slot = {};
+  if (count > 0 && ends_open && last_length < kRecordWidth) {
+    in.short_last_line = 5 + count;
+    in.short_last_length = last_length;
+  }
+  in.maxrec = static_cast<std::int32_t>(count);
+  in.lines_before_mark = 5 + count;
+  in.tables.assign_positions(per_number, slots.position);
+  slots.next_slot = std::move(per_number);
+}
+
 }  // namespace
 
 namespace {
@@ -703,12 +903,36 @@ InputFile& InputReader::count() {
     src->expect(stamp_, name_);
   }
   if (!one_pass_) {
-    in_ = InputFile{};
-    const std::unique_ptr<InputSource> src = open();
-    src->expect(stamp_, name_);
-    LineSource lines = src->lines();
-    count_pass(lines, name_, in_, slots, src->ends_open());
-    src->expect(stamp_, name_);
+    // On the plan's threads where the input is a file of some size; an end-of-file byte
+    // after the header, or buffers that cannot be had, send it to the sequential counting.
+    bool counted = false;
+    if (plan_.threads > 1) {
+      in_ = InputFile{};
+      slots = {};
+      const std::unique_ptr<InputSource> src = open();
+      src->expect(stamp_, name_);
+      if (src->size() > 0) {
+        try {
+          LineSource lines = src->lines();
+          count_in_blocks(*src, lines, name_, in_, slots, src->ends_open(),
+                          std::min(plan_.threads, kMostThreads));
+          counted = true;
+        } catch (const SequentialOnly&) {
+        } catch (const std::bad_alloc&) {
+          // The blocks' buffers could not be had: the sequential counting needs fewer.
+        }
+      }
+      src->expect(stamp_, name_);
+    }
+    if (!counted) {
+      in_ = InputFile{};
+      slots = {};
+      const std::unique_ptr<InputSource> src = open();
+      src->expect(stamp_, name_);
+      LineSource lines = src->lines();
+      count_pass(lines, name_, in_, slots, src->ends_open());
+      src->expect(stamp_, name_);
+    }
   }
   next_slot_ = std::move(slots.next_slot);
   position_ = std::move(slots.position);

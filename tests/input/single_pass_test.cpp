@@ -78,6 +78,12 @@ void expect_same(const InputFile& a, const InputFile& b) {
   EXPECT_EQ(a.content_after_mark, b.content_after_mark);
   EXPECT_EQ(a.bytes_after_mark, b.bytes_after_mark);
   EXPECT_EQ(a.lines_before_mark, b.lines_before_mark);
+  EXPECT_EQ(a.blank_lines, b.blank_lines);
+  EXPECT_EQ(a.first_blank_lines, b.first_blank_lines);
+  EXPECT_EQ(a.outside_low, b.outside_low);
+  EXPECT_EQ(a.outside_high, b.outside_high);
+  EXPECT_EQ(a.short_last_line, b.short_last_line);
+  EXPECT_EQ(a.short_last_length, b.short_last_length);
   const Tables& s = a.tables;
   const Tables& t = b.tables;
   EXPECT_EQ(s.maxrecpt, t.maxrecpt);
@@ -316,11 +322,19 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
     const std::string text = input(c.shape);
     for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}})) {
       SCOPED_TRACE("threads " + std::to_string(plan.threads));
-      InputReader two_passes(text, "test", plan, false);
+      // The reference: the two passes on one thread, read line after line.
+      LoadPlan sequential = plan;
+      sequential.threads = 1;
+      InputReader two_passes(text, "test", sequential, false);
       InputReader one_pass(text, "test", plan, true);
       two_passes.count();
       two_passes.load();
       const InputFile& two = two_passes.file();
+      // The two passes at the plan's threads, which count the lines in blocks.
+      {
+        SCOPED_TRACE("two passes at the plan's threads");
+        expect_same(read_input_text(text, "test", plan, false), two);
+      }
       one_pass.count();
       const bool counted_loads = one_pass.one_pass();
       // Where the single pass took the file, the records are loaded with the count.
@@ -452,6 +466,72 @@ TEST(SinglePass, TheDayRowsPlanKeepsNoValueColumn) {
   plan = LoadPlan::day_rows(1, sink);
   plan.rows = nullptr;
   EXPECT_THROW(InputReader("x", plan), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// The counting pass of a file that is not of the usual kind, on several threads: the file is
+// cut into blocks of bytes wherever they fall (a few bytes each, for these small files), and
+// the results must be those of the lines read one after another: counts, warnings with their
+// line numbers in file order, blank lines, receptors outside the range, the short last line.
+TEST(SinglePass, TheCountingInBlocksGivesWhatTheLineByLineCountingGives) {
+  const std::string head = "RUN1.DAT\r\nt1\r\nt2\r\nt3\r\n     3\r\n";
+  auto rec = [](int day, int recpt, double v) { return record(2016, day, recpt, 300.0, 4000.0, v); };
+  std::string many_warnings;
+  for (int i = 0; i < 12; ++i) {
+    std::string l = rec(1 + i / 3, 1 + i % 3, 0.25);
+    l[1] = 'x';  // the year
+    l[60] = '?';  // a value
+    many_warnings += l + "\r\n";
+  }
+  std::string blanks_and_outside;
+  for (int i = 0; i < 9; ++i) {
+    blanks_and_outside += rec(1 + i, 1 + i % 3, 0.5) + "\n";
+    blanks_and_outside += i % 2 == 0 ? std::string(40, ' ') + "\n" : "\r\n";
+    if (i % 3 == 1) blanks_and_outside += rec(1 + i, 7 + i, 0.5) + "\n";
+  }
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"receptor by receptor", rec(1, 1, 0.1) + "\r\n" + rec(2, 1, 0.2) + "\r\n" + rec(1, 2, 0.3) +
+                                   "\r\n" + rec(2, 2, 0.4) + "\r\n" + rec(1, 3, 0.5) + "\r\n"},
+      {"invalid characters in every line", many_warnings},
+      {"blank lines and receptors outside the range", blanks_and_outside},
+      {"lines longer than the cap", rec(1, 1, 0.1) + std::string(5000, 'z') + "\r\n" +
+                                        rec(1, 2, 0.2) + std::string(300, ' ') + "\n" +
+                                        rec(1, 3, 0.3) + "\n"},
+      {"CR bytes inside lines and CR-only lines", rec(1, 1, 0.1) + "\r\r\n\r\r\r\n" +
+                                                     rec(1, 2, 0.2).insert(30, "\r") + "\n\n" +
+                                                     rec(1, 3, 0.3) + "\r\n"},
+      {"a short last line without its end", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n" +
+                                                rec(1, 3, 0.3).substr(0, 50)},
+      {"a last line without its end, CR bytes after it",
+       rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n" + rec(1, 3, 0.3) + "\r\r"},
+      {"CR bytes alone after the last line end", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\r\n\r"},
+      {"an end-of-file byte after some records", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) +
+                                                      "\n\x1A" + rec(1, 3, 0.3) + "\n"},
+      {"an end-of-file byte inside a line", rec(1, 1, 0.1) + "\n" +
+                                                rec(1, 2, 0.2).replace(40, 1, "\x1A") + "\n"},
+      {"one record", rec(1, 1, 0.1) + "\r\n"},
+      {"one byte", "7"},
+      {"the header alone", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = head + c.body;
+    const InputFile reference = read_input_text(text, "test", LoadPlan{}, false);
+    for (const unsigned threads : {2U, 3U, 7U, 64U}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      LoadPlan plan;
+      plan.threads = threads;
+      expect_same(read_input_text(text, "test", plan, false), reference);
+    }
+  }
 }
 
 }  // namespace
