@@ -258,90 +258,154 @@ void plain_codes(Tables& t, const PlainLine& line, unsigned stored, ValueCode (&
   }
 }
 
+// A record line as the loading reads it, before it is stored: its date, receptor number and
+// codes, the analysed value, and the fields whose code is a value kept beside the tables,
+// `others` of them, as (field, value) in the order they were met, which is the order the
+// tables then number them in.
+struct ParsedRecord {
+  std::int64_t r = 0;
+  std::int32_t year = 0;
+  std::int32_t day = 0;
+  ValueCode code[kSlotFields] = {};
+  double analysed = 0.0;
+  int others = 0;
+};
+using OtherValue = std::pair<int, double>;
+
+// What the loading takes of the tables and the plan, for reading and storing its records.
+struct LoadFields {
+  unsigned columns;
+  int analysed;  // slot field number, or -1
+  unsigned converted;
+  std::size_t range;  // receptor numbers 1..range enter the tables
+  PlainLineReader read_plain_line;
+};
+
+LoadFields load_fields(const LoadPlan& plan, std::size_t range) {
+  const int analysed = plan.analysed - 1;
+  return {plan.columns, analysed,
+          kCoordinateFields | plan.columns | (analysed >= 0 ? field_bit(analysed) : 0U), range,
+          plain_line_reader()};
+}
+
+// Reads record line `line` (line number n): a line in the plain form needs no
+// field-by-field reading and has nothing to warn about; the others warn through `reader`.
+void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainLine& plain,
+                  const FieldReader& reader, const LoadFields& lf, ParsedRecord& out,
+                  std::vector<OtherValue>& others) {
+  out.year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
+  out.day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
+  out.r = fast ? plain.recpt : reader.integer(line, n, kRecpt);
+  out.others = 0;
+  const bool kept = out.r >= 1 && static_cast<std::uint64_t>(out.r) <= lf.range;
+  // A field is stored only for a kept record, and a value only in a kept column.
+  const unsigned stored = kept ? lf.columns | kCoordinateFields : 0U;
+  const int analysed = lf.analysed;
+  auto other = [&](int k, double v) {
+    others.emplace_back(k, v);
+    ++out.others;
+  };
+  if (fast) {
+    std::copy(plain.units, plain.units + kSlotFields, out.code);
+    if ((plain.negative_zero & stored) != 0) {
+      for (int k = 0; k < kSlotFields; ++k) {
+        if ((stored & field_bit(k)) != 0 && negative_zero(plain, k)) other(k, -0.0);
+      }
+    }
+    if (analysed >= 0) out.analysed = plain_value(plain, analysed);
+    return;
+  }
+  std::fill(out.code, out.code + kSlotFields, 0);
+  // Fields in column order (x, y, then the values), so that warnings come in line order.
+  for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+    const FieldLayout& f = slot_field_layout(k);
+    std::int64_t count = 0;
+    bool negative = false;
+    const bool common =
+        whole_field(line, f) &&
+        (f.decimals == 6 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
+                         : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
+    if (common && !(count == 0 && negative)) {
+      out.code[k] = static_cast<std::int32_t>(count);  // at most nine digits
+      // The double itself is needed only for the analysed cells.
+      if (k == analysed) out.analysed = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+    } else {
+      const double v = reader.real(line, n, f);
+      if (k == analysed) out.analysed = v;
+      if ((stored & field_bit(k)) == 0) continue;
+      ValueCode code = 0;
+      if (plain_code_of(v, f.decimals, code)) {
+        out.code[k] = code;
+      } else {
+        other(k, v);
+      }
+    }
+  }
+}
+
+// Stores record i of the file (from 0), read by parse_record, in its slot: the records of a
+// receptor number must come in file order. `others` holds its values kept beside the tables.
+void store_parsed(const ParsedRecord& rec, const OtherValue* others, std::int64_t i,
+                  const std::string& name, InputFile& in, const LoadFields& lf, SlotPlan& slots) {
+  Tables& t = in.tables;
+  if (i == 0) {
+    in.first_day = rec.day;
+    in.first_recpt = rec.r;
+  }
+  if (rec.r < 1 || static_cast<std::uint64_t>(rec.r) > lf.range) return;
+  const std::size_t s = slots.next_slot[static_cast<std::size_t>(rec.r)]++;
+  if (s >= t.size()) throw changed_file(name);
+  ValueCode code[kSlotFields];
+  std::copy(rec.code, rec.code + kSlotFields, code);
+  for (int j = 0; j < rec.others; ++j) {
+    const int k = others[j].first;
+    code[k] = t.encode(others[j].second, slot_field_layout(k).decimals);
+  }
+  t.store_record(s, t.encode_date(rec.year, rec.day), code);
+  const std::int32_t p = slots.position[static_cast<std::size_t>(rec.r)];
+  t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
+  const auto mdays = static_cast<std::size_t>(t.mdays);
+  const std::size_t d = s - t.first_slot(p);
+  if (lf.analysed >= 0 && d < mdays) {
+    in.analysed_values[static_cast<std::size_t>(p) * mdays + d] = rec.analysed;
+  }
+}
+
+// After the loading: the analysed values of the cells without a record hold 0.0.
+void fill_unfilled_cells(InputFile& in, const LoadFields& lf) {
+  if (lf.analysed < 0) return;
+  const Tables& t = in.tables;
+  const auto mdays = static_cast<std::size_t>(t.mdays);
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    double* row = in.analysed_values.data() + static_cast<std::size_t>(p) * mdays;
+    std::fill(row + std::min<std::size_t>(static_cast<std::size_t>(t.count(p)), mdays),
+              row + mdays, 0.0);
+  }
+}
+
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
                SlotPlan& slots) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
-  Tables& t = in.tables;
-  const unsigned columns = plan.columns;
-  const int analysed = plan.analysed - 1;  // slot field number, or -1
-  const auto mdays = static_cast<std::size_t>(t.mdays);
   reserve_storage(name, plan, in);
   const FieldReader reader(name, &in.load_warnings);
-  const auto range = slots.next_slot.size() - 1;
-  auto changed = [&]() { return changed_file(name); };
-  // The real fields of a record: x and y in thousandths, the seven values in millionths.
+  const LoadFields lf = load_fields(plan, slots.next_slot.size() - 1);
   std::string_view line;
   PlainLine plain;
-  const PlainLineReader read_plain_line = plain_line_reader();
-  const unsigned converted =
-      kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U);
+  ParsedRecord rec;
+  std::vector<OtherValue> others;
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
-    // A line in the plain form needs no field-by-field reading and has nothing to warn about.
     bool fast = false;
-    if (!next_record(src, read_plain_line, converted, line, fast, plain)) throw changed();
-    const std::int64_t n = src.line_number();
-    const auto year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
-    const auto day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
-    const std::int64_t r = fast ? plain.recpt : reader.integer(line, n, kRecpt);
-    if (i == 0) {
-      in.first_day = day;
-      in.first_recpt = r;
+    if (!next_record(src, lf.read_plain_line, lf.converted, line, fast, plain)) {
+      throw changed_file(name);
     }
-    const bool kept = r >= 1 && static_cast<std::uint64_t>(r) <= range;
-    std::size_t s = 0;
-    if (kept) {
-      s = slots.next_slot[static_cast<std::size_t>(r)]++;
-      if (s >= t.size()) throw changed();
-    }
-    // A field is stored only for a kept record, and a value only in a kept column.
-    const unsigned stored = kept ? columns | kCoordinateFields : 0U;
-    std::int32_t code[kSlotFields] = {};
-    double v[kSlotFields];
-    if (fast) {
-      plain_codes(t, plain, stored, code);
-      if (analysed >= 0) v[analysed] = plain_value(plain, analysed);
-    } else {
-      // Fields in column order (x, y, then the values), so that warnings come in line order.
-      for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
-        const FieldLayout& f = slot_field_layout(k);
-        std::int64_t count = 0;
-        bool negative = false;
-        const bool common =
-            whole_field(line, f) &&
-            (f.decimals == 6
-                 ? point_field_units<10, 6>(line.data() + f.first - 1, count, negative)
-                 : point_field_units<10, 3>(line.data() + f.first - 1, count, negative));
-        if (common && !(count == 0 && negative)) {
-          code[k] = static_cast<std::int32_t>(count);  // at most nine digits
-          // The double itself is needed only for the analysed cells.
-          if (k == analysed) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
-        } else {
-          v[k] = reader.real(line, n, f);
-          if ((stored & field_bit(k)) != 0) code[k] = t.encode(v[k], f.decimals);
-        }
-      }
-    }
-    if (kept) {
-      t.store_record(s, t.encode_date(year, day), code);
-      const std::int32_t p = slots.position[static_cast<std::size_t>(r)];
-      t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
-      const std::size_t d = s - t.first_slot(p);
-      if (analysed >= 0 && d < mdays) {
-        in.analysed_values[static_cast<std::size_t>(p) * mdays + d] = v[analysed];
-      }
-    }
+    others.clear();
+    parse_record(line, src.line_number(), fast, plain, reader, lf, rec, others);
+    store_parsed(rec, others.data(), i, name, in, lf, slots);
   }
   slots = {};
-  // Cells without a record hold 0.0.
-  if (analysed >= 0) {
-    for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
-      double* row = in.analysed_values.data() + static_cast<std::size_t>(p) * mdays;
-      std::fill(row + std::min<std::size_t>(static_cast<std::size_t>(t.count(p)), mdays),
-                row + mdays, 0.0);
-    }
-  }
+  fill_unfilled_cells(in, lf);
 }
 
 // The single pass met a line the layout it assumed does not describe.
