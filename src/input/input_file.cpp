@@ -774,6 +774,92 @@ bool try_single_pass(InputSource& source, const std::string& name, const LoadPla
 // byte 0x1A after the header, which ends the file wherever it stands.
 struct SequentialOnly {};
 
+// The line at p, of `length` bytes up to its LF (or the file's end), as the line source
+// gives it: its CR bytes dropped and only its first kLineCap characters kept.
+std::string_view kept_line(const char* p, std::size_t length, std::string& scratch) {
+  std::size_t n = length;
+  while (n > 0 && p[n - 1] == '\r') --n;
+  const std::size_t window = std::min(n, kLineCap);
+  if (std::memchr(p, '\r', window) == nullptr) return {p, window};
+  scratch.clear();
+  for (std::size_t i = 0; i < n && scratch.size() < kLineCap; ++i) {
+    if (p[i] != '\r') scratch.push_back(p[i]);
+  }
+  return scratch;
+}
+
+// The file after its header, [body, end), cut into blocks of `block_bytes` for the passes
+// that read it on several threads.
+struct BlockCut {
+  const InputSource& source;
+  const std::string& name;
+  std::uint64_t body;
+  std::uint64_t end;
+  std::uint64_t block_bytes;
+  std::size_t blocks;
+};
+
+BlockCut cut_in_blocks(const InputSource& source, const std::string& name, std::uint64_t body,
+                       unsigned threads) {
+  const std::uint64_t end = source.size();
+  const std::uint64_t bytes = end > body ? end - body : 0;
+  const std::uint64_t block_bytes = std::clamp<std::uint64_t>(
+      (bytes + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kBlockBytes);
+  return {source, name, body, end, block_bytes,
+          static_cast<std::size_t>((bytes + block_bytes - 1) / block_bytes)};
+}
+
+// The lines that start in block b, each as the line source gives it, to fn in file order;
+// the last one is read on past the block's end to its LF. `buf` and `scratch` are the
+// caller's, kept from block to block. Throws SequentialOnly for an end-of-file byte among
+// the lines, and the changed-file stop where the file ends sooner than its size.
+template <class Fn>
+void block_lines(const BlockCut& cut, std::size_t b, std::vector<char>& buf, std::string& scratch,
+                 Fn&& fn) {
+  const std::uint64_t lo = cut.body + b * cut.block_bytes;
+  const std::uint64_t hi = std::min(cut.end, lo + cut.block_bytes);
+  // From the byte before the block, which tells whether a line starts at its first.
+  const std::uint64_t from = b == 0 ? lo : lo - 1;
+  buf.resize(static_cast<std::size_t>(hi - from));
+  if (cut.source.read_into(from, buf.data(), buf.size()) != buf.size()) {
+    throw changed_file(cut.name);
+  }
+  std::size_t pos = 0;
+  if (b > 0) {
+    const void* lf = std::memchr(buf.data(), '\n', buf.size());
+    if (lf == nullptr) return;  // no line starts here
+    pos = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+  }
+  const auto starts_end = static_cast<std::size_t>(hi - from);  // lines start before
+  while (pos < starts_end) {
+    // The line's LF, reading on past the block where the line goes on.
+    std::size_t stop = pos;
+    for (;;) {
+      const void* lf = std::memchr(buf.data() + stop, '\n', buf.size() - stop);
+      if (lf != nullptr) {
+        stop = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data());
+        break;
+      }
+      stop = buf.size();
+      const std::uint64_t at = from + buf.size();
+      if (at >= cut.end) break;
+      const auto more = static_cast<std::size_t>(std::min<std::uint64_t>(cut.end - at, 1U << 16U));
+      buf.resize(buf.size() + more);
+      if (cut.source.read_into(at, buf.data() + stop, more) != more) throw changed_file(cut.name);
+    }
+    const char* p = buf.data() + pos;
+    const std::size_t length = stop - pos;
+    if (std::memchr(p, 0x1A, length) != nullptr) throw SequentialOnly{};
+    const bool ended = stop < buf.size();
+    pos = stop + (ended ? 1 : 0);
+    // The file's last bytes without an LF make a line where they hold more than CR bytes.
+    if (!ended && std::find_if(p, p + length, [](char c) { return c != '\r'; }) == p + length) {
+      return;
+    }
+    fn(kept_line(p, length, scratch));
+  }
+}
+
 // What the counting pass finds in one block of the file's lines, with line numbers within
 // the block, for the block's place among the others to settle.
 struct CountBlock {
@@ -789,20 +875,6 @@ struct CountBlock {
   std::size_t last_length = 0;
 };
 
-// The line at p, of `length` bytes up to its LF (or the file's end), as the line source
-// gives it: its CR bytes dropped and only its first kLineCap characters kept.
-std::string_view kept_line(const char* p, std::size_t length, std::string& scratch) {
-  std::size_t n = length;
-  while (n > 0 && p[n - 1] == '\r') --n;
-  const std::size_t window = std::min(n, kLineCap);
-  if (std::memchr(p, '\r', window) == nullptr) return {p, window};
-  scratch.clear();
-  for (std::size_t i = 0; i < n && scratch.size() < kLineCap; ++i) {
-    if (p[i] != '\r') scratch.push_back(p[i]);
-  }
-  return scratch;
-}
-
 // The counting pass on the plan's threads, for a regular file without an end-of-file byte
 // after its header; the same results as count_pass. The file after the header is cut into
 // blocks of bytes; a block's lines are those that start in it, the last one read on past
@@ -814,13 +886,9 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
   src.leave_mark_to_caller();
   read_header(src, name, in.count_warnings, in.header);
   if (src.mark_in_lines()) throw SequentialOnly{};
-  const std::uint64_t body = src.position();
-  const std::uint64_t end = source.size();
-  const std::uint64_t bytes = end > body ? end - body : 0;
   const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
-  const std::uint64_t block_bytes = std::clamp<std::uint64_t>(
-      (bytes + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kBlockBytes);
-  const auto blocks = static_cast<std::size_t>((bytes + block_bytes - 1) / block_bytes);
+  const BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
+  const std::size_t blocks = cut.blocks;
   const std::size_t slots_n = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
   std::vector<CountBlock> slot(slots_n);
 
@@ -833,49 +901,10 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
     out.first_blank_lines.clear();
     out.outside = 0;
     out.last_length = 0;
-    const std::uint64_t lo = body + b * block_bytes;
-    const std::uint64_t hi = std::min(end, lo + block_bytes);
-    // From the byte before the block, which tells whether a line starts at its first.
-    const std::uint64_t from = b == 0 ? lo : lo - 1;
-    std::vector<char>& buf = out.bytes;
-    buf.resize(static_cast<std::size_t>(hi - from));
-    if (source.read_into(from, buf.data(), buf.size()) != buf.size()) throw changed_file(name);
-    std::size_t pos = 0;
-    if (b > 0) {
-      const void* lf = std::memchr(buf.data(), '\n', buf.size());
-      if (lf == nullptr) return;  // no line starts here
-      pos = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
-    }
-    const std::size_t starts_end = static_cast<std::size_t>(hi - from);  // lines start before
+    std::string scratch;
     const FieldReader year_reader(&out.warnings);
     const FieldReader silent(nullptr);
-    std::string scratch;
-    while (pos < starts_end) {
-      // The line's LF, reading on past the block where the line goes on.
-      std::size_t stop = pos;
-      for (;;) {
-        const void* lf = std::memchr(buf.data() + stop, '\n', buf.size() - stop);
-        if (lf != nullptr) {
-          stop = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data());
-          break;
-        }
-        stop = buf.size();
-        const std::uint64_t at = from + buf.size();
-        if (at >= end) break;
-        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 1U << 16U));
-        buf.resize(buf.size() + more);
-        if (source.read_into(at, buf.data() + stop, more) != more) throw changed_file(name);
-      }
-      const char* p = buf.data() + pos;
-      const std::size_t length = stop - pos;
-      if (std::memchr(p, 0x1A, length) != nullptr) throw SequentialOnly{};
-      const bool ended = stop < buf.size();
-      pos = stop + (ended ? 1 : 0);
-      // The file's last bytes without an LF make a line where they hold more than CR bytes.
-      if (!ended && std::find_if(p, p + length, [](char c) { return c != '\r'; }) == p + length) {
-        break;
-      }
-      const std::string_view line = kept_line(p, length, scratch);
+    block_lines(cut, b, out.bytes, scratch, [&](std::string_view line) {
       const std::int64_t n = ++out.lines;
       year_reader.integer(line, n, kYear);
       const std::int64_t r = silent.integer(line, n, kRecpt);
@@ -892,7 +921,7 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
         ++out.outside;
       }
       out.last_length = line.size();
-    }
+    });
   };
   std::vector<std::uint32_t> per_number(range + 1, 0);
   std::int64_t count = 0;
