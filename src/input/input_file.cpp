@@ -961,6 +961,78 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
   slots.next_slot = std::move(per_number);
 }
 
+// What the loading finds in one block of lines: its records as read, their values kept
+// beside the tables, and the warnings, with line numbers within the block.
+struct LoadBlock {
+  std::vector<char> bytes;
+  std::vector<ParsedRecord> records;
+  std::vector<OtherValue> others;
+  BlockWarnings warnings;
+};
+
+// Bytes of a block of the loading in blocks: a record as read takes some 64 bytes, so that
+// a block of short lines needs a bounded room.
+constexpr unsigned kLoadBlockBytes = 1U << 16U;
+
+// The loading pass on the plan's threads, where the counting ran in blocks: the same results
+// as load_pass. The blocks' lines are read at once and taken in file order, where each
+// record is stored by store_parsed as the sequential pass stores it.
+void load_in_blocks(const InputSource& source, LineSource& src, const std::string& name,
+                    InputFile& in, const LoadPlan& plan, SlotPlan& slots, unsigned threads) {
+  src.leave_mark_to_caller();
+  InputHeader again;
+  read_header(src, name, in.load_warnings, again);
+  // The counting found no end-of-file byte: one now is another version of the file.
+  if (src.mark_in_lines()) throw changed_file(name);
+  reserve_storage(name, plan, in);
+  const LoadFields lf = load_fields(plan, slots.next_slot.size() - 1);
+  BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
+  if (cut.block_bytes > kLoadBlockBytes) {
+    const std::uint64_t bytes = cut.end > cut.body ? cut.end - cut.body : 0;
+    cut.block_bytes = kLoadBlockBytes;
+    cut.blocks = static_cast<std::size_t>((bytes + kLoadBlockBytes - 1) / kLoadBlockBytes);
+  }
+  const std::size_t slots_n =
+      std::min<std::size_t>(cut.blocks, 2 * static_cast<std::size_t>(threads));
+  std::vector<LoadBlock> slot(slots_n);
+  auto make = [&](std::size_t b, std::size_t k) {
+    LoadBlock& out = slot[k];
+    out.records.clear();
+    out.others.clear();
+    out.warnings.clear();
+    const FieldReader reader(&out.warnings);
+    std::string scratch;
+    PlainLine plain;
+    std::int64_t n = 0;
+    block_lines(cut, b, out.bytes, scratch, [&](std::string_view line) {
+      ++n;
+      const bool fast =
+          line.size() >= kRecordWidth && lf.read_plain_line(line.data(), lf.converted, plain);
+      out.records.emplace_back();
+      parse_record(line, n, fast, plain, reader, lf, out.records.back(), out.others);
+    });
+  };
+  std::int64_t i = 0;  // records stored
+  auto take = [&](std::size_t, std::size_t k) {
+    const LoadBlock& c = slot[k];
+    if (i + static_cast<std::int64_t>(c.records.size()) > in.maxrec) throw changed_file(name);
+    c.warnings.give(name, 5 + i, in.load_warnings);
+    const OtherValue* others = c.others.data();
+    for (const ParsedRecord& rec : c.records) {
+      store_parsed(rec, others, i++, name, in, lf, slots);
+      others += rec.others;
+    }
+  };
+  try {
+    parallel_in_order(threads, cut.blocks, slots_n, make, take);
+  } catch (const SequentialOnly&) {
+    throw changed_file(name);
+  }
+  if (i != in.maxrec) throw changed_file(name);
+  slots = {};
+  fill_unfilled_cells(in, lf);
+}
+
 }  // namespace
 
 namespace {
@@ -1010,6 +1082,7 @@ InputFile& InputReader::count() {
           count_in_blocks(*src, lines, name_, in_, slots, src->ends_open(),
                           std::min(plan_.threads, kMostThreads));
           counted = true;
+          in_blocks_ = true;
         } catch (const SequentialOnly&) {
         } catch (const std::bad_alloc&) {
           // The blocks' buffers could not be had: the sequential counting needs fewer.
@@ -1041,7 +1114,11 @@ InputFile& InputReader::load() {
   const std::unique_ptr<InputSource> src = open();
   src->expect(stamp_, name_);
   LineSource lines = src->lines();
-  load_pass(lines, name_, in_, plan_, slots);
+  if (in_blocks_) {
+    load_in_blocks(*src, lines, name_, in_, plan_, slots, std::min(plan_.threads, kMostThreads));
+  } else {
+    load_pass(lines, name_, in_, plan_, slots);
+  }
   src->expect(stamp_, name_);
   loaded_ = true;
   return in_;
