@@ -970,9 +970,10 @@ struct LoadBlock {
   BlockWarnings warnings;
 };
 
-// Bytes of a block of the loading in blocks: a record as read takes some 64 bytes, so that
-// a block of short lines needs a bounded room.
-constexpr unsigned kLoadBlockBytes = 1U << 16U;
+// A record as the loading in blocks holds it until it is stored takes some 64 bytes: a file
+// of short lines (blank ones) is read in blocks of fewer bytes, so that a block of its
+// records needs about the room of a block of the usual lines.
+constexpr std::uint64_t kParsedBytes = sizeof(ParsedRecord);
 
 // The loading pass on the plan's threads, where the counting ran in blocks: the same results
 // as load_pass. The blocks' lines are read at once and taken in file order, where each
@@ -987,10 +988,12 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
   reserve_storage(name, plan, in);
   const LoadFields lf = load_fields(plan, slots.next_slot.size() - 1);
   BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
-  if (cut.block_bytes > kLoadBlockBytes) {
-    const std::uint64_t bytes = cut.end > cut.body ? cut.end - cut.body : 0;
-    cut.block_bytes = kLoadBlockBytes;
-    cut.blocks = static_cast<std::size_t>((bytes + kLoadBlockBytes - 1) / kLoadBlockBytes);
+  const std::uint64_t bytes = cut.end > cut.body ? cut.end - cut.body : 0;
+  const std::uint64_t line_bytes = bytes / static_cast<std::uint64_t>(std::max(in.maxrec, 1));
+  if (line_bytes < kParsedBytes) {
+    cut.block_bytes = std::max<std::uint64_t>(
+        1, std::min(cut.block_bytes, kBlockBytes * std::max<std::uint64_t>(line_bytes, 1) / kParsedBytes));
+    cut.blocks = static_cast<std::size_t>((bytes + cut.block_bytes - 1) / cut.block_bytes);
   }
   const std::size_t slots_n =
       std::min<std::size_t>(cut.blocks, 2 * static_cast<std::size_t>(threads));
