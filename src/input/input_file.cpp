@@ -567,7 +567,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
       1, (records + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
   const std::uint64_t block_records = std::min(by_size, by_threads);
   const auto blocks = static_cast<std::size_t>((records + block_records - 1) / block_records);
-  const std::size_t slots = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
+  const std::size_t slots = std::min<std::size_t>(blocks, threads == 1 ? 1 : 2 * static_cast<std::size_t>(threads));
   // What a block leaves for its taking: the analysed values of its records (for the sink),
   // and, where the dates are kept by day position, the date of its first record when that is
   // not receptor 1's (its day's date then stands in an earlier block), and the date of its
@@ -594,71 +594,99 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   if (by_rows) rows->start(receptors, t.mdays);
 
   auto make = [&](std::size_t b, std::size_t k) {
+    // What the loop reads, in locals: the stores into the tables cannot be taken to change
+    // them, and they stay in registers.
+    const PlainLineReader read = read_plain_line;
+    const unsigned read_fields = converted;
+    const unsigned kept_columns = columns;
+    const int value_field = analysed;
+    const bool day_dates = by_day;
+    const bool to_sink = by_rows;
+    const std::uint64_t length = layout.length;
+    const bool crlf = length == kRecordWidth + 2;
+    const std::int32_t n = receptors;
+    const std::size_t days = mdays;
+    const char* places = first_place.data();
+    const ValueCode* xs = first_x.data();
+    const ValueCode* ys = first_y.data();
+    double* cells = in.analysed_values.data();
     const std::uint64_t i0 = b * block_records;
     const std::uint64_t i1 = std::min(records, i0 + block_records);
     Slot& out = slot[k];
-    const char* bytes = out.bytes.read(source, layout.at + i0 * layout.length,
-                                       static_cast<std::size_t>((i1 - i0) * layout.length));
-    const auto n = static_cast<std::uint64_t>(receptors);
-    const std::size_t days = mdays;
-    auto d = static_cast<std::size_t>(i0 / n);
-    auto p = static_cast<std::int32_t>(i0 % n);
-    out.first_needs_day = by_day && p != 0;
-    out.has_day = false;
+    const char* bytes =
+        out.bytes.read(source, layout.at + i0 * length, static_cast<std::size_t>((i1 - i0) * length));
+    auto d = static_cast<std::size_t>(i0 / static_cast<std::uint64_t>(n));
+    auto p = static_cast<std::int32_t>(i0 % static_cast<std::uint64_t>(n));
+    const bool first_needs_day = day_dates && p != 0;
+    bool has_day = false;
+    std::int32_t first_year = 0;
+    std::int32_t first_day = 0;
+    std::int32_t day_year = 0;
+    std::int32_t day_number = 0;
     PlainLine plain;
     PlainLine place;
     std::vector<Move>& moved_here = moves[b];
     std::int32_t* values = out.values.data();
     for (std::uint64_t i = i0; i < i1; ++i) {
       const char* text = bytes;
-      bytes += layout.length;
-      if (!layout.ends_right(text) || !read_plain_line(text, converted, plain) ||
-          plain.recpt != p + 1) {
-        throw NotRegular{};
-      }
+      bytes += length;
+      const bool ends = crlf ? text[kRecordWidth] == '\r' && text[kRecordWidth + 1] == '\n'
+                             : text[kRecordWidth] == '\n';
+      if (!ends || !read(text, read_fields, plain) || plain.recpt != p + 1) throw NotRegular{};
       if (i == 0) {
         in.first_day = plain.day;
         in.first_recpt = plain.recpt;
       }
       const std::size_t s = static_cast<std::size_t>(p) * days + d;
-      if (!by_day) {
+      if (!day_dates) {
         ValueCode code[kSlotFields];
-        shared.codes(plain, columns, code);
+        shared.codes(plain, kept_columns, code);
         t.store_record(s, shared.date(plain.year, plain.day), code);
       } else {
-        const Date date{plain.year, plain.day};
-        if (i == i0) out.first = date;
+        // Year and day one by one, as the reader stored them, in scalars of their own: a
+        // load of both at once would wait for the two stores to complete.
+        const std::int32_t year = plain.year;
+        const std::int32_t day = plain.day;
+        if (i == i0) {
+          first_year = year;
+          first_day = day;
+        }
         if (p == 0) {
-          out.has_day = true;
-          out.last_day = date;
-          t.store_day_date(d, shared.date(plain.year, plain.day));
-        } else if (!(date == (out.has_day ? out.last_day : out.first))) {
+          has_day = true;
+          day_year = year;
+          day_number = day;
+          t.store_day_date(d, shared.date(year, day));
+        } else if (year != (has_day ? day_year : first_year) ||
+                   day != (has_day ? day_number : first_day)) {
           throw NotRegular{};
         }
       }
       const auto pp = static_cast<std::size_t>(p);
-      if (d > 0 && std::memcmp(text + kPlaceAt, first_place.data() + pp * kPlaceWidth,
-                               kPlaceWidth) != 0) {
-        read_plain_line(text, kCoordinateFields, place);  // the same plain line
+      if (d > 0 && std::memcmp(text + kPlaceAt, places + pp * kPlaceWidth, kPlaceWidth) != 0) {
+        read(text, kCoordinateFields, place);  // the same plain line
         const ValueCode x = shared.code(place, kFieldX);
         const ValueCode y = shared.code(place, kFieldY);
-        if (x != first_x[pp] || y != first_y[pp]) {
+        if (x != xs[pp] || y != ys[pp]) {
           if (moved.fetch_add(1, std::memory_order_relaxed) >= move_limit) throw NotRegular{};
           moved_here.push_back({p, static_cast<std::int32_t>(d), x, y});
         }
       }
-      if (by_rows) {
+      if (to_sink) {
         // The sink takes plain values only: a -0.0 sends the file the usual way.
-        if (negative_zero(plain, analysed)) throw NotRegular{};
-        *values++ = plain.units[analysed];
-      } else if (analysed >= 0) {
-        in.analysed_values[s] = plain_value(plain, analysed);
+        if (negative_zero(plain, value_field)) throw NotRegular{};
+        *values++ = plain.units[value_field];
+      } else if (value_field >= 0) {
+        cells[s] = plain_value(plain, value_field);
       }
-      if (++p == receptors) {
+      if (++p == n) {
         p = 0;
         ++d;
       }
     }
+    out.first_needs_day = first_needs_day;
+    out.first = {first_year, first_day};
+    out.has_day = has_day;
+    out.last_day = {day_year, day_number};
   };
   // In block order: the dates a block shares with the day rows before it, and the day rows
   // for the sink, each given once its last record is in.
@@ -671,12 +699,17 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     if (!by_rows) return;
     const std::uint64_t i0 = b * block_records;
     const std::uint64_t i1 = std::min(records, i0 + block_records);
-    const auto n = static_cast<std::uint64_t>(receptors);
+    const auto n = static_cast<std::size_t>(receptors);
     const std::int32_t* values = in_slot.values.data();
+    auto d = static_cast<std::size_t>(i0 / n);
+    auto p = static_cast<std::size_t>(i0 % n);
+    std::int32_t* row = day_row.data();
     for (std::uint64_t i = i0; i < i1; ++i) {
-      const auto p = static_cast<std::size_t>(i % n);
-      day_row[p] = *values++;
-      if (p + 1 == n) rows->add_day(static_cast<std::size_t>(i / n), day_row);
+      row[p] = *values++;
+      if (++p == n) {
+        rows->add_day(d++, day_row);
+        p = 0;
+      }
     }
   };
   parallel_in_order(threads, blocks, slots, make, take);
