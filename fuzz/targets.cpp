@@ -32,7 +32,7 @@
 #include "run/arguments.h"
 #include "run/diagnostics.h"
 #include "run/run.h"
-#include "run/study.h"
+#include "run/row_exchange.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
 

@@ -72,9 +72,9 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   const std::vector<StudyRow> rows = {done, stopped("s", "x")};
   const std::string csv = summary_csv(rows);
   std::string header;
-  for (const char* k : kSummaryKeys) {
+  for (const SummaryField& f : summary_fields()) {
     if (!header.empty()) header += ',';
-    header += k;
+    header += f.key;
   }
   EXPECT_EQ(csv_line(csv, 0), header);
   EXPECT_EQ(csv_line(csv, 1),
@@ -88,7 +88,8 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   EXPECT_EQ(j[0]["max_dv"].get<double>(), 1234567.89);
   EXPECT_EQ(j[0]["m2b_dv"].get<double>(), 0.1 + 0.2);
   EXPECT_EQ(j[0]["days"].get<int>(), 365);
-  for (const char* k : kSummaryKeys) {
+  for (const SummaryField& f : summary_fields()) {
+    const char* k = f.key;
     const std::string key = k;
     const bool fact = key == "directory" || key == "status" || key == "message" || key == "warnings";
     EXPECT_EQ(j[1][k].is_null(), !fact) << k;

@@ -1,0 +1,98 @@
+#include "run/row_exchange.h"
+
+#include <charconv>
+#include <map>
+
+#include "format/decimal.h"
+#include "output/summary_fields.h"
+
+namespace dv98 {
+namespace {
+
+void put_field(std::string& out, const std::string& key, const std::string& value) {
+  out += key;
+  out += ' ';
+  out += std::to_string(value.size());
+  out += ':';
+  out += value;
+  out += '\n';
+}
+
+template <class T>
+bool number_of(const std::string& text, T& v) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// A field's exchanged text as a value of its kind; absent for a malformed number.
+FieldValue value_of(FieldKind kind, const std::string& text) {
+  switch (kind) {
+    case FieldKind::kText:
+      return text;
+    case FieldKind::kInteger: {
+      std::int64_t n = 0;
+      if (number_of(text, n)) return n;
+      return {};
+    }
+    case FieldKind::kReal: {
+      double d = 0.0;
+      if (number_of(text, d)) return d;
+      return {};
+    }
+  }
+  return {};
+}
+
+constexpr const char* kPageKey = "page";
+
+}  // namespace
+
+std::string encode_row(const StudyRow& row) {
+  std::string out;
+  for (const SummaryField& f : summary_fields()) {
+    const FieldValue v = f.get(row);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      put_field(out, f.key, *s);
+    } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+      put_field(out, f.key, std::to_string(*n));
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      put_field(out, f.key, round_trip_text(*d));
+    }
+  }
+  if (row.page) put_field(out, kPageKey, *row.page);
+  return out;
+}
+
+bool decode_row(const std::string& text, StudyRow& row) {
+  std::map<std::string, std::string> fields;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t blank = text.find(' ', at);
+    const std::size_t colon = blank == std::string::npos ? blank : text.find(':', blank);
+    if (colon == std::string::npos) return false;
+    std::size_t length = 0;
+    if (!number_of(text.substr(blank + 1, colon - blank - 1), length)) return false;
+    if (length > text.size() - colon - 1 || colon + 1 + length >= text.size() ||
+        text[colon + 1 + length] != '\n') {
+      return false;
+    }
+    fields[text.substr(at, blank - at)] = text.substr(colon + 1, length);
+    at = colon + 2 + length;
+  }
+  if (fields.count("status") == 0 || fields.count("warnings") == 0) return false;
+  std::size_t results_given = 0;
+  std::size_t results_fields = 0;
+  for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kResults) ++results_fields;
+    const auto it = fields.find(f.key);
+    if (it == fields.end()) continue;
+    const FieldValue v = value_of(f.kind, it->second);
+    if (std::holds_alternative<std::monostate>(v) || !f.set(row, v)) return false;
+    if (f.source == FieldSource::kResults) ++results_given;
+  }
+  if (results_given != 0 && results_given != results_fields) return false;
+  if (const auto it = fields.find(kPageKey); it != fields.end()) row.page = it->second;
+  return true;
+}
+
+}  // namespace dv98
