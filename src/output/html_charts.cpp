@@ -30,8 +30,8 @@ constexpr std::string_view kSeriesColour = "#1f5a96";
 void daily_chart(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   const std::int32_t n = fx.mdays;
-  const std::string thr = shortest_text(v.threshold);
-  const std::string m1 = value_text(v.m1->dv98_m1);
+  const std::string thr = shortest_text(v.results.threshold);
+  const std::string m1 = value_text(v.results.m1->dv98_m1);
 
   h << "<figure>\n<h2>Daily first-high values</h2>\n";
   constexpr double kHeight = 300.0;
@@ -47,11 +47,11 @@ void daily_chart(Html& h, const Facts& fx) {
   const double bottom = kHeight - 52;
 
   Extent e;
-  for (const DailyMax& m : fx.v.m1->daily) e.add(m.value);
+  for (const DailyMax& m : fx.v.results.m1->daily) e.add(m.value);
   e.add(0.0);
-  e.add(v.threshold);
+  e.add(v.results.threshold);
   e.add(1.0);
-  e.add(v.m1->dv98_m1);
+  e.add(v.results.m1->dv98_m1);
   const Ticks t = nice_ticks(e.lo, e.hi, 5);
   const Scale ys{t.lo, t.hi, bottom, top};
   const double slot = (kRight - kLeft) / std::max(n, 1);
@@ -127,9 +127,9 @@ void daily_chart(Html& h, const Facts& fx) {
   text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
           "Day (year), in file order: " + int_text(n) + (n == 1 ? " day" : " days"));
 
-  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(v.results.threshold), kThresholdColour, false, "threshold", thr);
   hline(h, ys(1.0), kOneColour, false, "one", "1.000");
-  hline(h, ys(v.m1->dv98_m1), kMethod1Colour, true, "m1", m1);
+  hline(h, ys(v.results.m1->dv98_m1), kMethod1Colour, true, "m1", m1);
 
   // The series: one path, implicit line segments after the first point.
   h << "<path class=\"series\" d=\"M";
@@ -146,7 +146,7 @@ void daily_chart(Html& h, const Facts& fx) {
   std::int32_t marked = 0;
   h << "<path class=\"over\" d=\"";
   for (std::int32_t d = 0; d < n; ++d) {
-    if (!(fx.maximum(static_cast<std::size_t>(d)) >= v.threshold)) continue;
+    if (!(fx.maximum(static_cast<std::size_t>(d)) >= v.results.threshold)) continue;
     ++marked;
     h << 'M';
     h.c(xs(d)) << ' ';
@@ -172,7 +172,7 @@ void daily_chart(Html& h, const Facts& fx) {
     const double half = label_width(label) / 2 + 4;
     const double lx = std::clamp(x, kLeft + half, kRight - half);
     // Clear of the reference lines, so that neither hides the other.
-    const double ly = clear_label_y(y, {ys(v.threshold), ys(1.0), ys(v.m1->dv98_m1)}, top, bottom);
+    const double ly = clear_label_y(y, {ys(v.results.threshold), ys(1.0), ys(v.results.m1->dv98_m1)}, top, bottom);
     h << "<text x=\"";
     h.c(lx) << "\" y=\"";
     h.c(ly) << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"m1\">";
@@ -192,7 +192,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   // The highest 37, or all days when fewer; rank jnth is always among them.
   const std::int32_t k_max = std::min(fx.mdays, std::max<std::int32_t>(37, fx.jnth));
-  const std::string thr = shortest_text(v.threshold);
+  const std::string thr = shortest_text(v.results.threshold);
   auto value_at = [&](std::int32_t k) { return fx.maximum(fx.order[static_cast<std::size_t>(k)]); };
 
   h << "<figure>\n<h2>Ranked daily maxima</h2>\n";
@@ -211,7 +211,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   Extent e;
   for (std::int32_t k = 0; k < k_max; ++k) e.add(value_at(k));
   e.add(0.0);
-  e.add(v.threshold);
+  e.add(v.results.threshold);
   e.add(1.0);
   const Ticks t = nice_ticks(e.lo, e.hi, 5);
   const Scale ys{t.lo, t.hi, bottom, top};
@@ -255,7 +255,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
           "Rank among the " + int_text(fx.mdays) + " daily maxima (1 = highest)");
 
-  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(v.results.threshold), kThresholdColour, false, "threshold", thr);
   hline(h, ys(1.0), kOneColour, false, "one", "1.000");
 
   if (fx.jnth >= 1 && fx.jnth <= k_max) {
@@ -271,7 +271,7 @@ void ranked_chart(Html& h, const Facts& fx) {
     const double half = label_width(value_text(value_at(k))) / 2 + 4;
     h << "\"/><text x=\"";
     h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
-    h.c(clear_label_y(y + 5, {ys(v.threshold), ys(1.0)}, top - 14, bottom, true))
+    h.c(clear_label_y(y + 5, {ys(v.results.threshold), ys(1.0)}, top - 14, bottom, true))
         << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"jnth\">";
     h.esc(value_text(value_at(k))) << "</text></g>\n";
   }
@@ -303,8 +303,8 @@ void receptor_map(Html& h, const Facts& fx) {
   Extent ey;
   Extent ev;
   for (std::int32_t p = 0; p < n; ++p) {
-    ex.add(v.tables->receptor(p).x(0));
-    ey.add(v.tables->receptor(p).y(0));
+    ex.add(v.results.tables->receptor(p).x(0));
+    ey.add(v.results.tables->receptor(p).y(0));
     ev.add(fx.m2a_value(p));
   }
   if (ex.empty()) ex.lo = ex.hi = 0.0;
@@ -401,21 +401,21 @@ void receptor_map(Html& h, const Facts& fx) {
   std::string rtext;
   for (const std::int32_t p : drawn) {
     h << "\n<circle cx=\"";
-    h.c(px(v.tables->receptor(p).x(0))) << "\" cy=\"";
-    h.c(py(v.tables->receptor(p).y(0))) << "\" r=\"";
+    h.c(px(v.results.tables->receptor(p).x(0))) << "\" cy=\"";
+    h.c(py(v.results.tables->receptor(p).y(0))) << "\" r=\"";
     h.c(r) << "\" fill=\"" << viridis(colour.unit(fx.m2a_value(p))) << "\"><title>";
     h << "Receptor ";
-    h.integer(v.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
+    h.integer(v.results.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
   }
   h << "\n</g>\n";
 
   // The receptors of the two results.
   if (fx.m2a_pos >= 0) {
     const std::int32_t p = fx.m2a_pos;
-    const double x = px(v.tables->receptor(p).x(0));
-    const double y = py(v.tables->receptor(p).y(0));
+    const double x = px(v.results.tables->receptor(p).x(0));
+    const double y = py(v.results.tables->receptor(p).y(0));
     h << "<g class=\"mark\" data-mark=\"m2a\" data-recpt=\"";
-    h.integer(v.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
+    h.integer(v.results.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
                                  << "\"><circle cx=\"";
     h.c(x) << "\" cy=\"";
     h.c(y) << "\" r=\"";
@@ -426,12 +426,12 @@ void receptor_map(Html& h, const Facts& fx) {
   }
   if (fx.m2b_pos >= 0) {
     const std::int32_t p = fx.m2b_pos;
-    const double x = px(v.tables->receptor(p).x(0));
-    const double y = py(v.tables->receptor(p).y(0));
+    const double x = px(v.results.tables->receptor(p).x(0));
+    const double y = py(v.results.tables->receptor(p).y(0));
     const double s = r + 8;
     h << "<g class=\"mark\" data-mark=\"m2b\" data-recpt=\"";
-    h.integer(v.tables->recpt(p)) << "\" data-value=\""
-                                 << value_text(v.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
+    h.integer(v.results.tables->recpt(p)) << "\" data-value=\""
+                                 << value_text(v.results.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
                                  << "\"><path d=\"M";
     h.c(x) << ' ';
     h.c(y - s) << 'l';
@@ -494,9 +494,9 @@ void receptor_map(Html& h, const Facts& fx) {
     ky += 46;
   };
   key(true, "Method 2a maximum",
-      "receptor " + int_text(v.m2a->irecpt98_m2a) + ", " + value_text(v.m2a->dv98_m2a) + " dv");
+      "receptor " + int_text(v.results.m2a->irecpt98_m2a) + ", " + value_text(v.results.m2a->dv98_m2a) + " dv");
   key(false, "Method 2b maximum",
-      "receptor " + int_text(v.m2b->irecpt98_m2b) + ", " + value_text(v.m2b->dv98_m2b) + " dv");
+      "receptor " + int_text(v.results.m2b->irecpt98_m2b) + ", " + value_text(v.results.m2b->dv98_m2b) + " dv");
   h << "</svg>\n<figcaption>Every receptor at its coordinates (";
   h.integer(n) << (n == 1 ? " receptor" : " receptors") << "), coloured by its " << ordinal(fx.jnth)
                << "-highest daily value. The largest of these is the Method 2a result "

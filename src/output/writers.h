@@ -8,24 +8,15 @@
 #include "input/tables.h"
 #include "output/out_file.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 
 namespace dv98 {
 
 // Summary report: the title block, written before any statistics exist.
 void write_report_titles(OutFile& f, const InputHeader& header);
 
-// Everything the report body prints.
-struct ReportValues {
-  std::string species;
-  double threshold = 0.0;
-  std::int32_t mdays = 0;
-  std::int32_t maxrecpt = 0;
-  std::int32_t jnth = 0;
-  const Method1* m1 = nullptr;
-  const Method2a* m2a = nullptr;
-  const Method2b* m2b = nullptr;
-};
-void write_report_body(OutFile& f, const ReportValues& v);
+// The report body: the run's sizes, species, threshold and the three methods' results.
+void write_report_body(OutFile& f, const ResultsView& v);
 
 // Method 1 daily first-high file: heading, then one row per day position.
 void write_method1_heading(OutFile& f);
