@@ -16,7 +16,7 @@ struct StudyRow {
   std::string message;    // empty for a normal end; else the stop line or the error message
   std::int64_t warnings = 0;          // warning lines the run wrote to standard error
   std::optional<std::string> name;    // the file-name prefix the run used
-  std::optional<std::string> species;  // as the run used it
+  std::optional<std::string> species;  // the code: ALL, SO4, NO3, OC, EC, PMC or PMF
   std::optional<double> threshold;
   std::optional<RunResults> results;  // a run that ended normally
   std::optional<std::string> report;  // the report's path, relative to where dv98 started

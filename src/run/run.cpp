@@ -99,7 +99,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
-    row->species = opt.species;
+    row->species = species_code(opt.ispec);
     row->threshold = opt.threshold;
   }
 

@@ -413,3 +413,48 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
 
 }  // namespace
 }  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// A summary's species is the code, whatever spelling the options file gave; the file names
+// keep the spelling read.
+TEST(Study, TheSummarysSpeciesIsTheCode) {
+  struct Case {
+    std::string spelling;  // the options file's first line
+    std::string code;
+    std::string part;  // the file names' species part
+  };
+  const std::vector<Case> cases = {{"All", "ALL", "All"}, {"ALL", "ALL", "ALL"},
+                                   {"ec", "EC", "ec"},    {"EC ", "EC", "EC"},
+                                   {"oc ", "OC", "oc"},   {"pmf", "PMF", "pmf"},
+                                   {"NO3", "NO3", "NO3"}};
+  const std::string small = study_dirs()[2].inputs.at("deciview24.dat");
+  RunDir top;
+  std::vector<std::string> call = {"--summary", "s.json"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string d = "d";
+    d += std::to_string(i);
+    top.write(d + "/nephel_options.txt", cases[i].spelling + "\n1.0\nn\n");
+    top.write(d + "/deciview24.dat", small);
+    call.push_back(d);
+  }
+  const RunResult r = top.run(call);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].spelling);
+    EXPECT_EQ(rows[i]["species"], cases[i].code);
+    std::string report = "d";
+    report += std::to_string(i);
+    report += "/SMALL_dv_report_";
+    report += cases[i].part;
+    report += ".txt";
+    EXPECT_EQ(rows[i]["report"], report);
+    EXPECT_TRUE(std::filesystem::exists(top.path() + "/" + report));
+  }
+}
+
+}  // namespace
+}  // namespace dv98::test
