@@ -27,6 +27,12 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.status = status;
   row.message = status == 0 ? "" : term.end_message();
   row.warnings = term.warning_count();
+  row.warning_lines.clear();
+  for (const std::string& line : term.warning_lines()) {
+    constexpr std::string_view kHead = "dv98: ";
+    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
+                                                                      : line);
+  }
 }
 
 // The run of one directory, as its child process does it; returns the exit status.

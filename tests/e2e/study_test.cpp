@@ -260,7 +260,7 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {"directory", "status", "message", "warnings", "name", "species",
+  const char* keys[] = {"directory", "status", "message", "warnings", "warning_lines", "name", "species",
                         "threshold", "days", "receptors", "max_dv", "days_at_threshold",
                         "days_at_1", "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year",
                         "m2a_dv", "m2a_receptor", "m2a_day", "m2a_year",
@@ -287,9 +287,20 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   EXPECT_EQ(rows[1]["threshold"], 0.02);
   EXPECT_EQ(rows[2]["warnings"], 2);  // the invalid character and the closing total
   EXPECT_EQ(rows[0]["warnings"], 0);
+  // The warning lines as standard error shows them, without "dv98: ".
+  EXPECT_EQ(rows[0]["warning_lines"], nlohmann::ordered_json::array());
+  const std::vector<std::string> lines = rows[2]["warning_lines"].get<std::vector<std::string>>();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].rfind("warning: with blank/deciview24.dat: ", 0), 0U) << lines[0];
+  EXPECT_EQ(lines[1], "1 invalid character in numeric fields read as 0");
+  for (const std::string& l : lines) EXPECT_NE(r.err.find("dv98: " + l + "\n"), std::string::npos) << l;
   // The stop, the missing input and the absent directory: how each ended, no results.
+  // A stop's message is its reason line on standard error, which names the file.
   EXPECT_EQ(rows[3]["status"], 1);
-  EXPECT_EQ(rows[3]["message"], "invalid species name");
+  EXPECT_EQ(rows[3]["message"].get<std::string>().rfind("stop/nephel_options.txt: the species read is 'xx'", 0), 0U);
+  for (const std::size_t i : {3U, 4U, 5U}) {
+    EXPECT_NE(r.err.find("dv98: " + rows[i]["message"].get<std::string>() + "\n"), std::string::npos) << i;
+  }
   EXPECT_EQ(rows[4]["status"], 2);
   EXPECT_EQ(rows[4]["message"].get<std::string>().rfind("no input/deciview24.dat: ", 0), 0U);
   EXPECT_EQ(rows[5]["status"], 2);
@@ -320,6 +331,13 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
           EXPECT_EQ(c, "") << key;
         } else if (j.is_string()) {
           EXPECT_EQ(c, j.get<std::string>()) << key;
+        } else if (j.is_array()) {
+          std::string joined;
+          for (const auto& l : j) {
+            if (!joined.empty()) joined += '\n';
+            joined += l.get<std::string>();
+          }
+          EXPECT_EQ(c, joined) << key;
         } else {
           // Numbers in both forms read back as the same double.
           EXPECT_EQ(std::stod(c), j.get<double>()) << key;
