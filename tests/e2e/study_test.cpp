@@ -476,3 +476,59 @@ TEST(Study, TheSummarysSpeciesIsTheCode) {
 
 }  // namespace
 }  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// Several summaries from one call: each file holds what a call with it alone writes, whatever
+// the case of its ending; one file under two names is refused before any run.
+TEST(Study, SummariesTogetherAreEachTheSummaryAlone) {
+  const std::vector<Dir> dirs = study_dirs();
+  std::vector<std::string> names;
+  for (const Dir& d : dirs) names.push_back(d.name);
+  const std::vector<std::string> summaries = {"out/s.CSV", "s.json", "out/page.Html"};
+  auto call_with = [&](const std::vector<std::string>& files) {
+    std::vector<std::string> call = {"--html", "-j", "2"};
+    for (const std::string& f : files) {
+      call.push_back("--summary");
+      call.push_back(f);
+    }
+    call.insert(call.end(), names.begin(), names.end());
+    return call;
+  };
+  RunDir together;
+  lay_out(together, dirs);
+  std::filesystem::create_directory(together.path() + "/out");
+  const RunResult all = together.run(call_with(summaries));
+  ASSERT_EQ(all.status, 2);
+  for (const std::string& s : summaries) {
+    SCOPED_TRACE(s);
+    RunDir alone;
+    lay_out(alone, dirs);
+    std::filesystem::create_directory(alone.path() + "/out");
+    const RunResult one = alone.run(call_with({s}));
+    EXPECT_EQ(one.status, all.status);
+    EXPECT_EQ(one.out, all.out);
+    EXPECT_EQ(one.err, all.err);
+    const std::string text = read_file(alone.path() + "/" + s);
+    EXPECT_EQ(read_file(together.path() + "/" + s), text);
+    EXPECT_GT(text.size(), 100U);
+  }
+  EXPECT_EQ(read_file(together.path() + "/out/s.CSV").rfind("directory,", 0), 0U);
+  EXPECT_EQ(read_file(together.path() + "/s.json").rfind("[\n  {", 0), 0U);
+  EXPECT_EQ(read_file(together.path() + "/out/page.Html").rfind("<!DOCTYPE html>", 0), 0U);
+
+  // The same file through a link to its directory.
+  RunDir linked;
+  lay_out(linked, dirs);
+  std::filesystem::create_directory(linked.path() + "/out");
+  std::filesystem::create_directory_symlink("out", linked.path() + "/link");
+  const RunResult refused = linked.run(call_with({"out/s.csv", "link/s.csv"}));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "dv98: summary files 'out/s.csv' and 'link/s.csv' are the same file\n");
+  EXPECT_EQ(files_of(linked.path() + "/qa").size(), 2U);  // no run started
+}
+
+}  // namespace
+}  // namespace dv98::test
