@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "                       (a study of the run directories a sample sheet names)\n"
     "       dv98 --help | -h | --version\n"
     "\n"
-    "Options (--opt=VALUE and -jN work too; -- ends the options):\n"
+    "Options (a value also as in --jobs=4 or -j4; -- ends the options):\n"
     "  --html              also write PREFIX_dv_view_SP.html, a page of the results\n"
     "  -j N, --jobs N      run at most N directories at once (default: the cores)\n"
     "  -t N, --threads N   threads of each run (default: the cores shared among\n"

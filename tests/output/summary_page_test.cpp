@@ -268,7 +268,7 @@ std::vector<Study> studies() {
     }
     StudyRow r = good_run(dir, 0.05 * i, 0.04 * i + 0.01, 0.045 * i, i < 25 ? 0.5 : 0.4, i);
     if (i % 5 == 1) {
-      r.warnings = 2;
+      r.warnings = i;
       r.warning_lines = {"warning: " + dir + "/deciview24.dat: a <line>", "1 invalid character"};
     }
     if (i % 4 == 0) r.page = dir + "/" + *r.name + "_dv_view_ALL.html";
@@ -346,9 +346,10 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       const bool listed = page.compare(after, 17, "<tr class=\"lines\"") == 0;
       EXPECT_EQ(listed, !r.warning_lines.empty());
       if (listed) {
-        std::string items;
-        for (const std::string& l : r.warning_lines) items += "<li>" + escaped(l) + "</li>";
-        EXPECT_EQ(between(page.substr(after), "<ul>", "</ul>"), items);
+        // The lines as the studies below write them, escaped.
+        EXPECT_EQ(between(page.substr(after), "<ul>", "</ul>"),
+                  "<li>warning: " + r.directory +
+                      "/deciview24.dat: a &lt;line&gt;</li><li>1 invalid character</li>");
       }
       EXPECT_EQ(count(rows[i].inner, "<a href="), r.page ? 1U : 0U);
       if (r.page) {
