@@ -38,7 +38,7 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
     std::string err;    // standard error, exactly
   };
   const std::string d = "dv98: s.csv: ";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"no file", "<none>", {},
        d + "cannot open the sample sheet: No such file or directory\n"},
       {"empty", "", {},
@@ -93,6 +93,9 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
       {"with a DIR", "directory\r\na\r\n", {"b"},
        d + "a sample sheet names the run directories; give no DIR with --study (here 'b')\n"},
   };
+  // A summary over the sheet would lose it.
+  cases.push_back({"summary over the sheet", "directory\r\na\r\n", {"--summary", "./s.csv"},
+                   "dv98: summary file './s.csv' is the sample sheet 's.csv'\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RunDir top;
