@@ -52,6 +52,8 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
        d + "line 1: columns 1 and 3 are both named 'directory'\n"},
       {"label twice", "area,directory,area\r\nx,a,y\r\n", {},
        d + "line 1: columns 1 and 3 are both named 'area'\n"},
+      {"a line break in a name", "directory,\"area\r\nname\"\r\na,x\r\n", {},
+       d + "line 1: the name of column 2, 'area\\x0D\\x0Aname', holds a control character\n"},
       {"label without a name", "directory,,area\r\na,x,y\r\n", {},
        d + "line 1: column 2 has no name\n"},
       {"label named like a key", "directory,status\r\na,x\r\n", {},
