@@ -262,7 +262,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       if (analysed >= 0) v[analysed] = plain_value(plain, analysed);
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
-      for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+      for (const int k : kSlotFieldsInColumnOrder) {
         const FieldLayout& f = slot_field_layout(k);
         std::int64_t count = 0;
         bool negative = false;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "output/svg_kit.h"
 
 namespace dv98::page {
@@ -510,10 +511,18 @@ void receptor_map(Html& h, const Facts& fx) {
 
 namespace {
 
-// The six species after the total, with colours that stay apart for colour-blind readers.
-constexpr std::array<std::string_view, 6> kSpecies = {"SO4", "NO3", "OC", "EC", "PMC", "PMF"};
-constexpr std::array<std::string_view, 6> kSpeciesColour = {"#0072b2", "#e69f00", "#009e73",
-                                                            "#555555", "#cc79a7", "#56b4e9"};
+// The species are the value columns after the total; each has a colour of its own, the
+// colours chosen to stay apart for colour-blind readers. The figure's texts speak of "the six
+// species" and "the seven values".
+constexpr std::size_t kSpeciesCount = kValueColumns - 1;
+static_assert(kSpeciesCount == 6, "the species figure's texts name six species");
+constexpr std::string_view kSpeciesColour[] = {"#0072b2", "#e69f00", "#009e73",
+                                               "#555555", "#cc79a7", "#56b4e9"};
+static_assert(std::size(kSpeciesColour) == kSpeciesCount, "one colour for each species");
+// The name of species k (0-based, after the total).
+constexpr std::string_view species_name(std::size_t k) {
+  return kValueColumnTable[k + 1].name;
+}
 
 // One row of the species figure: which key record, and its record.
 struct KeyRow {
@@ -558,8 +567,8 @@ void key_species(Html& h, const Facts& fx) {
   h << "<figure class=\"species\" id=\"key-species\">\n<h2>Species on the key days</h2>\n";
   open_svg(h, height, "species-bars", "The six species of the key days' records, stacked");
   std::vector<LegendItem> items;
-  for (std::size_t k = 0; k < kSpecies.size(); ++k) {
-    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(kSpecies[k])});
+  for (std::size_t k = 0; k < kSpeciesCount; ++k) {
+    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(species_name(k))});
   }
   items.push_back({Swatch::kLine, "#1c2430", "Total"});
   legend(h, 14, items);
@@ -592,8 +601,8 @@ void key_species(Html& h, const Facts& fx) {
       h.c(x0) << "\" y=\"";
       h.c(y + 14) << "\" width=\"";
       h.c(std::max(xs(at) - x0, 0.0)) << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1]
-                                       << "\" data-species=\"" << kSpecies[k - 1] << "\"><title>";
-      h << kSpecies[k - 1] << ": " << value_text(part) << " dv</title></rect>";
+                                       << "\" data-species=\"" << species_name(k - 1) << "\"><title>";
+      h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
     h << "<path d=\"M";
     h.c(xs(rec.values[0])) << ' ';
@@ -601,7 +610,7 @@ void key_species(Html& h, const Facts& fx) {
   }
   h << "</svg>\n<table class=\"species\"><thead><tr><th class=\"l\">Record</th><th>Receptor</th>"
        "<th>Day</th><th>Total</th>";
-  for (const std::string_view sp : kSpecies) h << "<th>" << sp << "</th>";
+  for (std::size_t k = 0; k < kSpeciesCount; ++k) h << "<th>" << species_name(k) << "</th>";
   h << "</tr></thead>\n<tbody>\n";
   for (const KeyRow& r : rows) {
     const RecordValues& rec = r.key->record;

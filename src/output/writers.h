@@ -31,7 +31,7 @@ void write_report_body(OutFile& f, const ReportValues& v);
 void write_method1_heading(OutFile& f);
 void write_method1_rows(OutFile& f, const Tables& tables, const Method1& m1);
 
-// Unranked values file: every cell with all seven values (the tables keep every column).
+// Unranked values file: every cell with every value column (the tables keep them all).
 void write_unranked(OutFile& f, const Tables& tables);
 
 // Ranked values file: every receptor's whole ranking with its rank fractions; `column` is the

@@ -26,6 +26,7 @@
 
 #include "e2e/expected_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ using namespace dv98::test;  // the expected-text helpers
 // PMF). Fields left out are simply missing at the end of the line and read as blanks.
 std::string record(int year, int day, int recpt, const std::string& x, const std::string& y,
                    const Lines& values) {
-  std::string s =
-      rj(year, 4) + rj(day, 6) + "   " + rj(recpt, 8) + " " + rj(x, 10) + rj(y, 10) + "     ";
-  for (const auto& v : values) s += rj(v, 10);
-  return s;
+  return record_text(year, day, recpt, x, y, values);
 }
 
 struct Input {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
@@ -25,14 +26,10 @@ constexpr const char* kReport = "HTMLTEST_dv_report_ALL.txt";
 
 // One record line: year I4, day I6, 3X, receptor I8, 1X, x F10.3, y F10.3, 5X, 7 x F10.6.
 std::string record(int year, int day, int recpt, double x, double y, double v) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, day, recpt, x, y);
-  std::string s = buf;
-  for (int k = 0; k < 7; ++k) {
-    std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 7.0);
-    s += buf;
-  }
-  return s + "\r\n";
+  std::array<double, kValueColumns> values;
+  values.fill(v / 7.0);
+  values[0] = v;
+  return record_text(year, day, recpt, x, y, values) + "\r\n";
 }
 
 std::string header(const std::string& nrecpt) {

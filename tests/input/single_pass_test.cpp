@@ -13,17 +13,14 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "support/record_text.h"
 
 namespace dv98 {
 namespace {
 
 // One record line, columns 1-117, in the plain layout.
 std::string record(int year, int day, int recpt, double x, double y, double v) {
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "%4d%6d   %8d %10.3f%10.3f     %10.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f", year,
-                day, recpt, x, y, v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7);
-  return line;
+  return test::record_text(year, day, recpt, x, y, {v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7});
 }
 
 struct Shape {

@@ -21,6 +21,7 @@
 
 #include "input/input_file.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 #include "support/tables_from_records.h"
 
 extern char** environ;
@@ -245,16 +246,11 @@ struct Line {
   int day;
   int recpt;
   double x, y;
-  double v[7];
+  std::array<double, kValueColumns> v;
 };
 
 std::string record_line(const Line& l) {
-  char buf[200];
-  int n = std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", l.year, l.day, l.recpt,
-                        l.x, l.y);
-  for (double v : l.v)
-    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "%10.6f", v);
-  return std::string(buf, static_cast<std::size_t>(n)) + "\r\n";
+  return test::record_text(l.year, l.day, l.recpt, l.x, l.y, l.v) + "\r\n";
 }
 
 std::string header(int nrecpt) {

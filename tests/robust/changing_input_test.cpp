@@ -13,19 +13,13 @@
 #include "base/errors.h"
 #include "input/input_file.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 std::string record(int day, int recpt, const std::string& total) {
-  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
-                  rjust(std::to_string(recpt), 8) + " " + rjust("100.000", 10) +
-                  rjust("200.000", 10) + "     " + rjust(total, 10);
-  return s + "\n";
+  return record_text(1990, day, recpt, "100.000", "200.000", {total}) + "\n";
 }
 
 // Receptor by receptor: not the usual layout, so the reader counts, then loads.

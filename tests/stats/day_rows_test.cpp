@@ -21,6 +21,7 @@
 #include "stats/methods.h"
 #include "stats/sources.h"
 #include "support/tables_from_records.h"
+#include "support/record_text.h"
 
 namespace dv98 {
 namespace {
@@ -190,11 +191,11 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
 
 // One record line, columns 1-117, in the plain layout.
 std::string record(int day, int recpt, const char* total) {
-  char line[160];
-  std::snprintf(line, sizeof line, "2016%6d   %8d %10.3f%10.3f     %10s%s", day, recpt,
-                300.0 + recpt, 4000.0, total,
-                "  0.000100  0.000100  0.000100  0.000100  0.000100  0.000100");
-  return line;
+  char x[16];
+  std::snprintf(x, sizeof x, "%.3f", 300.0 + recpt);
+  return test::record_text(2016, day, recpt, x, "4000.000",
+                           {total, "0.000100", "0.000100", "0.000100", "0.000100", "0.000100",
+                            "0.000100"});
 }
 
 TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
