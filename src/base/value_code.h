@@ -38,10 +38,6 @@ inline constexpr double units_per_whole(int decimals) { return decimals == 6 ? 1
 inline double plain_code_value(ValueCode units, int decimals) {
   return units / units_per_whole(decimals);
 }
-// A value in millionths, the unit of the value columns.
-inline double millionths_value(std::int64_t millionths) {
-  return static_cast<double>(millionths) / 1e6;
-}
 
 // The plain code of `v`: true, with its count of 10^-decimals units in `out`, when the double
 // is exactly that count's value (never for -0.0, which a count cannot hold).

@@ -447,30 +447,23 @@ bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& nam
 }  // namespace
 
 InputReader::InputReader(std::string path, LoadPlan plan)
-    : name_(std::move(path)), plan_(plan) {}
+    : InputReader(path, plan, [path] { return open_input_file(path); }) {}
 
-InputReader::InputReader(const std::string& text, std::string name, LoadPlan plan,
-                         bool one_pass)
-    : name_(std::move(name)), text_(&text), plan_(plan), try_one_pass_(one_pass) {}
-
-std::unique_ptr<InputSource> InputReader::open() const {
-  return text_ != nullptr ? input_text(*text_) : open_input_file(name_);
-}
+InputReader::InputReader(std::string name, LoadPlan plan, OpenSource open)
+    : name_(std::move(name)), plan_(plan), open_(std::move(open)) {}
 
 InputFile& InputReader::count() {
   SlotPlan slots;
   {
-    const std::unique_ptr<InputSource> src = open();
+    const std::unique_ptr<InputSource> src = open_();
     stamp_ = src->stamp();
-    if (try_one_pass_) {
-      LineSource lines = src->lines();
-      one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
-    }
+    LineSource lines = src->lines();
+    one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
     src->expect(stamp_, name_);
   }
   if (!one_pass_) {
     in_ = InputFile{};
-    const std::unique_ptr<InputSource> src = open();
+    const std::unique_ptr<InputSource> src = open_();
     src->expect(stamp_, name_);
     LineSource lines = src->lines();
     count_pass(lines, name_, in_, slots, src->ends_open());
@@ -487,20 +480,13 @@ InputFile& InputReader::load() {
   if (!counted_) count();
   if (loaded_) return in_;
   SlotPlan slots{std::move(next_slot_), std::move(position_)};
-  const std::unique_ptr<InputSource> src = open();
+  const std::unique_ptr<InputSource> src = open_();
   src->expect(stamp_, name_);
   LineSource lines = src->lines();
   load_pass(lines, name_, in_, plan_, slots);
   src->expect(stamp_, name_);
   loaded_ = true;
   return in_;
-}
-
-InputFile read_input_text(const std::string& text, const std::string& name, const LoadPlan& plan,
-                          bool one_pass) {
-  InputReader reader(text, name, plan, one_pass);
-  if (reader.count().maxrec > 0) reader.load();
-  return std::move(reader.file());
 }
 
 }  // namespace dv98

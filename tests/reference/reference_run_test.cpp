@@ -23,6 +23,7 @@
 #include "support/run_dir.h"
 #include "support/record_text.h"
 #include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 extern char** environ;
 
@@ -35,7 +36,7 @@ using test::RunResult;
 // The header through the program's own reader, and the records in file order, each field
 // read by the general readers.
 reference::Input load(const std::string& text) {
-  const InputFile f = read_input_text(text, kInputFile);
+  const InputFile f = test::read_input_text(text, kInputFile);
   const Records rec = file_order_records(text);
   EXPECT_EQ(rec.size(), static_cast<std::size_t>(f.maxrec));
   reference::Input in;

@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "input/input_file.h"
+#include "support/input_text.h"
 #include "support/run_dir.h"
 #include "support/record_text.h"
 
@@ -77,7 +78,7 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
     plan.analysed = 1;
     InputReader reader(path, plan);
     const InputFile& counted = reader.count();
-    ASSERT_FALSE(reader.one_pass());
+    ASSERT_FALSE(read_in_one_pass(counted));
     EXPECT_EQ(counted.maxrec, 4);
     c.rewrite(dir, path);
     if (HasFatalFailure()) return;

@@ -20,6 +20,7 @@
 #include "stats/sources.h"
 #include "support/run_dir.h"
 #include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -127,7 +128,7 @@ TEST(Method1ByYear, EqualsTheDailyFileGroupedByYear) {
     const std::string text = input_text(c.years, seed++);
     LoadPlan plan;
     plan.analysed = 1;
-    InputFile in = read_input_text(text, "deciview24.dat", plan);
+    InputFile in = test::read_input_text(text, "deciview24.dat", plan);
     CellValues values(in.tables, std::move(in.analysed_values), 1);
     const PercentileRank rank = percentile_rank(in.tables.mdays);
     const Method1 m1 = compute_method1(values, rank, c.threshold);

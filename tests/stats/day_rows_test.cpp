@@ -22,6 +22,7 @@
 #include "stats/sources.h"
 #include "support/tables_from_records.h"
 #include "support/record_text.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -223,7 +224,7 @@ TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
     }
     DayRowStats rows(0.5);
     LoadPlan plan{0U, 1, &rows};
-    const InputFile in = read_input_text(text, "test", plan, true);
+    const InputFile in = test::read_input_text(text, "test", plan, true);
     EXPECT_EQ(in.rows_given, c.given);
     EXPECT_EQ(in.analysed_values.empty(), c.given);
     EXPECT_EQ(in.maxrec, 4);
