@@ -201,7 +201,8 @@ bool negative_zero(const PlainLine& line, int k) {
   return (line.negative_zero & field_bit(k)) != 0;
 }
 double plain_value(const PlainLine& line, int k) {
-  return negative_zero(line, k) ? -0.0 : line.units[k] / (k < kValueColumns ? 1e6 : 1e3);
+  if (negative_zero(line, k)) return -0.0;
+  return plain_code_value(line.units[k], slot_field_layout(k).decimals);
 }
 std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
   return negative_zero(line, k) ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : line.units[k];
@@ -274,7 +275,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
         if (common && !(count == 0 && negative)) {
           code[k] = static_cast<std::int32_t>(count);  // at most nine digits
           // The double itself is needed only for the analysed cells.
-          if (k == analysed) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+          if (k == analysed) v[k] = plain_code_value(count, f.decimals);
         } else {
           v[k] = reader.real(line, n, f);
           if ((stored & field_bit(k)) != 0) code[k] = t.encode(v[k], f.decimals);

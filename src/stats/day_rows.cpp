@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/value_code.h"
+
 namespace dv98 {
 namespace {
 
-double value_of(std::int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
+double value_of(std::int64_t millionths) { return plain_code_value(millionths, 6); }
 
 }  // namespace
 
@@ -15,7 +17,7 @@ std::int32_t least_millionths_at(double threshold) {
   if (!(threshold <= value_of(kPlainLimit))) return kNone;  // above every value, or NaN
   if (threshold <= value_of(-kPlainLimit)) return -kPlainLimit;
   // Near threshold * 10^6; the division is monotonic, so a step or two settles it.
-  auto u = static_cast<std::int64_t>(std::ceil(threshold * 1e6));
+  auto u = static_cast<std::int64_t>(std::ceil(threshold * units_per_whole(6)));
   u = std::clamp<std::int64_t>(u, -kPlainLimit, kPlainLimit);
   while (u > -kPlainLimit && value_of(u - 1) >= threshold) --u;
   while (value_of(u) < threshold) ++u;
