@@ -1,7 +1,17 @@
 // The results page. It is one XHTML-compatible file (well-formed XML, so any XML parser can
-// check it) with inline CSS, the header with the results, three inline SVG charts (the daily
-// first-high series, the ranked daily maxima, and the receptor map coloured by each
-// receptor's Method 2a value) and the table of the highest days.
+// check it) with inline CSS. Its sections, in page order:
+//   - the header: the input's titles, the species, threshold, days and receptors processed;
+//   - the results: the largest change and the cards of Method 1, Method 2a and Method 2b;
+//   - data quality: the run's warning lines, where it wrote any;
+//   - three inline SVG charts: the daily first-high series, the ranked daily maxima, and the
+//     receptor map coloured by each receptor's Method 2a value;
+//   - the table of the highest days (up to ten), marking Method 1's rank and the days at or
+//     above the threshold;
+//   - Method 1 year by year, where the days span more than one year;
+//   - the species on the key days (the Method 1 day and the largest change's): a stacked bar
+//     of the species and a table of the record's values, where the run found those records;
+//   - provenance: the program, the input file, the name line and the options as read;
+//   - the footer, naming the input and the summary report.
 //
 // The page reads only results: the methods' values, the day order and positions Method 1 and
 // 2a/2b give, and the receptors' numbers, places and dates from the tables, which need not

@@ -37,6 +37,8 @@
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
+#include "output/method1_file.h"
+#include "output/report_file.h"
 #include "output/writers.h"
 #include "run/input_notes.h"
 #include "run/options.h"

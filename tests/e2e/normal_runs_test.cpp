@@ -1111,7 +1111,8 @@ TEST(E2eOverflow, FieldsTooNarrowFillWithAsterisks) {
 }
 
 // ---------------------------------------------------------------------------------------
-// More days than the 1830 of the original tables: one receptor, 1900 days.
+// A run of more than five years, with no fixed bound on the day count: one receptor, 1900
+// days, jnth 38, so that the top-ranks file stops short of rank jnth.
 //
 // Day d = 1..1900 stands in year 2001 + (d-1)/365 as day (d-1)%365 + 1, so d = 1826..1900
 // are days 1..75 of 2006. Receptor 1 at x 250.125 and y -3000.0625 (an exact half in the

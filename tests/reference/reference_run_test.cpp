@@ -396,8 +396,8 @@ TEST(ReferenceRun, HandInputsMatchTheModel) {
     cases.push_back({"one record", header(1) + line(200, 1, 0.75), 0});
   }
   {
-    // More days than the 1830 of the original tables: 2 receptors, 1900 days (jnth 38, so
-    // the top-ranks file no longer reaches rank jnth).
+    // A run of more than five years: 2 receptors, 1900 days, with no fixed bound on the day
+    // count (jnth 38, so the top-ranks file no longer reaches rank jnth).
     std::string s = header(2);
     for (int d = 1; d <= 1900; ++d) {
       s += line(d % 366 + 1, 1, 0.001 * ((d * 37) % 1001)) +

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "output/out_file.h"
-#include "output/writers.h"
+#include "output/method1_file.h"
 #include "reference/insertion_sort.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
