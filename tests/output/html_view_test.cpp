@@ -564,6 +564,70 @@ TEST(HtmlView, ElementCountsFollowTheData) {
   }
 }
 
+// The day axis of the daily chart: a run of more than 730 days has a tick at the first day of
+// each year (and at its first day, where the first year is long enough to leave room); a
+// shorter run has about eight evenly spaced ticks. Each tick is labelled day over year, as
+// the file gives them.
+TEST(HtmlView, DayTicksOfLongRunsStandAtTheYears) {
+  struct Span {
+    std::int32_t year;
+    std::int32_t first_day;
+    std::int32_t days;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Span> years;
+    std::vector<std::string> ticks;  // "day/year" of each tick, in axis order
+  };
+  const std::vector<Case> cases = {
+      // 1096 days, the first year starts at the run's first day: ticks there and at each
+      // following year's first day.
+      {"three whole years", {{2020, 1, 366}, {2021, 1, 365}, {2022, 1, 365}},
+       {"1/2020", "1/2021", "1/2022"}},
+      // 741 days; the first year holds only 10 of them (fewer than a twelfth of the run), so
+      // the run's first day has no tick of its own.
+      {"a short first year", {{2019, 356, 10}, {2020, 1, 366}, {2021, 1, 365}},
+       {"1/2020", "1/2021"}},
+      // 730 days: not more than 730, so every 122nd day, across the year boundary.
+      {"730 days", {{2020, 1, 366}, {2021, 1, 364}},
+       {"1/2020", "123/2020", "245/2020", "1/2021", "123/2021", "245/2021"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Rec> recs;
+    double v = 0.0;
+    for (const Span& y : c.years) {
+      for (std::int32_t d = y.first_day; d < y.first_day + y.days; ++d) {
+        for (std::int32_t r = 1; r <= 2; ++r) {
+          Rec rec;
+          rec.year = y.year;
+          rec.day = d;
+          rec.recpt = r;
+          rec.x = 10.0 * r;
+          rec.y = 5.0;
+          v = v < 2.0 ? v + 0.001 : 0.0;
+          rec.v = v;
+          recs.push_back(rec);
+        }
+      }
+    }
+    const Results res(recs, 2, 0.5);
+    const std::string daily = chart(res.page(), "daily");
+    // Tick labels: a centred text of the day with the year in a tspan below it.
+    std::vector<std::string> ticks;
+    const std::string open = "text-anchor=\"middle\">";
+    for (std::size_t at = daily.find(open); at != std::string::npos;
+         at = daily.find(open, at + 1)) {
+      const std::size_t from = at + open.size();
+      const std::string text = daily.substr(from, daily.find("</text>", from) - from);
+      const std::size_t tspan = text.find("<tspan");
+      if (tspan == std::string::npos) continue;
+      ticks.push_back(text.substr(0, tspan) + "/" + between(text, "class=\"yl\">", "</tspan>"));
+    }
+    EXPECT_EQ(ticks, c.ticks);
+  }
+}
+
 // The page grows by a bounded number of bytes per receptor and per day (with every day above
 // the threshold, its worst case): at these rates 20000 receptors and 1827 days give about
 // 20000 * 110 + 1827 * 40 bytes, under 2.5 MB.
