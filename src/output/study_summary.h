@@ -7,33 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace dv98 {
+#include "stats/run_results.h"
 
-// The numbers of a run's summary report, as the run computed them.
-struct RunResults {
-  std::int32_t days = 0;       // mdays
-  std::int32_t receptors = 0;  // maxrecpt
-  double max_dv = 0.0;         // the largest change (the largest rank-1 value)
-  std::int32_t days_at_threshold = 0;  // days whose maximum reaches the threshold
-  std::int32_t days_at_1 = 0;          // days whose maximum reaches 1.0
-  std::int32_t m1_rank = 0;            // jnth
-  double m1_dv = 0.0;
-  std::int32_t m1_receptor = 0;
-  std::int32_t m1_day = 0;
-  std::int32_t m1_year = 0;
-  double m2a_dv = 0.0;
-  std::int32_t m2a_receptor = 0;
-  std::int32_t m2a_day = 0;
-  std::int32_t m2a_year = 0;
-  std::int32_t m2a_days_at_threshold = 0;
-  std::int32_t m2a_days_at_1 = 0;
-  double m2b_dv = 0.0;
-  std::int32_t m2b_receptor = 0;
-  std::int32_t m2b_day1 = 0;
-  std::int32_t m2b_year1 = 0;
-  std::int32_t m2b_day2 = 0;
-  std::int32_t m2b_year2 = 0;
-};
+namespace dv98 {
 
 // One run of a study. What the run did not reach is absent.
 struct StudyRow {

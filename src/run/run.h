@@ -17,6 +17,9 @@ struct RunExtras {
   // results and files), as far as it gets; the message and warnings are the caller's.
   StudyRow* row = nullptr;
   const char* version = "";  // dv98's version, which the page shows
+  // The threads the run may use for its reading, statistics and writing; 1 is the run on
+  // the calling thread alone.
+  unsigned threads = 1;
 };
 
 // Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own

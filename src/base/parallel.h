@@ -1,0 +1,57 @@
+// Work spread over a run's threads: parallel_for(threads, n, fn) calls fn(i) once for every i
+// in [0, n), on up to `threads` threads (the calling thread among them), and returns when all
+// calls have ended. Calls take their indices in increasing order from a shared counter, so
+// early indices start first. When calls throw, the exception of the lowest index that threw
+// is rethrown once all have ended; indices not yet taken are skipped after a throw.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dv98 {
+
+template <class Fn>
+void parallel_for(unsigned threads, std::size_t n, Fn&& fn) {
+  if (n == 0) return;
+  if (threads <= 1 || n == 1) {
+    for (std::size_t i = 0; i < n; ++i) fn(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex m;
+  std::exception_ptr first;
+  std::size_t first_index = n;
+  auto work = [&] {
+    for (;;) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= n) return;
+      try {
+        fn(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(m);
+        if (i < first_index) {
+          first_index = i;
+          first = std::current_exception();
+        }
+        failed.store(true, std::memory_order_relaxed);
+      }
+    }
+  };
+  const std::size_t helpers = std::min<std::size_t>(threads, n) - 1;
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    work();
+  }  // the jthreads join here
+  if (first) std::rethrow_exception(first);
+}
+
+}  // namespace dv98

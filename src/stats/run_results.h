@@ -1,0 +1,42 @@
+// The numbers of a run's summary report, gathered in one place from the results of the
+// percentile rank and the three methods, for every reader of them: the study's summary row,
+// and the rows of a run's years.
+#pragma once
+
+#include <cstdint>
+
+#include "stats/methods.h"
+
+namespace dv98 {
+
+// The numbers of a run's summary report, as the run computed them.
+struct RunResults {
+  std::int32_t days = 0;       // mdays
+  std::int32_t receptors = 0;  // maxrecpt
+  double max_dv = 0.0;         // the largest change (the largest rank-1 value)
+  std::int32_t days_at_threshold = 0;  // days whose maximum reaches the threshold
+  std::int32_t days_at_1 = 0;          // days whose maximum reaches 1.0
+  std::int32_t m1_rank = 0;            // jnth
+  double m1_dv = 0.0;
+  std::int32_t m1_receptor = 0;
+  std::int32_t m1_day = 0;
+  std::int32_t m1_year = 0;
+  double m2a_dv = 0.0;
+  std::int32_t m2a_receptor = 0;
+  std::int32_t m2a_day = 0;
+  std::int32_t m2a_year = 0;
+  std::int32_t m2a_days_at_threshold = 0;
+  std::int32_t m2a_days_at_1 = 0;
+  double m2b_dv = 0.0;
+  std::int32_t m2b_receptor = 0;
+  std::int32_t m2b_day1 = 0;
+  std::int32_t m2b_year1 = 0;
+  std::int32_t m2b_day2 = 0;
+  std::int32_t m2b_year2 = 0;
+};
+
+// The run's numbers from its tables' shape and its methods' results.
+RunResults run_results(const Tables& tables, const PercentileRank& rank, const Method1& m1,
+                       const Method2a& m2a, const Method2b& m2b);
+
+}  // namespace dv98
