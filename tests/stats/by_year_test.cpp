@@ -18,9 +18,10 @@
 #include "reference/insertion_sort.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
+#include "support/input_text.h"
+#include "support/record_text.h"
 #include "support/run_dir.h"
 #include "support/tables_from_records.h"
-#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -92,19 +93,14 @@ std::vector<Expected> expected_by_year(const std::vector<FileRow>& rows, double 
 std::string input_text(const std::vector<std::pair<int, int>>& years, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::string s = "BYYEAR\n t1\n t2\n t3\n     4\n";
-  char buf[200];
   for (const auto& [year, days] : years) {
     for (int d = 1; d <= days; ++d) {
       for (int r = 1; r <= 4; ++r) {
         const double v = static_cast<double>(gen() % 25) / 10.0;
-        std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, d, r, 1.0 * r,
-                      2.0 * r);
-        s += buf;
-        for (int k = 0; k < 7; ++k) {
-          std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 8);
-          s += buf;
-        }
-        s += '\n';
+        std::array<double, kValueColumns> values;
+        values.fill(v / 8);
+        values[0] = v;
+        s += test::record_text(year, d, r, 1.0 * r, 2.0 * r, values) + '\n';
       }
     }
   }
