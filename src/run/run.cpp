@@ -247,7 +247,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
     vd.ranking = &ranking;
     vd.m2a = &m2a;
     vd.m2b = &m2b;
-    vd.warnings = term.warning_lines();
+    // The page is the same wherever the run was started from.
+    vd.warnings = term.warning_lines_inside(extras.dir);
     vd.by_year = std::move(by_year);
     vd.key_records = std::move(keys);
     vd.provenance = std::move(provenance);

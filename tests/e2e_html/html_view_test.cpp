@@ -358,6 +358,57 @@ TEST(HtmlViewRun, PageDoesNotDependOnTheTimeOfTheRun) {
   EXPECT_EQ(pages[0], pages[1]);
 }
 
+// The page of a run started from outside its directory (`dv98 --html DIR`, or a study of two)
+// is the same, byte for byte, as the page of the run started inside it: its data-quality lines
+// name the files as that run does. The input warns of an invalid character, a record out of
+// range and unequal record counts.
+TEST(HtmlViewRun, PageIsTheSameFromOutsideAndInsideItsDirectory) {
+  std::string input = fixture_input();
+  input[input.find("2020     1          1") + 60] = 'x';
+  input += record(2020, 52, 1, 10.0, 20.0, 0.1) + record(2020, 52, 9, 10.0, 20.0, 0.1);
+  const utimbuf stamp{1700000000, 1700000000};
+  auto fill = [&](const RunDir& dir, const std::string& sub, const std::string& answer) {
+    dir.write(sub + "nephel_options.txt", "ALL\r\n0.5\r\n" + answer + "\r\n");
+    dir.write(sub + "deciview24.dat", input);
+    ASSERT_EQ(::utime((dir.path() + "/" + sub + "deciview24.dat").c_str(), &stamp), 0);
+  };
+  struct Case {
+    std::vector<std::string> args;  // after --html
+    std::vector<std::string> dirs;  // the run directories, each ending in '/'
+  };
+  const std::vector<Case> cases = {
+      {{"run1"}, {"run1/"}},
+      {{"./area/run 2/"}, {"area/run 2/"}},
+      {{"a", "b/c"}, {"a/", "b/c/"}},
+  };
+  for (const std::string answer : {"n", "y"}) {
+    RunDir inside;
+    fill(inside, "", answer);
+    const RunResult in_run = inside.run({"--html"});
+    ASSERT_EQ(in_run.status, 0);
+    const std::string& want = in_run.files.at(kPage);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: line 6, column 61"), std::string::npos);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: receptors have unequal"),
+              std::string::npos);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: 1 record has a receptor number"),
+              std::string::npos);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("answer " + answer + ", " + c.args.front());
+      RunDir outside;
+      for (const std::string& d : c.dirs) fill(outside, d, answer);
+      std::vector<std::string> args = {"--html"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const RunResult r = outside.run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Standard error names the files with their directories; the pages do not.
+      EXPECT_NE(r.err.find(c.dirs.back() + "deciview24.dat: line 6"), std::string::npos) << r.err;
+      for (const std::string& d : c.dirs) {
+        EXPECT_EQ(read_file(outside.path() + "/" + d + kPage), want) << d;
+      }
+    }
+  }
+}
+
 // Well-formed XML (so also parseable as HTML), three charts, nothing fetched from elsewhere,
 // A4 print layout.
 TEST(HtmlViewRun, PageIsWellFormedAndSelfContained) {
