@@ -142,9 +142,9 @@ void card(Html& h, const ViewData& v, std::string_view cls, std::string_view hea
 
 // What the Method 2a day counts count, beside Method 1's counts of the same words.
 std::string method2a_counts_note(std::int32_t jnth, std::int32_t mdays) {
-  std::string ranks = jnth > 1 ? "ranks " + int_text(jnth) + " to " + int_text(mdays) + " (its " +
-                                     int_text(jnth - 1) + " highest left out)"
-                               : std::string("ranks 1 to ") + int_text(mdays);
+  std::string ranks = "ranks " + int_text(jnth) + " to " + int_text(mdays);
+  if (jnth == 2) ranks += " (its highest left out)";
+  if (jnth > 2) ranks += " (its " + int_text(jnth - 1) + " highest left out)";
   return "These count the distinct days on which any receptor reaches the level with one of its "
          "values of " + ranks + ", not the days whose maximum over all receptors reaches it, "
          "as Method 1 counts.";
