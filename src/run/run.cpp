@@ -107,16 +107,16 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
-  // The results year by year (the page's table, the study's year rows) cut every record by its
-  // year, so the tables keep at least the analysed column.
+  // The results year by year (the page's table, the study's year rows) cut the records by
+  // their year: the loading keeps every record's analysed value, and the day rows are also
+  // gathered year by year.
   const bool years = extras.html || extras.by_year;
   LoadPlan plan;
-  plan.columns = whole_tables ? Tables::kAllColumns
-                 : years      ? 1U << static_cast<unsigned>(opt.ispec - 1)
-                              : 0U;
+  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
   plan.analysed = opt.ispec;
-  // Without any value column, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold);
+  plan.every_record = years;
+  // Without the whole tables, the usual file gives the statistics' inputs while it is read.
+  DayRowStats rows(opt.threshold, years);
   if (!whole_tables) plan.rows = &rows;
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the

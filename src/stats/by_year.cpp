@@ -5,28 +5,31 @@
 #include <span>
 #include <stdexcept>
 
+#include "stats/day_rows.h"
 #include "stats/sources.h"
 
 namespace dv98 {
 namespace {
 
-// The analysed value of every record of the tables, by receptor position and record.
+// The analysed value of every record of the tables, by receptor position and record, where the
+// tables or the values by cell hold them all.
 class RecordValues {
  public:
   RecordValues(const Tables& t, const AnalysedValues& values, int ispec) : ispec_(ispec) {
-    if (t.has_column(ispec)) return;
-    const auto* cells = dynamic_cast<const CellValues*>(&values);
-    bool in_cells = cells != nullptr;
-    for (std::int32_t p = 0; in_cells && p < t.maxrecpt; ++p) in_cells = t.count(p) <= t.mdays;
-    if (!in_cells) {
-      throw std::logic_error(
-          "the year results need every record's analysed value: the tables must keep the "
-          "analysed column");
+    if (t.has_column(ispec)) {
+      held_ = true;
+      return;
     }
-    by_cell_ = cells->values();
-    mdays_ = static_cast<std::size_t>(t.mdays);
+    const auto* cells = dynamic_cast<const CellValues*>(&values);
+    held_ = cells != nullptr;
+    for (std::int32_t p = 0; held_ && p < t.maxrecpt; ++p) held_ = t.count(p) <= t.mdays;
+    if (held_) {
+      by_cell_ = cells->values();
+      mdays_ = static_cast<std::size_t>(t.mdays);
+    }
   }
 
+  bool held() const { return held_; }
   double value(const ReceptorCells& cells, std::int32_t p, std::int32_t d) const {
     if (by_cell_.data() == nullptr) return cells.value(d, ispec_);
     return by_cell_[static_cast<std::size_t>(p) * mdays_ + static_cast<std::size_t>(d)];
@@ -34,14 +37,14 @@ class RecordValues {
 
  private:
   int ispec_;
+  bool held_ = false;
   std::span<const double> by_cell_;
   std::size_t mdays_ = 0;
 };
 
-// A run's numbers from tables holding its records and their analysed values by cell, in the
-// run's order of steps.
-RunResults results_of(const Tables& t, std::vector<double> sel, int ispec, double threshold) {
-  CellValues values(t, std::move(sel), ispec);
+// A run's numbers from tables holding its records and the source of their analysed values, in
+// the run's order of steps.
+RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
   const PercentileRank rank = percentile_rank(t.mdays);
   const Method1 m1 = compute_method1(values, rank, threshold);
   const Ranking ranking = values.rank(statistics_depth(rank));
@@ -50,11 +53,57 @@ RunResults results_of(const Tables& t, std::vector<double> sel, int ispec, doubl
   return run_results(t, rank, m1, m2a, m2b);
 }
 
+// The coordinates of cell d of `from` as record `slot` of position q of the cut.
+void copy_place(Tables& cut, std::int32_t q, std::size_t slot, const ReceptorCells& from,
+                std::int32_t d) {
+  cut.set_coordinates(q, slot, cut.encode(from.x(d), 3), cut.encode(from.y(d), 3));
+}
+
+// The years of the tables' day rows, where the rows were gathered year by year: every receptor
+// has the date of receptor position 0 at each day position, so a year's cut is its day
+// positions, with every receptor, and its statistics are those of its rows.
+std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& rows,
+                                     double threshold) {
+  std::vector<YearResults> out;
+  const ReceptorCells first = tables.receptor(0);
+  std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
+                                    tables.receptor_numbers().end());
+  for (const std::int32_t year : rows.years()) {
+    std::vector<std::int32_t> days;
+    for (std::int32_t d = 0; d < tables.mdays; ++d) {
+      if (first.date(d).year == year) days.push_back(d);
+    }
+    Tables cut;
+    cut.assign_receptors(numbers, std::vector<std::uint32_t>(numbers.size(),
+                                                             static_cast<std::uint32_t>(days.size())));
+    cut.allocate_slots(0U, true);
+    for (std::size_t e = 0; e < days.size(); ++e) {
+      const Date date = first.date(days[e]);
+      cut.store_day_date(e, cut.encode_date(date.year, date.day));
+    }
+    for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
+      const ReceptorCells cells = tables.receptor(p);
+      for (std::size_t e = 0; e < days.size(); ++e) copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
+    }
+    DayRowStats year_rows = rows.year_rows(year);
+    DayRowValues values(cut, year_rows);
+    out.push_back({year, results_of(cut, values, threshold)});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
                                          int ispec, double threshold) {
   const RecordValues record_values(tables, values, ispec);
+  if (!record_values.held()) {
+    const auto* rows = dynamic_cast<const DayRowValues*>(&values);
+    if (rows != nullptr && rows->rows().by_year()) return by_day_rows(tables, rows->rows(), threshold);
+    throw std::logic_error(
+        "the year results need every record's analysed value: the tables must keep the "
+        "analysed column, or the day rows be gathered year by year");
+  }
   // The records of each year, in slot order (receptor after receptor, each in file order): a
   // counting sort on the year, the years ascending.
   std::map<std::int32_t, std::size_t> first_of;  // year -> its records' count, then first index
@@ -140,7 +189,8 @@ std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedVal
       if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
       ++e;
     }
-    out.push_back({year, results_of(cut, std::move(sel), ispec, threshold)});
+    CellValues cut_values(cut, std::move(sel), ispec);
+    out.push_back({year, results_of(cut, cut_values, threshold)});
   }
   return out;
 }

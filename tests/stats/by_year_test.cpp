@@ -284,11 +284,18 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
     std::vector<Rec> recs;
     int ispec;
     double threshold;
+    bool usual = false;  // the single pass takes it, day row by day row
   };
   std::vector<Case> cases;
   // The usual file: day after day, receptors 1..4 in turn, three years (the last of one day).
   cases.push_back({"regular, day-major", 4, grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1),
-                   1, 1.0});
+                   1, 1.0, true});
+  // The same kind of file with a year met again later, analysing NO3, all values equal.
+  {
+    std::vector<Rec> recs = grid({{1999, 3}, {2000, 70}, {1999, 4}}, {1, 2, 3}, true, 5);
+    for (Rec& r : recs) r.value = 0.5;
+    cases.push_back({"regular, a year met again", 3, recs, 3, 0.25, true});
+  }
   // The same kind of records, every day of a receptor together, analysing SO4.
   cases.push_back({"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
   {
@@ -328,29 +335,35 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       if (file.empty()) file = file_text(c.nrecpt, {});
       file += record_line(r);
     }
-    // The run's tables in each plan that keeps every record's analysed value: the analysed
-    // column alone (as a run that wants its years keeps it), every column (answer y), and, where
-    // no receptor has more records than the cells, the values by cell alone.
+    // The run's loading in each of its plans: as a run that wants its years (the usual file's
+    // day rows gathered year by year, any other file's values by cell with the analysed column
+    // where a receptor has more records than the cells), the same in two passes, every column
+    // (answer y), and the values by cell alone, which hold every record's value only where no
+    // receptor has more records than the cells.
     struct Plan {
       const char* what;
       unsigned columns;
+      bool every_record;
       bool one_pass;
     };
-    for (const Plan& plan : {Plan{"analysed column", 1U << (c.ispec - 1), true},
-                             Plan{"every column", Tables::kAllColumns, false},
-                             Plan{"values by cell", 0U, false}}) {
+    for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
+                             Plan{"in two passes", 0U, true, false},
+                             Plan{"every column", Tables::kAllColumns, false, false},
+                             Plan{"values by cell", 0U, false, false}}) {
       SCOPED_TRACE(plan.what);
-      InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{plan.columns, c.ispec, nullptr},
-                                     plan.one_pass);
+      DayRowStats rows(c.threshold, true);
+      LoadPlan load{plan.columns, c.ispec, plan.one_pass ? &rows : nullptr, plan.every_record};
+      InputFile in = read_input_text(text, "deciview24.dat", load, plan.one_pass);
+      EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);
       const Tables& t = in.tables;
       bool beyond = false;
       for (std::int32_t p = 0; p < t.maxrecpt; ++p) beyond = beyond || t.count(p) > t.mdays;
-      CellValues values(t, std::move(in.analysed_values), c.ispec);
-      if (plan.columns == 0 && beyond) {
-        EXPECT_THROW(results_by_year(t, values, c.ispec, c.threshold), std::logic_error);
+      const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, c.ispec);
+      if (!plan.every_record && plan.columns == 0 && beyond) {
+        EXPECT_THROW(results_by_year(t, *values, c.ispec, c.threshold), std::logic_error);
         continue;
       }
-      const std::vector<YearResults> got = results_by_year(t, values, c.ispec, c.threshold);
+      const std::vector<YearResults> got = results_by_year(t, *values, c.ispec, c.threshold);
       ASSERT_EQ(got.size(), cut.size());
       std::size_t i = 0;
       for (const auto& [year, file] : cut) {
@@ -363,12 +376,12 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
   }
 }
 
-TEST(ResultsByYear, ValuesGivenDayRowByDayRowAreRefused) {
-  // The single pass with no column kept hands the values over day row by day row: no record's
-  // value is left to cut by year.
+TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
+  // The single pass with no column kept hands the values over day row by day row: unless the
+  // rows were also gathered year by year, no record's value is left to cut by year.
   const std::string text = file_text(2, grid({{2001, 5}}, {1, 2}, true, 4));
   DayRowStats rows(0.5);
-  InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows}, true);
+  InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows, true}, true);
   ASSERT_TRUE(in.rows_given);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
   EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
