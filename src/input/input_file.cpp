@@ -168,8 +168,8 @@ unsigned kept_columns(const LoadPlan& plan, const Tables& t) {
 
 // The tables' storage for the records the counting found, as the plan asks, with the value
 // columns `columns`.
-void reserve_storage(const std::string& name, const LoadPlan& plan, unsigned columns,
-                     InputFile& in, bool dates_by_day = false, bool by_rows = false) {
+void reserve_storage(const std::string& name, const LoadPlan& plan, unsigned columns, InputFile& in,
+                     bool dates_by_day = false, bool by_rows = false) {
   Tables& t = in.tables;
   try {
     t.allocate_slots(columns, dates_by_day);

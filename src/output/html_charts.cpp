@@ -254,7 +254,8 @@ void daily_chart(Html& h, const Facts& fx) {
   }
   for (std::int32_t d = 0; d < n; ++d) {
     const double y = ys(fx.maximum(static_cast<std::size_t>(d)));
-    data.add_segment(xs(d), y, xs(d), y, fx.maximum(static_cast<std::size_t>(d)) >= v.threshold ? 5 : 1.3);
+    data.add_segment(xs(d), y, xs(d), y,
+                     fx.maximum(static_cast<std::size_t>(d)) >= v.threshold ? 5 : 1.3);
   }
   for (const double ref : {v.threshold, 1.0, v.m1->dv98_m1}) data.add_hline(ys(ref), 1.5);
 
@@ -293,9 +294,8 @@ void daily_chart(Html& h, const Facts& fx) {
     // Clear of the series, the marks and the reference lines, so that none hides another;
     // above the plot, beside the year labels, where every place in it is crossed.
     data.add(Box{x - 7, y - 7, x + 7, y + 7});
-    std::optional<LabelAt> at =
-        label_beside(std::clamp(x, kLeft + half, kRight - half), y, label, data,
-                     Box{kLeft, top, kRight, bottom});
+    std::optional<LabelAt> at = label_beside(std::clamp(x, kLeft + half, kRight - half), y, label,
+                                             data, Box{kLeft, top, kRight, bottom});
     if (!at) {
       std::vector<LabelAt> row;
       for (const double row_y : {year_row, top - 4}) {
@@ -439,7 +439,8 @@ void ranked_chart(Html& h, const Facts& fx) {
   std::int32_t above = 0;
   if (range.cut) {
     std::vector<CutMark> marks;
-    for (std::int32_t k = 0; k < k_max && value_at(k) > t.hi; ++k) marks.push_back({cx(k), value_at(k)});
+    for (std::int32_t k = 0; k < k_max && value_at(k) > t.hi; ++k)
+      marks.push_back({cx(k), value_at(k)});
     above = cut_marks(h, marks, t.hi, top, top - 4, labels);
   }
   h << "</svg>\n<figcaption>";

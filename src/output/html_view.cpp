@@ -146,7 +146,9 @@ std::string method2a_counts_note(std::int32_t jnth, std::int32_t mdays) {
   if (jnth == 2) ranks += " (its highest left out)";
   if (jnth > 2) ranks += " (its " + int_text(jnth - 1) + " highest left out)";
   return "These count the distinct days on which any receptor reaches the level with one of its "
-         "values of " + ranks + ", not the days whose maximum over all receptors reaches it, "
+         "values of " +
+         ranks +
+         ", not the days whose maximum over all receptors reaches it, "
          "as Method 1 counts.";
 }
 
@@ -293,14 +295,14 @@ void by_year(Html& h, const Facts& fx) {
                            << value_text(r.m2a_dv) << "</td><td>";
     h.integer(r.m2a_receptor) << "</td><td>" << date_text(r.m2a_day, r.m2a_year) << "</td><td>";
     h.integer(r.m2a_days_at_threshold) << "</td><td>";
-    h.integer(r.m2a_days_at_1)
-        << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
-        << value_text(r.m2b_dv) << "</td><td>";
+    h.integer(r.m2a_days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
+                               << value_text(r.m2b_dv) << "</td><td>";
     h.integer(r.m2b_receptor) << "</td><td>" << date_text(r.m2b_day1, r.m2b_year1) << " and "
                               << date_text(r.m2b_day2, r.m2b_year2)
                               << "</td><td></td><td></td></tr></tbody>\n";
   }
-  h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that year&#8217;s "
+  h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that "
+       "year&#8217;s "
        "records alone (in file order, with a receptor number in range), its n following from "
        "its own number of days by the rule of the whole run (n = days &#8722; the whole part of "
        "0.98 &#215; days). Method 1 counts the days whose maximum over all receptors reaches "

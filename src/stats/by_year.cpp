@@ -74,8 +74,8 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
       if (first.date(d).year == year) days.push_back(d);
     }
     Tables cut;
-    cut.assign_receptors(numbers, std::vector<std::uint32_t>(numbers.size(),
-                                                             static_cast<std::uint32_t>(days.size())));
+    cut.assign_receptors(numbers, std::vector<std::uint32_t>(
+                                      numbers.size(), static_cast<std::uint32_t>(days.size())));
     cut.allocate_slots(0U, true);
     for (std::size_t e = 0; e < days.size(); ++e) {
       const Date date = first.date(days[e]);
@@ -83,7 +83,8 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
     }
     for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
       const ReceptorCells cells = tables.receptor(p);
-      for (std::size_t e = 0; e < days.size(); ++e) copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
+      for (std::size_t e = 0; e < days.size(); ++e)
+        copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
     }
     DayRowStats year_rows = rows.year_rows(year);
     DayRowValues values(cut, year_rows);
@@ -99,7 +100,8 @@ std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedVal
   const RecordValues record_values(tables, values, ispec);
   if (!record_values.held()) {
     const auto* rows = dynamic_cast<const DayRowValues*>(&values);
-    if (rows != nullptr && rows->rows().by_year()) return by_day_rows(tables, rows->rows(), threshold);
+    if (rows != nullptr && rows->rows().by_year())
+      return by_day_rows(tables, rows->rows(), threshold);
     throw std::logic_error(
         "the year results need every record's analysed value: the tables must keep the "
         "analysed column, or the day rows be gathered year by year");

@@ -25,8 +25,7 @@ class DayRowStats final : public DayRowSink {
   explicit DayRowStats(double threshold, bool by_year = false);
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
-  void add_day(std::size_t d, std::int32_t year,
-               std::span<const std::int32_t> millionths) override;
+  void add_day(std::size_t d, std::int32_t year, std::span<const std::int32_t> millionths) override;
   void discard() override;
 
   // Whether the rows were gathered year by year; the years of the rows, ascending.

@@ -269,10 +269,12 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     std::vector<std::string> by_year;
   };
   const std::vector<std::string> years = {
-      "2020<br/><span class=\"yd\">30 days, 3 receptors, n = 1</span>|Method 1|2.000|2|10(2020)|3|3",
+      "2020<br/><span class=\"yd\">30 days, 3 receptors, n = 1</span>|Method "
+      "1|2.000|2|10(2020)|3|3",
       "Method 2a|2.000|2|10(2020)|3|3",
       "Method 2b|2.000|2|10(2020) and 10(2020)||",
-      "2021<br/><span class=\"yd\">21 days, 3 receptors, n = 1</span>|Method 1|1.200|3|40(2021)|1|1",
+      "2021<br/><span class=\"yd\">21 days, 3 receptors, n = 1</span>|Method "
+      "1|1.200|3|40(2021)|1|1",
       "Method 2a|1.200|3|40(2021)|1|1",
       "Method 2b|1.200|3|40(2021) and 40(2021)||"};
   const std::vector<Case> cases = {
@@ -356,6 +358,109 @@ TEST(HtmlViewRun, PageDoesNotDependOnTheTimeOfTheRun) {
     ::usleep(1100000);
   }
   EXPECT_EQ(pages[0], pages[1]);
+}
+
+// The by-year table against runs on each year alone: for an input whose years differ in
+// length, with a receptor that misses days, a record out of range and a year of one day, each
+// year's three rows hold what the page of a run on the input cut to that year's records (the
+// header, then the year's records with a receptor number in range, in file order) shows in
+// its result cards. Both for the usual file read day row by day row (answer n) and for the
+// whole tables (answer y).
+TEST(HtmlViewRun, ByYearRowsAreTheRunsOnEachYearAlone) {
+  struct Line {
+    int year;
+    int recpt;
+    std::string text;
+  };
+  // The usual file (every receptor on every day, in turn), or the irregular one.
+  for (const bool usual : {true, false}) {
+    SCOPED_TRACE(usual ? "usual file" : "irregular file");
+    std::vector<Line> lines;
+    auto add = [&](int year, int day, int recpt, double v) {
+      lines.push_back({year, recpt, record(year, day, recpt, 10.0 + recpt, 20.0, v)});
+    };
+    // 2020: 120 days, n = 3; 2021: 100 days (receptor 3 only 95 in the irregular file: 98 days,
+    // n = 2); 2022: one day.
+    for (int d = 1; d <= 120; ++d) {
+      for (int r = 1; r <= 3; ++r) add(2020, d, r, 0.013 * ((d * 37 + r * 11) % 101));
+    }
+    if (!usual) add(2020, 40, 9, 3.0);  // receptor 9 of 3: out of range
+    for (int d = 1; d <= 100; ++d) {
+      for (int r = 1; r <= 3; ++r) {
+        if (!usual && r == 3 && d > 95) continue;
+        add(2021, d, r, 0.017 * ((d * 29 + r * 7) % 89));
+      }
+    }
+    for (int r = 1; r <= 3; ++r) add(2022, 1, r, 0.4 * r);
+    auto file = [&](int year) {
+      std::string s = header("     3");
+      for (const Line& l : lines) {
+        const bool in_cut = l.year == year && l.recpt >= 1 && l.recpt <= 3;
+        if (year == 0 || in_cut) s += l.text;
+      }
+      return s;
+    };
+    // A year's three rows as the cut run's cards give them.
+    auto rows_of = [](const std::string& page) {
+      const std::string cards = page.substr(page.find("<section class=\"results\""));
+      std::vector<std::string> counts;  // the largest change's two, then Method 2a's two
+      for (std::size_t at = cards.find("Number of days with delta-deciview =&gt; ");
+           at != std::string::npos && counts.size() < 4;
+           at = cards.find("Number of days with delta-deciview =&gt; ", at + 1)) {
+        const std::size_t colon = cards.find(": ", at);
+        counts.push_back(cards.substr(colon + 2, cards.find('<', colon) - colon - 2));
+      }
+      const std::size_t using_days = cards.find("using days ");
+      const std::string m2b_days =
+          cards.substr(using_days + 11, cards.find('<', using_days) - using_days - 11);
+      auto a = [&](const std::string& name) { return attr(page, "data-dvmax=", name); };
+      auto joined = [](const std::vector<std::string>& cells) {
+        std::string row;
+        for (const std::string& c : cells) {
+          if (!row.empty()) row += '|';
+          row += c;
+        }
+        return row;
+      };
+      auto date = [&](const std::string& method) {
+        std::string d = a("data-" + method + "-day");
+        d += '(';
+        d += a("data-" + method + "-year");
+        d += ')';
+        return d;
+      };
+      return std::vector<std::string>{
+          joined({"Method 1", a("data-m1"), a("data-m1-recpt"), date("m1"), counts.at(0),
+                  counts.at(1)}),
+          joined({"Method 2a", a("data-m2a"), a("data-m2a-recpt"), date("m2a"), counts.at(2),
+                  counts.at(3)}),
+          joined({"Method 2b", a("data-m2b"), a("data-m2b-recpt"), m2b_days, "", ""})};
+    };
+    for (const std::string answer : {"n", "y"}) {
+      SCOPED_TRACE("answer " + answer);
+      const RunResult whole = run_fixture({"--html"}, answer, file(0));
+      ASSERT_EQ(whole.status, 0) << whole.err;
+      std::vector<std::string> got = table_rows(whole.files.at(kPage), "<table id=\"by-year\">");
+      std::vector<std::string> want;
+      for (const int year : {2020, 2021, 2022}) {
+        const RunResult cut = run_fixture({"--html"}, answer, file(year));
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        std::vector<std::string> rows = rows_of(cut.files.at(kPage));
+        const std::string days = attr(cut.files.at(kPage), "data-dvmax=", "data-mdays");
+        const std::string n = attr(cut.files.at(kPage), "data-dvmax=", "data-jnth");
+        std::string head = std::to_string(year);
+        head += "<br/><span class=\"yd\">";
+        head += days;
+        head += days == "1" ? " day" : " days";
+        head += ", 3 receptors, n = ";
+        head += n;
+        head += "</span>|";
+        rows[0].insert(0, head);
+        want.insert(want.end(), rows.begin(), rows.end());
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 // The page of a run started from outside its directory (`dv98 --html DIR`, or a study of two)

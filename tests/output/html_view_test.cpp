@@ -660,8 +660,8 @@ std::vector<Box> label_boxes(const std::string& svg, const std::string& marker) 
     const std::string text = svg.substr(body, svg.find('<', body) - body);
     std::string anchor = tag_attr(tag, "text-anchor");
     if (anchor == "start") anchor.clear();
-    out.push_back(label_box(std::stod(tag_attr(tag, "x")), std::stod(tag_attr(tag, "y")), anchor,
-                            text));
+    out.push_back(
+        label_box(std::stod(tag_attr(tag, "x")), std::stod(tag_attr(tag, "y")), anchor, text));
   }
   return out;
 }
@@ -703,14 +703,18 @@ TEST(HtmlView, NoLabelIsCrossedByADataLineOrASpike) {
   };
   const std::vector<Case> cases = {
       {"spikes beside the Method 1 day", 3, 51,
-       [](int r, int d) { return r == 2 && d >= 24 && d <= 28 ? (d == 26 ? 1.4 : 1.5 + 0.1 * d) : 0.3; },
+       [](int r, int d) {
+         return r == 2 && d >= 24 && d <= 28 ? (d == 26 ? 1.4 : 1.5 + 0.1 * d) : 0.3;
+       },
        0.5},
-      {"a dense noisy year", 2, 365, [](int r, int d) { return 0.001 * ((r * 389 + d * 577) % 1000); },
-       0.4},
+      {"a dense noisy year", 2, 365,
+       [](int r, int d) { return 0.001 * ((r * 389 + d * 577) % 1000); }, 0.4},
       {"all equal", 2, 40, [](int, int) { return 0.5; }, 0.5},
       {"five days", 1, 5, [](int, int d) { return 0.2 * d; }, 0.5},
       {"spikes above a cut axis, over three years", 2, 1096,
-       [](int r, int d) { return d % 97 == 0 ? 20.0 + r + d % 7 : 0.002 * ((r * 131 + d * 17) % 400); },
+       [](int r, int d) {
+         return d % 97 == 0 ? 20.0 + r + d % 7 : 0.002 * ((r * 131 + d * 17) % 400);
+       },
        0.5},
   };
   for (const Case& c : cases) {
@@ -753,7 +757,8 @@ TEST(HtmlView, NoLabelIsCrossedByADataLineOrASpike) {
                        between(between(ranked, "data-mark=\"jnth\"", "</g>"), " d=\"", "\"");
     for (std::size_t m = bars.find('M'); m != std::string::npos; m = bars.find('M', m + 1)) {
       const std::vector<double> b = numbers(bars.substr(m, bars.find('z', m) - m));
-      const Box bar{b.at(0), std::min(b.at(2), b.at(1)), b.at(0) + b.at(3), std::max(b.at(2), b.at(1))};
+      const Box bar{b.at(0), std::min(b.at(2), b.at(1)), b.at(0) + b.at(3),
+                    std::max(b.at(2), b.at(1))};
       EXPECT_FALSE(jnth[0].meets(bar)) << "bar at " << b.at(0);
     }
     for (const char* line : {"data-line=\"threshold\"", "data-line=\"one\""}) {
@@ -808,8 +813,8 @@ TEST(HtmlView, ChartsCutTheirValueAxisAboveTheLinesThatMatter) {
     for (const std::string id : {"daily", "ranked"}) {
       SCOPED_TRACE(id);
       const std::string svg = chart(page, id);
-      const std::string caption = between(page.substr(page.find("id=\"" + id + "\"")),
-                                          "<figcaption>", "</figcaption>");
+      const std::string caption =
+          between(page.substr(page.find("id=\"" + id + "\"")), "<figcaption>", "</figcaption>");
       if (c.cut.empty()) {
         EXPECT_EQ(svg.find("class=\"cut\""), std::string::npos);
         EXPECT_EQ(caption.find("cut"), std::string::npos);
@@ -839,13 +844,15 @@ TEST(HtmlView, ChartsCutTheirValueAxisAboveTheLinesThatMatter) {
       }
       // The highest reference line in the upper part of the plot (y grows downwards).
       double highest_line = p.bottom;
-      for (const char* line : {"data-line=\"threshold\"", "data-line=\"one\"", "data-line=\"m1\""}) {
+      for (const char* line :
+           {"data-line=\"threshold\"", "data-line=\"one\"", "data-line=\"m1\""}) {
         if (svg.find(line) == std::string::npos) continue;  // no Method 1 line on the ranks
         highest_line = std::min(highest_line, attr_numbers(svg, line, "d").at(1));
       }
       EXPECT_GT(highest_line, p.top);
       EXPECT_LT(highest_line, (p.top + p.bottom) / 2);
-      EXPECT_NE(caption.find("The value axis is cut at " + c.cut + " dv so that the threshold, "
+      EXPECT_NE(caption.find("The value axis is cut at " + c.cut +
+                             " dv so that the threshold, "
                              "1.0 dv and the Method 1 value stay readable: " +
                              std::to_string(above.size())),
                 std::string::npos)

@@ -154,9 +154,17 @@ TEST(SvgKit, MarkLabelsKeepClearOfWhatTheChartCovers) {
       {"both in the way: a row higher", 100, {85, 112}, {}, false, LabelAt{x, 78, "middle"}},
       {"over a bar: only higher", 100, {85}, {}, true, LabelAt{x, 78, "middle"}},
       {"no room above the plot's top (10): below", 15, {}, {}, false, LabelAt{x, 33, "middle"}},
-      {"a series point left of the mark: beside it, to the right", 100, {},
-       {{x - 20, 85, x - 10, 86}}, false, LabelAt{x + 8, 90, ""}},
-      {"a spike through both sides: below", 100, {}, {{x - 30, 70, x + 30, 95}}, false,
+      {"a series point left of the mark: beside it, to the right",
+       100,
+       {},
+       {{x - 20, 85, x - 10, 86}},
+       false,
+       LabelAt{x + 8, 90, ""}},
+      {"a spike through both sides: below",
+       100,
+       {},
+       {{x - 30, 70, x + 30, 95}},
+       false,
        LabelAt{x, 118, "middle"}},
       {"everything covered", 100, {}, {{0, 0, 700, 400}}, false, std::nullopt},
   };
@@ -165,9 +173,8 @@ TEST(SvgKit, MarkLabelsKeepClearOfWhatTheChartCovers) {
     Covered covered;
     for (const double l : c.lines) covered.add_hline(l, 0.0);
     for (const Box& b : c.boxes) covered.add(b);
-    const std::optional<LabelAt> got =
-        label_beside(x, c.mark, "Method 1, 10(2020)", covered, Box{kLeft, 10, kRight, 300},
-                     c.above_only);
+    const std::optional<LabelAt> got = label_beside(x, c.mark, "Method 1, 10(2020)", covered,
+                                                    Box{kLeft, 10, kRight, 300}, c.above_only);
     ASSERT_EQ(got.has_value(), c.want.has_value());
     if (!got) continue;
     EXPECT_EQ(got->x, c.want->x);

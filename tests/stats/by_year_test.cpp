@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,8 +145,7 @@ TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
     write_method1_heading(f);
     write_method1_rows(f, in.tables, m1);
     f.close();
-    std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)),
-                                                  c.threshold);
+    std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)), c.threshold);
     std::stable_sort(want.begin(), want.end(),
                      [](const Expected& a, const Expected& b) { return a.year < b.year; });
 
@@ -257,20 +256,22 @@ void expect_same(const RunResults& got, const RunResults& want) {
 
 // Records of receptors `numbers` over the days of `years` (year, day count): all receptors of a
 // day together, or every day of a receptor together; values in steps of 0.1, so that many tie.
-std::vector<Rec> grid(const std::vector<std::pair<int, int>>& years, const std::vector<int>& numbers,
-                      bool day_major, std::uint32_t seed) {
+std::vector<Rec> grid(const std::vector<std::pair<int, int>>& years,
+                      const std::vector<int>& numbers, bool day_major, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::vector<Rec> recs;
   if (day_major) {
     for (const auto& [year, days] : years) {
       for (int d = 1; d <= days; ++d) {
-        for (const int r : numbers) recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+        for (const int r : numbers)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
       }
     }
   } else {
     for (const int r : numbers) {
       for (const auto& [year, days] : years) {
-        for (int d = 1; d <= days; ++d) recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+        for (int d = 1; d <= days; ++d)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
       }
     }
   }
@@ -288,8 +289,8 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
   };
   std::vector<Case> cases;
   // The usual file: day after day, receptors 1..4 in turn, three years (the last of one day).
-  cases.push_back({"regular, day-major", 4, grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1),
-                   1, 1.0, true});
+  cases.push_back({"regular, day-major", 4,
+                   grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1), 1, 1.0, true});
   // The same kind of file with a year met again later, analysing NO3, all values equal.
   {
     std::vector<Rec> recs = grid({{1999, 3}, {2000, 70}, {1999, 4}}, {1, 2, 3}, true, 5);
@@ -297,15 +298,17 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
     cases.push_back({"regular, a year met again", 3, recs, 3, 0.25, true});
   }
   // The same kind of records, every day of a receptor together, analysing SO4.
-  cases.push_back({"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
+  cases.push_back(
+      {"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
   {
     // Receptors 2, 5 and 7 of 8; receptor 7 misses the last 10 days of 2002 and receptor 5 has
     // 4 more days of 2003 than the others (more records than the whole run's mdays); records of
     // receptors 0 and 9, a blank line, a total of -0.0 and one in another form.
     std::vector<Rec> recs = grid({{2001, 40}, {2002, 35}}, {2, 5, 7}, true, 3);
-    recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const Rec& r) { return r.recpt == 7 && r.year == 2002 && r.day > 25; }),
-               recs.end());
+    recs.erase(
+        std::remove_if(recs.begin(), recs.end(),
+                       [](const Rec& r) { return r.recpt == 7 && r.year == 2002 && r.day > 25; }),
+        recs.end());
     for (int d = 1; d <= 4; ++d) recs.push_back({2003, d, 5, 0.1 * d});
     recs.insert(recs.begin() + 7, {2001, 3, 9, 5.0});
     recs.insert(recs.begin() + 30, {2002, 1, 0, 5.0});
