@@ -306,6 +306,17 @@ void daily_chart(Html& h, const Facts& fx) {
       at = first_clear(row, label, labels, Box{kLeft, year_row - 12, kRight, top});
       if (!at) at = row.front();
     }
+    // A label rows away from its mark is tied to it by a thin line.
+    const Box b = label_box(at->x, at->y, at->anchor, label);
+    if (b.y1 < y - 20 || b.y0 > y + 20) {
+      const double lx = std::clamp(x, b.x0 + 4, b.x1 - 4);
+      h << "<path class=\"ld\" d=\"M";
+      h.c(x) << ' ';
+      h.c(b.y1 < y ? y - 7 : y + 7) << 'L';
+      h.c(lx) << ' ';
+      h.c(b.y1 < y ? b.y1 + 1 : b.y0 - 1) << "\" stroke=\"" << kMethod1Colour
+                                       << "\" stroke-width=\"0.8\" fill=\"none\"/>";
+    }
     h << "<text x=\"";
     h.c(at->x) << "\" y=\"";
     h.c(at->y) << "\" text-anchor=\"" << (at->anchor.empty() ? "start" : at->anchor)
