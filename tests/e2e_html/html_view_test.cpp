@@ -56,19 +56,21 @@ std::string header(const std::string& nrecpt) {
 //   Method 2b: fractions (51 - k) / 52 bracket 0.98 between ranks 1 and 2 with weights about
 //   0.96 and 0.04: receptor 2 gives 2.0 * 0.96 + 1.5 * 0.04 = 1.98, receptor 3 1.776, so
 //   1.980 at receptor 2 using days 10(2020) and 20(2020).
-std::string fixture_input() {
-  std::string s = header("     3");
+std::string fixture_record(int r, int d) {
   const double xs[] = {10.0, 11.0, 10.0};
   const double ys[] = {20.0, 20.0, 22.0};
+  double v = 0.1;
+  if (r == 2 && d == 10) v = 2.0;
+  if (r == 2 && d == 20) v = 1.5;
+  if (r == 3 && d == 30) v = 1.8;
+  if (r == 3 && d == 40) v = 1.2;
+  return record(2020, d, r, xs[r - 1], ys[r - 1], v);
+}
+
+std::string fixture_input() {
+  std::string s = header("     3");
   for (int d = 1; d <= 51; ++d) {
-    for (int r = 1; r <= 3; ++r) {
-      double v = 0.1;
-      if (r == 2 && d == 10) v = 2.0;
-      if (r == 2 && d == 20) v = 1.5;
-      if (r == 3 && d == 30) v = 1.8;
-      if (r == 3 && d == 40) v = 1.2;
-      s += record(2020, d, r, xs[r - 1], ys[r - 1], v);
-    }
+    for (int r = 1; r <= 3; ++r) s += fixture_record(r, d);
   }
   return s;
 }
@@ -240,7 +242,7 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
 
 // The sections of the page beyond the results, for both answers and for the usual file and
 // one read the usual way (a record with an invalid character): the warnings as standard error
-// showed them, Method 1 by year, the key records' species (read again from the input with
+// showed them, the results by year, the key records' species (read again from the input with
 // answer n), and where the results come from.
 TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
   // Line 6 (receptor 1, day 1, a 0.1 record) with an 'x' in column 61, the SO4 field.
@@ -268,13 +270,20 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     bool warned;
     std::vector<std::string> by_year;
   };
+  // The same records receptor by receptor (read in two passes, and the key records found
+  // again by scanning the lines after the header), with a receptor number 2 in
+  // columns 14-21 of the count line, where a record holds its receptor: the count reads only
+  // columns 1-6, and the scan must not take header line 5 for a record of receptor 2.
+  std::string by_receptor = header("     3" + std::string(14, ' ') + "2");
+  for (int r = 1; r <= 3; ++r) {
+    for (int d = 1; d <= 51; ++d) by_receptor += fixture_record(r, d);
+  }
+  const std::string head = "<br/><span class=\"yd\">";
   const std::vector<std::string> years = {
-      "2020<br/><span class=\"yd\">30 days, 3 receptors, n = 1</span>|Method "
-      "1|2.000|2|10(2020)|3|3",
+      "2020" + head + "30 days, 3 receptors, n = 1</span>|Method 1|2.000|2|10(2020)|3|3",
       "Method 2a|2.000|2|10(2020)|3|3",
       "Method 2b|2.000|2|10(2020) and 10(2020)||",
-      "2021<br/><span class=\"yd\">21 days, 3 receptors, n = 1</span>|Method "
-      "1|1.200|3|40(2021)|1|1",
+      "2021" + head + "21 days, 3 receptors, n = 1</span>|Method 1|1.200|3|40(2021)|1|1",
       "Method 2a|1.200|3|40(2021)|1|1",
       "Method 2b|1.200|3|40(2021) and 40(2021)||"};
   const std::vector<Case> cases = {
@@ -284,6 +293,7 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
       {"invalid character, answer y", "y", marked, true, {}},
       {"two years, answer n", "n", two_years, false, years},
       {"two years, answer y", "y", two_years, false, years},
+      {"receptor by receptor, a number in the count line, answer n", "n", by_receptor, false, {}},
   };
   const auto [vst, version] = shell("'" + dv98_binary() + "' --version");
   ASSERT_EQ(vst, 0);
