@@ -83,14 +83,107 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
     }
     for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
       const ReceptorCells cells = tables.receptor(p);
-      for (std::size_t e = 0; e < days.size(); ++e)
+      for (std::size_t e = 0; e < days.size(); ++e) {
         copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
+      }
     }
     DayRowStats year_rows = rows.year_rows(year);
     DayRowValues values(cut, year_rows);
     out.push_back({year, results_of(cut, values, threshold)});
   }
   return out;
+}
+
+// The tables' records grouped by year, the years ascending, each year's slots in slot order
+// (receptor after receptor, each receptor's in file order): a counting sort on the year.
+struct YearSlots {
+  std::vector<std::int32_t> years;
+  std::vector<std::size_t> start;  // year k's slots are slots[start[k]..start[k + 1])
+  std::vector<std::uint32_t> slots;
+};
+
+YearSlots slots_by_year(const Tables& t) {
+  std::map<std::int32_t, std::size_t> count;  // then, the year's index
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    auto last = count.end();  // neighbouring records mostly share their year
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.try_emplace(year, 0).first;
+      ++last->second;
+    }
+  }
+  YearSlots out;
+  out.start.push_back(0);
+  for (auto& [year, n] : count) {
+    out.years.push_back(year);
+    out.start.push_back(out.start.back() + n);
+    n = out.years.size() - 1;
+  }
+  out.slots.resize(out.start.back());
+  std::vector<std::size_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    const std::size_t first = t.first_slot(p);
+    auto last = count.end();
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.find(year);
+      out.slots[next[last->second]++] =
+          static_cast<std::uint32_t>(first + static_cast<std::size_t>(d));
+    }
+  }
+  return out;
+}
+
+// The results of a run on the records in `slots` (ascending) of the tables: the cut's tables
+// keep the analysed column, the dates and the places of those records, receptor after
+// receptor in ascending order as the slots come, and its values by cell.
+RunResults cut_results(const Tables& tables, const RecordValues& record_values,
+                       std::span<const std::uint32_t> slots, int ispec, double threshold) {
+  // The cut's receptors, and the receptor position of each record.
+  std::vector<std::int32_t> numbers;
+  std::vector<std::uint32_t> counts;
+  std::vector<std::int32_t> position_of(slots.size());
+  std::int32_t p = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (tables.first_slot(p + 1) <= slots[i]) ++p;
+    position_of[i] = p;
+    if (numbers.empty() || numbers.back() != tables.recpt(p)) {
+      numbers.push_back(tables.recpt(p));
+      counts.push_back(0);
+    }
+    ++counts.back();
+  }
+  Tables cut;
+  cut.assign_receptors(numbers, counts);
+  cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
+  const auto mdays = static_cast<std::size_t>(cut.mdays);
+  std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);  // unfilled: 0.0
+  std::int32_t q = -1;  // the cut's position of the record's receptor
+  std::size_t e = 0;    // the record's place among that receptor's records in the cut
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::int32_t from = position_of[i];
+    if (i == 0 || from != position_of[i - 1]) {
+      ++q;
+      e = 0;
+    }
+    const ReceptorCells cells = tables.receptor(from);
+    const auto d = static_cast<std::int32_t>(slots[i] - tables.first_slot(from));
+    const double v = record_values.value(cells, from, d);
+    ValueCode codes[kSlotFields] = {};
+    codes[ispec - 1] = cut.encode(v, 6);
+    codes[kFieldX] = cut.encode(cells.x(d), 3);
+    codes[kFieldY] = cut.encode(cells.y(d), 3);
+    const Date date = cells.date(d);
+    const std::size_t s = cut.first_slot(q) + e;
+    cut.store_record(s, cut.encode_date(date.year, date.day), codes);
+    cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
+    if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
+    ++e;
+  }
+  CellValues values(cut, std::move(sel), ispec);
+  return results_of(cut, values, threshold);
 }
 
 }  // namespace
@@ -100,99 +193,20 @@ std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedVal
   const RecordValues record_values(tables, values, ispec);
   if (!record_values.held()) {
     const auto* rows = dynamic_cast<const DayRowValues*>(&values);
-    if (rows != nullptr && rows->rows().by_year())
+    if (rows != nullptr && rows->rows().by_year()) {
       return by_day_rows(tables, rows->rows(), threshold);
+    }
     throw std::logic_error(
         "the year results need every record's analysed value: the tables must keep the "
         "analysed column, or the day rows be gathered year by year");
   }
-  // The records of each year, in slot order (receptor after receptor, each in file order): a
-  // counting sort on the year, the years ascending.
-  std::map<std::int32_t, std::size_t> first_of;  // year -> its records' count, then first index
-  for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
-    const ReceptorCells cells = tables.receptor(p);
-    auto last = first_of.end();
-    for (std::int32_t d = 0; d < cells.records(); ++d) {
-      const std::int32_t year = cells.date(d).year;
-      if (last == first_of.end() || last->first != year) last = first_of.try_emplace(year, 0).first;
-      ++last->second;
-    }
-  }
-  std::vector<std::size_t> ends;
-  std::size_t next = 0;
-  for (auto& [year, n] : first_of) {
-    const std::size_t count = n;
-    n = next;
-    next += count;
-    ends.push_back(next);
-  }
-  std::vector<std::uint32_t> slots(next);
-  {
-    std::map<std::int32_t, std::size_t> at = first_of;
-    // Neighbouring records mostly share their year.
-    auto last = at.end();
-    for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
-      const ReceptorCells cells = tables.receptor(p);
-      const std::size_t first = tables.first_slot(p);
-      for (std::int32_t d = 0; d < cells.records(); ++d) {
-        const std::int32_t year = cells.date(d).year;
-        if (last == at.end() || last->first != year) last = at.find(year);
-        slots[last->second++] = static_cast<std::uint32_t>(first + static_cast<std::size_t>(d));
-      }
-    }
-  }
-
+  const YearSlots by_year = slots_by_year(tables);
   std::vector<YearResults> out;
-  out.reserve(first_of.size());
-  std::size_t y = 0;
-  std::vector<std::int32_t> numbers;
-  std::vector<std::uint32_t> counts;
-  std::vector<std::int32_t> position_of;  // by index into the year's slots: receptor position
-  for (const auto& [year, begin] : first_of) {
-    const std::span<const std::uint32_t> of_year(slots.data() + begin, ends[y++] - begin);
-    // The cut's receptors: the positions met, in ascending order as the slots are.
-    numbers.clear();
-    counts.clear();
-    position_of.assign(of_year.size(), 0);
-    std::int32_t p = 0;
-    for (std::size_t i = 0; i < of_year.size(); ++i) {
-      while (tables.first_slot(p + 1) <= of_year[i]) ++p;
-      position_of[i] = p;
-      if (numbers.empty() || numbers.back() != tables.recpt(p)) {
-        numbers.push_back(tables.recpt(p));
-        counts.push_back(0);
-      }
-      ++counts.back();
-    }
-    Tables cut;
-    cut.assign_receptors(numbers, counts);
-    cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
-    const auto mdays = static_cast<std::size_t>(cut.mdays);
-    std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);
-    std::int32_t q = -1;  // the cut's position of the record's receptor
-    std::size_t e = 0;    // the record's place among that receptor's records of the year
-    for (std::size_t i = 0; i < of_year.size(); ++i) {
-      const std::int32_t pp = position_of[i];
-      if (i == 0 || pp != position_of[i - 1]) {
-        ++q;
-        e = 0;
-      }
-      const ReceptorCells cells = tables.receptor(pp);
-      const auto d = static_cast<std::int32_t>(of_year[i] - tables.first_slot(pp));
-      const double v = record_values.value(cells, pp, d);
-      ValueCode codes[kSlotFields] = {};
-      codes[ispec - 1] = cut.encode(v, 6);
-      codes[kFieldX] = cut.encode(cells.x(d), 3);
-      codes[kFieldY] = cut.encode(cells.y(d), 3);
-      const Date date = cells.date(d);
-      const std::size_t s = cut.first_slot(q) + e;
-      cut.store_record(s, cut.encode_date(date.year, date.day), codes);
-      cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
-      if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
-      ++e;
-    }
-    CellValues cut_values(cut, std::move(sel), ispec);
-    out.push_back({year, results_of(cut, cut_values, threshold)});
+  out.reserve(by_year.years.size());
+  for (std::size_t k = 0; k < by_year.years.size(); ++k) {
+    const std::span<const std::uint32_t> slots(by_year.slots.data() + by_year.start[k],
+                                               by_year.start[k + 1] - by_year.start[k]);
+    out.push_back({by_year.years[k], cut_results(tables, record_values, slots, ispec, threshold)});
   }
   return out;
 }
