@@ -450,8 +450,9 @@ void ranked_chart(Html& h, const Facts& fx) {
   std::int32_t above = 0;
   if (range.cut) {
     std::vector<CutMark> marks;
-    for (std::int32_t k = 0; k < k_max && value_at(k) > t.hi; ++k)
+    for (std::int32_t k = 0; k < k_max && value_at(k) > t.hi; ++k) {
       marks.push_back({cx(k), value_at(k)});
+    }
     above = cut_marks(h, marks, t.hi, top, top - 4, labels);
   }
   h << "</svg>\n<figcaption>";
