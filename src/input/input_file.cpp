@@ -156,12 +156,23 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
   slots.next_slot = std::move(per_number);
 }
 
-// The tables' storage for the records the counting found, as the plan asks.
-void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in,
+// The value columns the tables keep: the plan's, and the analysed one where the plan wants the
+// analysed value of every record and some receptor has more records than the cells hold.
+unsigned kept_columns(const LoadPlan& plan, const Tables& t) {
+  bool beyond = false;
+  for (std::int32_t p = 0; plan.every_record && !beyond && p < t.maxrecpt; ++p) {
+    beyond = t.count(p) > t.mdays;
+  }
+  return beyond && plan.analysed > 0 ? plan.columns | field_bit(plan.analysed - 1) : plan.columns;
+}
+
+// The tables' storage for the records the counting found, as the plan asks, with the value
+// columns `columns`.
+void reserve_storage(const std::string& name, const LoadPlan& plan, unsigned columns, InputFile& in,
                      bool dates_by_day = false, bool by_rows = false) {
   Tables& t = in.tables;
   try {
-    t.allocate_slots(plan.columns, dates_by_day);
+    t.allocate_slots(columns, dates_by_day);
     if (plan.analysed > 0 && !by_rows) {
       resize_large(in.analysed_values,
                    static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
@@ -223,10 +234,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
   Tables& t = in.tables;
-  const unsigned columns = plan.columns;
+  const unsigned columns = kept_columns(plan, t);
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const auto mdays = static_cast<std::size_t>(t.mdays);
-  reserve_storage(name, plan, in);
+  reserve_storage(name, plan, columns, in);
   const FieldReader reader(name, &in.load_warnings);
   const auto range = slots.next_slot.size() - 1;
   auto changed = [&]() { return changed_file(name); };
@@ -316,7 +327,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
                   DayRowSink* rows) {
   Tables& t = in.tables;
   const bool by_rows = rows != nullptr;
-  reserve_storage(name, plan, in, true, by_rows);
+  reserve_storage(name, plan, plan.columns, in, true, by_rows);
   const bool by_day = t.dates_by_day();
   std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
   if (by_rows) rows->start(t.maxrecpt, t.mdays);
@@ -374,7 +385,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         in.analysed_values[s] = plain_value(plain, analysed);
       }
     }
-    if (by_rows) rows->add_day(d, day_row);
+    if (by_rows) rows->add_day(d, day_year, day_row);
   }
   in.rows_given = by_rows;
 }

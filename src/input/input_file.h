@@ -35,14 +35,16 @@ struct InputHeader {
 // plan keeps no value column: start() gives the shape, then add_day() the value of day
 // position d of every receptor, in receptor order, for d = 0..mdays-1, each as its count of
 // millionths (every such value is a plain field other than -0.0, whose double is the count
-// divided by 10^6). The values are then not kept by cell (InputFile::rows_given). Where the
+// divided by 10^6), with the year of the day row (every receptor's record there has the same
+// date). The values are then not kept by cell (InputFile::rows_given). Where the
 // file turns out not to be of that kind after rows were given, discard() forgets them: the
 // loading then gives the values by cell instead.
 class DayRowSink {
  public:
   virtual ~DayRowSink() = default;
   virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
-  virtual void add_day(std::size_t d, std::span<const std::int32_t> millionths) = 0;
+  virtual void add_day(std::size_t d, std::int32_t year,
+                       std::span<const std::int32_t> millionths) = 0;
   virtual void discard() = 0;
 };
 
@@ -54,6 +56,10 @@ struct LoadPlan {
   unsigned columns = Tables::kAllColumns;
   int analysed = 0;
   DayRowSink* rows = nullptr;  // where the analysed values may go instead, row by row
+  // The analysed value of every record is wanted, not only of every cell: where a receptor has
+  // more records than mdays (its cells do not hold them all), the tables then keep the
+  // analysed column too.
+  bool every_record = false;
 };
 
 // What the reading gives the run.
