@@ -103,6 +103,7 @@ class Tables {
 
   ReceptorCells receptor(std::int32_t p) const { return ReceptorCells(*this, p); }
   std::int32_t recpt(std::int32_t p) const { return recpt_[static_cast<std::size_t>(p)]; }
+  std::span<const std::int32_t> receptor_numbers() const { return recpt_; }
   // Records of receptor position p.
   std::int32_t count(std::int32_t p) const {
     return static_cast<std::int32_t>(start_[static_cast<std::size_t>(p) + 1] -

@@ -213,7 +213,7 @@ std::string file_text(std::int32_t nrecpt, const std::vector<Rec>& recs) {
 RunResults run_on(const std::string& text, int ispec, double threshold) {
   DayRowStats rows(threshold);
   LoadPlan plan{0U, ispec, &rows};
-  InputFile in = read_input_text(text, "deciview24.dat", plan, true);
+  InputFile in = test::read_input_text(text, "deciview24.dat", plan, true);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, ispec);
   const Tables& t = in.tables;
   const PercentileRank rank = percentile_rank(t.mdays);
@@ -353,7 +353,7 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       SCOPED_TRACE(plan.what);
       DayRowStats rows(c.threshold, true);
       LoadPlan load{plan.columns, c.ispec, plan.one_pass ? &rows : nullptr, plan.every_record};
-      InputFile in = read_input_text(text, "deciview24.dat", load, plan.one_pass);
+      InputFile in = test::read_input_text(text, "deciview24.dat", load, plan.one_pass);
       EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);
       const Tables& t = in.tables;
       bool beyond = false;
@@ -381,7 +381,7 @@ TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
   // rows were also gathered year by year, no record's value is left to cut by year.
   const std::string text = file_text(2, grid({{2001, 5}}, {1, 2}, true, 4));
   DayRowStats rows(0.5);
-  InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows, true}, true);
+  InputFile in = test::read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows, true}, true);
   ASSERT_TRUE(in.rows_given);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
   EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
