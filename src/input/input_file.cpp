@@ -151,7 +151,9 @@ void note_outside(InputFile& in, std::string_view line, std::int64_t line_no, st
   if (blank_line(line)) {
     if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(line_no);
     ++in.blank_lines;
+    if (in.trailing_blank_lines++ == 0) in.first_trailing_blank = line_no;
   } else {
+    in.trailing_blank_lines = 0;
     const bool first = in.tables.outside == in.blank_lines;
     in.outside_low = first ? r : std::min(in.outside_low, r);
     in.outside_high = first ? r : std::max(in.outside_high, r);
@@ -180,6 +182,7 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
     const std::int64_t r = silent.integer(line, src.line_number(), kRecpt);
     if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
       ++per_number[static_cast<std::size_t>(r)];
+      in.trailing_blank_lines = 0;
     } else {
       note_outside(in, line, src.line_number(), r);
     }
@@ -198,12 +201,23 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
   slots.next_slot = std::move(per_number);
 }
 
-// The tables' storage for the records the counting found, as the plan asks.
-void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in,
+// The value columns the tables keep: the plan's, and the analysed one where the plan wants the
+// analysed value of every record and some receptor has more records than the cells hold.
+unsigned kept_columns(const LoadPlan& plan, const Tables& t) {
+  bool beyond = false;
+  for (std::int32_t p = 0; plan.every_record && !beyond && p < t.maxrecpt; ++p) {
+    beyond = t.count(p) > t.mdays;
+  }
+  return beyond && plan.analysed > 0 ? plan.columns | field_bit(plan.analysed - 1) : plan.columns;
+}
+
+// The tables' storage for the records the counting found, as the plan asks, with the value
+// columns `columns`.
+void reserve_storage(const std::string& name, const LoadPlan& plan, unsigned columns, InputFile& in,
                      bool dates_by_day = false, bool by_rows = false) {
   Tables& t = in.tables;
   try {
-    t.allocate_slots(plan.columns, dates_by_day);
+    t.allocate_slots(columns, dates_by_day);
     if (plan.analysed > 0 && !by_rows) {
       resize_large(in.analysed_values,
                    static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
@@ -243,7 +257,8 @@ bool negative_zero(const PlainLine& line, int k) {
   return (line.negative_zero & field_bit(k)) != 0;
 }
 double plain_value(const PlainLine& line, int k) {
-  return negative_zero(line, k) ? -0.0 : line.units[k] / (k < kValueColumns ? 1e6 : 1e3);
+  if (negative_zero(line, k)) return -0.0;
+  return plain_code_value(line.units[k], slot_field_layout(k).decimals);
 }
 std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
   return negative_zero(line, k) ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : line.units[k];
@@ -281,11 +296,11 @@ struct LoadFields {
   PlainLineReader read_plain_line;
 };
 
-LoadFields load_fields(const LoadPlan& plan, std::size_t range) {
+// `columns`: the value columns the tables keep (kept_columns).
+LoadFields load_fields(const LoadPlan& plan, unsigned columns, std::size_t range) {
   const int analysed = plan.analysed - 1;
-  return {plan.columns, analysed,
-          kCoordinateFields | plan.columns | (analysed >= 0 ? field_bit(analysed) : 0U), range,
-          plain_line_reader()};
+  return {columns, analysed, kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U),
+          range, plain_line_reader()};
 }
 
 // Reads record line `line` (line number n): a line in the plain form needs no
@@ -317,7 +332,7 @@ void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainL
   }
   std::fill(out.code, out.code + kSlotFields, 0);
   // Fields in column order (x, y, then the values), so that warnings come in line order.
-  for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+  for (const int k : kSlotFieldsInColumnOrder) {
     const FieldLayout& f = slot_field_layout(k);
     std::int64_t count = 0;
     bool negative = false;
@@ -328,7 +343,7 @@ void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainL
     if (common && !(count == 0 && negative)) {
       out.code[k] = static_cast<std::int32_t>(count);  // at most nine digits
       // The double itself is needed only for the analysed cells.
-      if (k == analysed) out.analysed = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+      if (k == analysed) out.analysed = plain_code_value(count, f.decimals);
     } else {
       const double v = reader.real(line, n, f);
       if (k == analysed) out.analysed = v;
@@ -388,9 +403,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
                SlotPlan& slots) {
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
-  reserve_storage(name, plan, in);
+  const unsigned columns = kept_columns(plan, in.tables);
+  reserve_storage(name, plan, columns, in);
   const FieldReader reader(name, &in.load_warnings);
-  const LoadFields lf = load_fields(plan, slots.next_slot.size() - 1);
+  const LoadFields lf = load_fields(plan, columns, slots.next_slot.size() - 1);
   std::string_view line;
   PlainLine plain;
   ParsedRecord rec;
@@ -515,7 +531,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
                   InputFile& in, const LoadPlan& plan, DayRowSink* rows) {
   Tables& t = in.tables;
   const bool by_rows = rows != nullptr;
-  reserve_storage(name, plan, in, true, by_rows);
+  reserve_storage(name, plan, plan.columns, in, true, by_rows);
   const bool by_day = t.dates_by_day();
   const unsigned columns = plan.columns;
   const int analysed = plan.analysed - 1;  // slot field number, or -1
@@ -575,6 +591,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   struct Slot {
     BlockBuffer bytes;
     std::vector<std::int32_t> values;
+    std::vector<std::int32_t> day_years;  // for the sink: the year of each day row it opens
     bool first_needs_day = false;
     Date first;
     bool has_day = false;
@@ -585,7 +602,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   for (std::size_t k = 0; k < slots; ++k) {
     slot.push_back({BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
                     std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
-                    false, Date{}, false, Date{}});
+                    {}, false, Date{}, false, Date{}});
   }
   std::vector<std::vector<Move>> moves(blocks);
   // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
@@ -627,6 +644,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     PlainLine place;
     std::vector<Move>& moved_here = moves[b];
     std::int32_t* values = out.values.data();
+    out.day_years.clear();
     for (std::uint64_t i = i0; i < i1; ++i) {
       const char* text = bytes;
       bytes += length;
@@ -655,6 +673,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
           has_day = true;
           day_year = year;
           day_number = day;
+          if (to_sink) out.day_years.push_back(year);
           t.store_day_date(d, shared.date(year, day));
         } else if (year != (has_day ? day_year : first_year) ||
                    day != (has_day ? day_number : first_day)) {
@@ -692,6 +711,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   // for the sink, each given once its last record is in.
   std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(receptors) : 0);
   Date day_date;  // of receptor 1 on the day of the last block taken
+  std::int32_t year = 0;  // of the day row being gathered
   auto take = [&](std::size_t b, std::size_t k) {
     const Slot& in_slot = slot[k];
     if (in_slot.first_needs_day && !(in_slot.first == day_date)) throw NotRegular{};
@@ -701,13 +721,15 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     const std::uint64_t i1 = std::min(records, i0 + block_records);
     const auto n = static_cast<std::size_t>(receptors);
     const std::int32_t* values = in_slot.values.data();
+    const std::int32_t* years = in_slot.day_years.data();
     auto d = static_cast<std::size_t>(i0 / n);
     auto p = static_cast<std::size_t>(i0 % n);
     std::int32_t* row = day_row.data();
     for (std::uint64_t i = i0; i < i1; ++i) {
+      if (p == 0) year = *years++;
       row[p] = *values++;
       if (++p == n) {
-        rows->add_day(d++, day_row);
+        rows->add_day(d++, year, day_row);
         p = 0;
       }
     }
@@ -905,6 +927,11 @@ struct CountBlock {
   std::int64_t outside = 0;  // records outside the tables, the blank lines among them
   std::int64_t outside_low = 0;
   std::int64_t outside_high = 0;
+  // The blank lines after the block's last line that is not blank, and the first of them;
+  // whether the block has a line that is not blank at all.
+  std::int64_t trailing_blank_lines = 0;
+  std::int64_t first_trailing_blank = 0;
+  bool not_blank = false;
   std::size_t last_length = 0;
 };
 
@@ -933,6 +960,9 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
     out.blank_lines = 0;
     out.first_blank_lines.clear();
     out.outside = 0;
+    out.trailing_blank_lines = 0;
+    out.first_trailing_blank = 0;
+    out.not_blank = false;
     out.last_length = 0;
     std::string scratch;
     const FieldReader year_reader(&out.warnings);
@@ -943,11 +973,16 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
       const std::int64_t r = silent.integer(line, n, kRecpt);
       if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
         out.numbers.push_back(static_cast<std::int32_t>(r));
+        out.trailing_blank_lines = 0;
+        out.not_blank = true;
       } else if (blank_line(line)) {
         if (out.first_blank_lines.size() < kNamedBlankLines) out.first_blank_lines.push_back(n);
         ++out.blank_lines;
         ++out.outside;
+        if (out.trailing_blank_lines++ == 0) out.first_trailing_blank = n;
       } else {
+        out.trailing_blank_lines = 0;
+        out.not_blank = true;
         const bool first = out.outside == out.blank_lines;
         out.outside_low = first ? r : std::min(out.outside_low, r);
         out.outside_high = first ? r : std::max(out.outside_high, r);
@@ -980,6 +1015,11 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
     }
     in.blank_lines += c.blank_lines;
     in.tables.outside += c.outside;
+    if (c.not_blank) in.trailing_blank_lines = 0;
+    if (c.trailing_blank_lines > 0) {
+      if (in.trailing_blank_lines == 0) in.first_trailing_blank = before + c.first_trailing_blank;
+      in.trailing_blank_lines += c.trailing_blank_lines;
+    }
     last_length = c.last_length;
   };
   parallel_in_order(threads, blocks, slots_n, make, take);
@@ -1018,8 +1058,9 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
   read_header(src, name, in.load_warnings, again);
   // The counting found no end-of-file byte: one now is another version of the file.
   if (src.mark_in_lines()) throw changed_file(name);
-  reserve_storage(name, plan, in);
-  const LoadFields lf = load_fields(plan, slots.next_slot.size() - 1);
+  const unsigned columns = kept_columns(plan, in.tables);
+  reserve_storage(name, plan, columns, in);
+  const LoadFields lf = load_fields(plan, columns, slots.next_slot.size() - 1);
   BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
   const std::uint64_t bytes = cut.end > cut.body ? cut.end - cut.body : 0;
   const std::uint64_t line_bytes = bytes / static_cast<std::uint64_t>(std::max(in.maxrec, 1));
@@ -1083,24 +1124,17 @@ const LoadPlan& checked(const LoadPlan& plan) {
 }  // namespace
 
 InputReader::InputReader(std::string path, LoadPlan plan)
-    : name_(std::move(path)), plan_(checked(plan)) {}
+    : InputReader(path, plan, [path] { return open_input_file(path); }) {}
 
-InputReader::InputReader(const std::string& text, std::string name, LoadPlan plan,
-                         bool one_pass)
-    : name_(std::move(name)), text_(&text), plan_(checked(plan)), try_one_pass_(one_pass) {}
-
-std::unique_ptr<InputSource> InputReader::open() const {
-  return text_ != nullptr ? input_text(*text_) : open_input_file(name_);
-}
+InputReader::InputReader(std::string name, LoadPlan plan, OpenSource open)
+    : name_(std::move(name)), plan_(checked(plan)), open_(std::move(open)) {}
 
 InputFile& InputReader::count() {
   SlotPlan slots;
   {
-    const std::unique_ptr<InputSource> src = open();
+    const std::unique_ptr<InputSource> src = open_();
     stamp_ = src->stamp();
-    if (try_one_pass_) {
-      one_pass_ = try_single_pass(*src, name_, plan_, in_);
-    }
+    one_pass_ = try_single_pass(*src, name_, plan_, in_);
     src->expect(stamp_, name_);
   }
   if (!one_pass_) {
@@ -1110,7 +1144,7 @@ InputFile& InputReader::count() {
     if (plan_.threads > 1) {
       in_ = InputFile{};
       slots = {};
-      const std::unique_ptr<InputSource> src = open();
+      const std::unique_ptr<InputSource> src = open_();
       src->expect(stamp_, name_);
       if (src->size() > 0) {
         try {
@@ -1129,7 +1163,7 @@ InputFile& InputReader::count() {
     if (!counted) {
       in_ = InputFile{};
       slots = {};
-      const std::unique_ptr<InputSource> src = open();
+      const std::unique_ptr<InputSource> src = open_();
       src->expect(stamp_, name_);
       LineSource lines = src->lines();
       count_pass(lines, name_, in_, slots, src->ends_open());
@@ -1147,7 +1181,7 @@ InputFile& InputReader::load() {
   if (!counted_) count();
   if (loaded_) return in_;
   SlotPlan slots{std::move(next_slot_), std::move(position_)};
-  const std::unique_ptr<InputSource> src = open();
+  const std::unique_ptr<InputSource> src = open_();
   src->expect(stamp_, name_);
   LineSource lines = src->lines();
   if (in_blocks_) {
@@ -1158,13 +1192,6 @@ InputFile& InputReader::load() {
   src->expect(stamp_, name_);
   loaded_ = true;
   return in_;
-}
-
-InputFile read_input_text(const std::string& text, const std::string& name, const LoadPlan& plan,
-                          bool one_pass) {
-  InputReader reader(text, name, plan, one_pass);
-  if (reader.count().maxrec > 0) reader.load();
-  return std::move(reader.file());
 }
 
 }  // namespace dv98

@@ -11,6 +11,7 @@
 #include "output/out_file.h"
 #include "stats/by_year.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 
 namespace dv98 {
 
@@ -29,21 +30,14 @@ struct Provenance {
   std::string answer;            // the QA answer as read
 };
 
-// Everything the page shows, as the run holds it in memory.
+// Everything the page shows, as the run holds it in memory: the run's results, and what
+// only the page shows.
 struct ViewData {
-  const InputHeader* header = nullptr;
-  std::string species;
-  double threshold = 0.0;
-  const Tables* tables = nullptr;  // receptor numbers, coordinates and dates
-  const PercentileRank* rank = nullptr;
-  const Method1* m1 = nullptr;
-  const Ranking* ranking = nullptr;
-  const Method2a* m2a = nullptr;
-  const Method2b* m2b = nullptr;
+  ResultsView results;
   // Every warning line of the run, as standard error shows it.
   std::vector<std::string> warnings;
-  // Method 1 year by year (shown when there are several years).
-  std::vector<YearRow> by_year;
+  // The results year by year (shown when there are several years).
+  std::vector<YearResults> by_year;
   // The Method 1 day's record, then the largest change's (where the run found them).
   std::vector<KeyRecord> key_records;
   Provenance provenance;

@@ -81,7 +81,10 @@ void Terminal::error(const std::string& message) {
   to_stderr(end_message_);
 }
 
-void Terminal::stop_reason(const std::string& message) { to_stderr(message); }
+void Terminal::stop_reason(const std::string& message) {
+  end_message_ = message;
+  to_stderr(end_message_);
+}
 
 std::string Terminal::closing_count() const {
   return counted(invalid_total_, "invalid character") + " in numeric fields read as 0";
@@ -94,6 +97,19 @@ void Terminal::finish_warnings() {
 std::vector<std::string> Terminal::warning_lines() const {
   std::vector<std::string> lines = warnings_;
   if (invalid_total_ > 0) lines.push_back("dv98: " + closing_count());
+  return lines;
+}
+
+std::vector<std::string> Terminal::warning_lines_inside(std::string_view dir) const {
+  std::vector<std::string> lines = warning_lines();
+  if (dir.empty()) return lines;
+  constexpr std::string_view kLead = "dv98: warning: ";
+  for (std::string& line : lines) {
+    if (std::string_view(line).starts_with(kLead) &&
+        std::string_view(line).substr(kLead.size()).starts_with(dir)) {
+      line.erase(kLead.size(), dir.size());
+    }
+  }
   return lines;
 }
 

@@ -49,14 +49,18 @@ class Terminal {
 
   // A console line that ends the run with one of its own stops.
   void stop_line(std::string_view text);
-  // What ended the run other than normally: the last stop line or error report, as written
-  // (without the program's name).
+  // What ended the run other than normally: the stop's reason line (or, before one is
+  // written, its stop line) or the error report, as written (without the program's name).
   const std::string& end_message() const { return end_message_; }
 
   // The warning lines written so far, as standard error shows them (without the line end),
   // and the closing count that finish_warnings() is to write, if there is one: once the run's
   // last warning is out, every warning line of the run.
   std::vector<std::string> warning_lines() const;
+  // The same lines as a run started inside the run directory `dir` (a path ending in '/', or
+  // "") writes them: every warning line names its file first, and such a run names it without
+  // the directory.
+  std::vector<std::string> warning_lines_inside(std::string_view dir) const;
   // How many lines warning_lines() gives.
   std::int64_t warning_count() const {
     return static_cast<std::int64_t>(warnings_.size()) + (invalid_total_ > 0 ? 1 : 0);

@@ -37,6 +37,8 @@
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
+#include "output/method1_file.h"
+#include "output/report_file.h"
 #include "output/writers.h"
 #include "run/input_notes.h"
 #include "run/loading_plan.h"
@@ -100,7 +102,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
-    row->species = opt.species;
+    row->species = species_code(opt.ispec);
     row->threshold = opt.threshold;
   }
 
@@ -108,9 +110,13 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
+  // The results year by year (the page's table, the study's year rows) cut the records by
+  // their year: the loading keeps every record's analysed value, and the day rows are also
+  // gathered year by year.
+  const bool years = extras.html || extras.by_year;
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold);
-  const LoadPlan plan = run_loading_plan(opt, extras.html, rows, extras.threads);
+  DayRowStats rows(opt.threshold, years);
+  const LoadPlan plan = run_loading_plan(opt, years, rows, extras.threads);
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
@@ -221,51 +227,41 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
-  std::vector<YearRow> by_year;
-  if (extras.html) {
-    keys = key_records(input, in, reader.stamp(), m1);
-    by_year = method1_by_year(m1, tables, opt.threshold);
-  }
+  std::vector<YearResults> by_year;
+  if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
+  if (years) by_year = results_by_year(tables, *values, opt.ispec, opt.threshold);
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
   // beside a file that failed. The report is closed last; when it fails, the page goes too.
   close_all_but_report(files);
+  const ResultsView results{.header = &in.header,
+                            .species = opt.species,
+                            .threshold = opt.threshold,
+                            .tables = &tables,
+                            .rank = &rank,
+                            .m1 = &m1,
+                            .ranking = &ranking,
+                            .m2a = &m2a,
+                            .m2b = &m2b};
   if (extras.html) {
-    ViewData vd;
-    vd.header = &in.header;
-    vd.species = opt.species;
-    vd.threshold = opt.threshold;
-    vd.tables = &tables;
-    vd.rank = &rank;
-    vd.m1 = &m1;
-    vd.ranking = &ranking;
-    vd.m2a = &m2a;
-    vd.m2b = &m2b;
-    vd.warnings = term.warning_lines();
-    vd.by_year = std::move(by_year);
-    vd.key_records = std::move(keys);
-    vd.provenance = std::move(provenance);
-    write_view_file(page, vd);
+    // The page is the same wherever the run was started from.
+    write_view_file(page, ViewData{.results = results,
+                                   .warnings = term.warning_lines_inside(extras.dir),
+                                   .by_year = by_year,
+                                   .key_records = std::move(keys),
+                                   .provenance = std::move(provenance)});
   }
   try {
-    ReportValues rv;
-    rv.species = opt.species;
-    rv.threshold = opt.threshold;
-    rv.mdays = tables.mdays;
-    rv.maxrecpt = tables.maxrecpt;
-    rv.jnth = rank.jnth;
-    rv.m1 = &m1;
-    rv.m2a = &m2a;
-    rv.m2b = &m2b;
-    write_report_body(files.report, rv);
+    write_report_body(files.report, results);
     files.report.close();
   } catch (...) {
     if (extras.html) ::unlink(page.c_str());
     throw;
   }
   if (row != nullptr) {
-    row->results = run_results(tables, rank, m1, m2a, m2b);
+    row->results = run_results(results);
+    if (extras.by_year) row->years = std::move(by_year);
     if (extras.html) row->page = page;
   }
   // Phase 22: completion, only once every byte has reached its file.

@@ -14,17 +14,16 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "support/record_text.h"
+#include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
 
 // One record line, columns 1-117, in the plain layout.
 std::string record(int year, int day, int recpt, double x, double y, double v) {
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "%4d%6d   %8d %10.3f%10.3f     %10.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f", year,
-                day, recpt, x, y, v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7);
-  return line;
+  return test::record_text(year, day, recpt, x, y, {v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7});
 }
 
 struct Shape {
@@ -84,6 +83,10 @@ void expect_same(const InputFile& a, const InputFile& b) {
   EXPECT_EQ(a.outside_high, b.outside_high);
   EXPECT_EQ(a.short_last_line, b.short_last_line);
   EXPECT_EQ(a.short_last_length, b.short_last_length);
+  EXPECT_EQ(a.trailing_blank_lines, b.trailing_blank_lines);
+  if (b.trailing_blank_lines > 0) {
+    EXPECT_EQ(a.first_trailing_blank, b.first_trailing_blank);
+  }
   const Tables& s = a.tables;
   const Tables& t = b.tables;
   EXPECT_EQ(s.maxrecpt, t.maxrecpt);
@@ -91,10 +94,7 @@ void expect_same(const InputFile& a, const InputFile& b) {
   EXPECT_EQ(s.in_range, t.in_range);
   EXPECT_EQ(s.outside, t.outside);
   EXPECT_EQ(s.unequal, t.unequal);
-  const std::span<const std::int32_t> sn = s.receptor_numbers();
-  const std::span<const std::int32_t> tn = t.receptor_numbers();
-  EXPECT_EQ(std::vector<std::int32_t>(sn.begin(), sn.end()),
-            std::vector<std::int32_t>(tn.begin(), tn.end()));
+  EXPECT_EQ(receptor_numbers(s), receptor_numbers(t));
   ASSERT_EQ(s.maxrecpt, t.maxrecpt);
   for (std::int32_t p = 0; p < s.maxrecpt; ++p) {
     EXPECT_EQ(s.first_slot(p), t.first_slot(p)) << p;
@@ -322,21 +322,18 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
     const std::string text = input(c.shape);
     for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}})) {
       SCOPED_TRACE("threads " + std::to_string(plan.threads));
-      // The reference: the two passes on one thread, read line after line.
+      // The reference: the two passes on one thread over a source without a size (as a pipe
+      // is), read line after line. The single pass at the plan's threads takes the file where
+      // it can; where it cannot, the counting and the loading run in blocks on those threads.
       LoadPlan sequential = plan;
       sequential.threads = 1;
-      InputReader two_passes(text, "test", sequential, false);
-      InputReader one_pass(text, "test", plan, true);
+      InputReader two_passes = test::text_reader(text, "test", sequential, false);
+      InputReader one_pass = test::text_reader(text, "test", plan, true);
       two_passes.count();
       two_passes.load();
       const InputFile& two = two_passes.file();
-      // The two passes at the plan's threads, which count the lines in blocks.
-      {
-        SCOPED_TRACE("two passes at the plan's threads");
-        expect_same(read_input_text(text, "test", plan, false), two);
-      }
       one_pass.count();
-      const bool counted_loads = one_pass.one_pass();
+      const bool counted_loads = test::read_in_one_pass(one_pass.file());
       // Where the single pass took the file, the records are loaded with the count.
       if (counted_loads) {
         SCOPED_TRACE("after the count");
@@ -346,11 +343,11 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
       const InputFile& one = one_pass.file();
       expect_same(one, two);
       // Both passes in one call, as read_input_text makes them, give the same.
-      expect_same(read_input_text(text, "test", plan, true), two);
-      EXPECT_EQ(one_pass.one_pass(), counted_loads);
-      EXPECT_EQ(one_pass.one_pass(),
+      expect_same(test::read_input_text(text, "test", plan, true), two);
+      EXPECT_EQ(test::read_in_one_pass(one), counted_loads);
+      EXPECT_EQ(test::read_in_one_pass(one),
                 plan.columns == 0 ? c.bare_one_pass.value_or(c.one_pass) : c.one_pass);
-      EXPECT_FALSE(two_passes.one_pass());
+      EXPECT_FALSE(test::read_in_one_pass(two));
     }
   }
 }
@@ -372,7 +369,7 @@ TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
     for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}})) {
       SCOPED_TRACE(std::string(single ? "single pass" : "two passes") + ", analysed column " +
                    std::to_string(plan.analysed));
-      const InputFile in = read_input_text(text, "test", plan, single);
+      const InputFile in = test::read_input_text(text, "test", plan, single);
       // Record 4 is receptor 2 (position 1) on day 2 (position 1).
       const ReceptorCells cells = in.tables.receptor(1);
       EXPECT_TRUE(std::signbit(cells.x(1)));
@@ -404,17 +401,21 @@ class RecordingSink final : public DayRowSink {
     receptors_ = receptors;
     mdays_ = mdays;
   }
-  void add_day(std::size_t d, std::span<const std::int32_t> millionths) override {
+  void add_day(std::size_t d, std::int32_t year,
+               std::span<const std::int32_t> millionths) override {
     days.push_back(d);
+    years.push_back(year);
     rows.emplace_back(millionths.begin(), millionths.end());
   }
   void discard() override {
     days.clear();
+    years.clear();
     rows.clear();
   }
   std::int32_t receptors_ = 0;
   std::int32_t mdays_ = 0;
   std::vector<std::size_t> days;
+  std::vector<std::int32_t> years;
   std::vector<std::vector<std::int32_t>> rows;
 };
 
@@ -431,13 +432,13 @@ TEST(SinglePass, DayRowsGoToTheSinkInDayOrderAtAnyThreadCount) {
       };
     }
     const std::string text = input(shape);
-    const InputFile two = read_input_text(text, "test", LoadPlan{0U, 1}, false);
+    const InputFile two = test::read_input_text(text, "test", LoadPlan{0U, 1}, false);
     for (const unsigned threads : {1U, 2U, 3U, 7U}) {
       SCOPED_TRACE(std::string(usual ? "usual" : "unusual") + ", threads " +
                    std::to_string(threads));
       RecordingSink sink;
       const InputFile in =
-          read_input_text(text, "test", LoadPlan::day_rows(1, sink, threads), true);
+          test::read_input_text(text, "test", LoadPlan::day_rows(1, sink, threads), true);
       EXPECT_EQ(in.rows_given, usual);
       if (!usual) {
         EXPECT_TRUE(sink.days.empty());
@@ -447,6 +448,7 @@ TEST(SinglePass, DayRowsGoToTheSinkInDayOrderAtAnyThreadCount) {
       ASSERT_EQ(sink.days.size(), 40U);
       for (std::size_t d = 0; d < 40; ++d) {
         EXPECT_EQ(sink.days[d], d);
+        EXPECT_EQ(sink.years[d], 2016);
         ASSERT_EQ(sink.rows[d].size(), 3U);
         for (std::size_t p = 0; p < 3; ++p) {
           EXPECT_EQ(sink.rows[d][p] / 1e6, two.analysed_values[p * 40 + d]) << d << " " << p;
@@ -474,10 +476,11 @@ TEST(SinglePass, TheDayRowsPlanKeepsNoValueColumn) {
 namespace dv98 {
 namespace {
 
-// The counting pass of a file that is not of the usual kind, on several threads: the file is
-// cut into blocks of bytes wherever they fall (a few bytes each, for these small files), and
-// the results must be those of the lines read one after another: counts, warnings with their
-// line numbers in file order, blank lines, receptors outside the range, the short last line.
+// The counting and loading passes of a file that is not of the usual kind, on several threads:
+// the file is cut into blocks of bytes wherever they fall (a few bytes each, for these small
+// files), and the results must be those of the lines read one after another: counts,
+// warnings with their line numbers in file order, blank lines, receptors outside the range,
+// the short last line, the records.
 TEST(SinglePass, TheCountingInBlocksGivesWhatTheLineByLineCountingGives) {
   const std::string head = "RUN1.DAT\r\nt1\r\nt2\r\nt3\r\n     3\r\n";
   auto rec = [](int day, int recpt, double v) { return record(2016, day, recpt, 300.0, 4000.0, v); };
@@ -524,12 +527,13 @@ TEST(SinglePass, TheCountingInBlocksGivesWhatTheLineByLineCountingGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = head + c.body;
-    const InputFile reference = read_input_text(text, "test", LoadPlan{}, false);
+    // Read line after line from a source without a size, as a pipe is.
+    const InputFile reference = test::read_input_text(text, "test", LoadPlan{}, false);
     for (const unsigned threads : {2U, 3U, 7U, 64U}) {
       SCOPED_TRACE("threads " + std::to_string(threads));
       LoadPlan plan;
       plan.threads = threads;
-      expect_same(read_input_text(text, "test", plan, false), reference);
+      expect_same(test::read_input_text(text, "test", plan, true), reference);
     }
   }
 }

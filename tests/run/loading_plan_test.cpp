@@ -7,6 +7,7 @@
 
 #include "run/loading_plan.h"
 #include "stats/day_rows.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -27,22 +28,23 @@ std::string usual_file() {
 }
 
 TEST(LoadingPlan, AnswerNKeepsTheSinglePassWithAndWithoutThePage) {
+  // The page (and the study's year rows) make the run compute its results year by year.
   const std::string text = usual_file();
   for (const char* answer : {"n", "y"}) {
-    for (const bool html : {false, true}) {
-      SCOPED_TRACE(std::string("answer ") + answer + (html ? ", page" : ""));
+    for (const bool years : {false, true}) {
+      SCOPED_TRACE(std::string("answer ") + answer + (years ? ", page" : ""));
       RunOptions opt;
       opt.species = "ALL";
       opt.threshold = 0.5;
       opt.answer = answer;
       opt.ispec = 1;
-      DayRowStats rows(opt.threshold);
-      const LoadPlan plan = run_loading_plan(opt, html, rows, 3);
+      DayRowStats rows(opt.threshold, years);
+      const LoadPlan plan = run_loading_plan(opt, years, rows, 3);
       EXPECT_EQ(plan.threads, 3U);
-      InputReader reader(text, "deciview24.dat", plan, true);
+      InputReader reader = test::text_reader(text, "deciview24.dat", plan, true);
       reader.count();
       const InputFile& in = reader.load();
-      EXPECT_TRUE(reader.one_pass());
+      EXPECT_TRUE(test::read_in_one_pass(in));
       if (opt.qa()) {
         EXPECT_EQ(plan.loading, Loading::kTables);
         EXPECT_TRUE(in.tables.has_all_columns());
