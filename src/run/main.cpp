@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 normal end, 1 the program's own stops (invalid options,\n"
     "no records), 2 a file or storage failure; for a study, the highest of its\n"
-    "runs' statuses.\n";
+    "runs' statuses, or 130 (143) when SIGINT (SIGTERM) interrupted it.\n";
 
 void put(int fd, const std::string& s) {
   if (::write(fd, s.data(), s.size()) < 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/warnings.h"
 #include "output/study_row.h"
 #include "run/process_pool.h"
 #include "run/row_exchange.h"
@@ -58,9 +59,36 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
   return status;
 }
 
+// The name of an interrupting signal, as the messages give it.
+std::string signal_name(int sig) { return sig == SIGTERM ? "SIGTERM" : "SIGINT"; }
+
+// The row of a run that an interruption of the study left without its end: stopped while it
+// ran, or never started. Its status is that of a process ended by the signal, 128 + its
+// number; it holds no results.
+StudyRow interrupted_row(const std::string& dir, int sig, bool started) {
+  StudyRow row;
+  row.directory = dir;
+  row.status = 128 + sig;
+  row.message = started ? dir + ": the run was stopped by " + signal_name(sig) +
+                              " before it ended; run it again for its results"
+                        : dir + ": the run was not started: the study was interrupted by " +
+                              signal_name(sig);
+  return row;
+}
+
+// Whether a child was stopped by the study's interruption: it died by the signal passed on
+// (or by the other one of the two), after the study was interrupted.
+bool stopped_by_interrupt(const ChildEnd& end) {
+  const int ws = end.wait_status;
+  return end.interrupt != 0 && WIFSIGNALED(ws) &&
+         (WTERMSIG(ws) == SIGINT || WTERMSIG(ws) == SIGTERM);
+}
+
 // The row of a child that ended: the one it handed over, or, for a run that died or handed
-// none, a failure of status 2 whose message is also added to the run's standard error.
+// none, a failure of status 2 whose message is also added to the run's standard error. A run
+// stopped by the study's interruption has the row of an interrupted run.
 StudyRow row_of(const std::string& dir, ChildEnd& end) {
+  if (stopped_by_interrupt(end)) return interrupted_row(dir, end.interrupt, true);
   StudyRow row;
   const bool read = decode_row(end.handed, row);
   const int ws = end.wait_status;
@@ -77,6 +105,49 @@ StudyRow row_of(const std::string& dir, ChildEnd& end) {
   row.directory = dir;
   return row;
 }
+
+// The line that ends an interrupted study's console: the signal, the runs it stopped (by
+// name) and how many were not started.
+std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
+                             const std::vector<bool>& stopped_runs, const PoolEnd& pool) {
+  std::string stopped;
+  std::int64_t n_stopped = 0;
+  std::int64_t n_unstarted = 0;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (!pool.started[i]) {
+      ++n_unstarted;
+    } else if (stopped_runs[i]) {
+      stopped += (n_stopped++ == 0 ? "'" : ", '") + shown_text(dirs[i], false) + "'";
+    }
+  }
+  std::string line = "dv98: interrupted by " + signal_name(sig) + ": " + counted(n_stopped, "run") +
+                     " stopped";
+  if (n_stopped > 0) line += " (" + stopped + ")";
+  line += ", " + std::to_string(n_unstarted) + " not started";
+  if (n_stopped + n_unstarted > 0) {
+    line += "; their summary rows have status " + std::to_string(128 + sig);
+  }
+  return line + "\n";
+}
+
+// SIGINT and SIGTERM held back while a summary file is written, so that a signal cannot cut
+// one short: a signal that comes meanwhile takes its action once the file is whole.
+class SignalsHeldForWriting {
+ public:
+  SignalsHeldForWriting() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeldForWriting() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeldForWriting(const SignalsHeldForWriting&) = delete;
+  SignalsHeldForWriting& operator=(const SignalsHeldForWriting&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
 // files at once: refused, with the message in `error`.
@@ -130,8 +201,10 @@ int run_study(const Arguments& args, const char* version) {
     }
     const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
     rows.resize(args.dirs.size());
+    PoolEnd pool;
+    std::vector<bool> stopped(args.dirs.size(), false);
     try {
-      run_children(
+      pool = run_children(
           args.dirs, jobs,
           [&](std::size_t i, std::string& handed) {
             StudyRow row;
@@ -140,14 +213,28 @@ int run_study(const Arguments& args, const char* version) {
             handed = encode_row(row);
             return s;
           },
-          [&](std::size_t i, ChildEnd& end) { rows[i] = row_of(args.dirs[i], end); });
+          [&](std::size_t i, ChildEnd& end) {
+            stopped[i] = stopped_by_interrupt(end);
+            rows[i] = row_of(args.dirs[i], end);
+          });
     } catch (const FileLayerError& e) {
       write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
       return 2;
     }
     for (const StudyRow& r : rows) status = std::max(status, r.status);
+    if (pool.interrupt != 0) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!pool.started[i]) rows[i] = interrupted_row(args.dirs[i], pool.interrupt, false);
+      }
+      write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, args.dirs, stopped, pool));
+      status = 128 + pool.interrupt;
+    }
   }
-  if (!write_summary(args.summary, args.summary_form, rows)) status = 2;
+  {
+    const SignalsHeldForWriting held;
+    // An interrupted study keeps its status when the summary cannot be written.
+    if (!write_summary(args.summary, args.summary_form, rows) && status < 128) status = 2;
+  }
   return status;
 }
 
