@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "base/warnings.h"
 #include "output/study_row.h"
 #include "run/process_pool.h"
+#include "run/progress.h"
 #include "run/row_exchange.h"
 #include "run/run.h"
 #include "run/summary_files.h"
@@ -203,6 +205,20 @@ int run_study(const Arguments& args, const char* version) {
     rows.resize(args.dirs.size());
     PoolEnd pool;
     std::vector<bool> stopped(args.dirs.size(), false);
+    // The progress line, on a terminal only, for a study of more than one run.
+    StudyProgress progress;
+    progress.total = args.dirs.size();
+    const auto began = std::chrono::steady_clock::now();
+    ProgressText progress_line;
+    if (args.dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+      progress_line = [&] {
+        progress.elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        // One column short of the terminal's width, so that the line never wraps.
+        const std::size_t columns = terminal_columns(STDERR_FILENO);
+        return progress_text(progress, columns > 1 ? columns - 1 : 0);
+      };
+    }
     try {
       pool = run_children(
           args.dirs, jobs,
@@ -216,7 +232,10 @@ int run_study(const Arguments& args, const char* version) {
           [&](std::size_t i, ChildEnd& end) {
             stopped[i] = stopped_by_interrupt(end);
             rows[i] = row_of(args.dirs[i], end);
-          });
+            ++progress.done;
+            if (rows[i].status != 0) ++progress.failed;
+          },
+          progress_line);
     } catch (const FileLayerError& e) {
       write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
       return 2;
