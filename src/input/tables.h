@@ -131,6 +131,11 @@ class Tables {
   // first slot of each receptor number, and `position` (same index) its position, or -1.
   void assign_positions(std::vector<std::uint32_t>& per_number,
                         std::vector<std::int32_t>& position);
+  // Receptor positions from the receptor numbers met, ascending and distinct, and the record
+  // count of each (at least 1): fills maxrecpt, mdays, in_range and unequal and the positions
+  // (outside is left as it is). Position p's records then take slots first_slot(p) onwards.
+  void assign_receptors(std::span<const std::int32_t> numbers,
+                        std::span<const std::uint32_t> counts);
   // Reserves the record storage for `in_range` slots, with the value columns whose bit
   // (1 << (column - 1)) is set in `columns`; with `dates_by_day` and no column, the dates are
   // kept once per day position (every receptor then has mdays records, and the loading checks

@@ -89,6 +89,10 @@ table { border-collapse: collapse; width: 100%; font-size: 13px; font-variant-nu
 th, td { padding: 3px 8px; border-bottom: 1px solid #e6e9ee; text-align: right; }
 th { font-size: 11.5px; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
+#by-year tbody th { vertical-align: top; text-align: left; font-size: 13px; color: #1c2430;
+  border-bottom: 1px solid #8a94a3; }
+#by-year tbody tr:last-child td { border-bottom: 1px solid #8a94a3; }
+#by-year span.yd { font-size: 11px; font-weight: 400; color: #5b6778; white-space: nowrap; }
 th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
@@ -236,29 +240,43 @@ void data_quality(Html& h, const ViewData& v) {
   h << "</ul>\n</section>\n";
 }
 
-// Method 1 year by year, when the day rows span more than one year.
+// The results year by year, when the records span more than one year: for each year, the
+// three methods' results of a run on that year's records, one row each.
 void by_year(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   if (v.by_year.size() < 2) return;
   const std::string thr = shortest_text(v.results.threshold);
-  h << "<section class=\"years\">\n<h2>Method 1 year by year</h2>\n<table id=\"by-year\"><thead>"
-       "<tr><th>Year</th><th>Days</th><th>n</th><th>n-th highest daily maximum (dv)</th>"
+  h << "<section class=\"years\">\n<h2>Results year by year</h2>\n<table id=\"by-year\"><thead>"
+       "<tr><th class=\"l\">Year</th><th class=\"l\">Method</th><th>Value (dv)</th>"
        "<th>Receptor</th><th>Day</th><th>Days &#8805; ";
-  h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n<tbody>\n";
-  for (const YearRow& r : v.by_year) {
-    h << "<tr><td>";
-    h.integer(r.year) << "</td><td>";
-    h.integer(r.days) << "</td><td>";
-    h.integer(r.jnth) << "</td><td class=\"v\">" << value_text(r.value) << "</td><td>";
-    h.integer(r.recpt) << "</td><td>";
-    h.integer(r.day) << "</td><td>";
-    h.integer(r.ndays_ge_thr) << "</td><td>";
-    h.integer(r.ndays_ge_1) << "</td></tr>\n";
+  h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n";
+  for (const YearResults& y : v.by_year) {
+    const RunResults& r = y.results;
+    h << "<tbody><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
+    h.integer(y.year) << "<br/><span class=\"yd\">";
+    h.integer(r.days) << (r.days == 1 ? " day" : " days") << ", ";
+    h.integer(r.receptors) << (r.receptors == 1 ? " receptor" : " receptors") << ", n = ";
+    h.integer(r.m1_rank) << "</span></th><td class=\"l\">Method 1</td><td class=\"v\">"
+                         << value_text(r.m1_dv) << "</td><td>";
+    h.integer(r.m1_receptor) << "</td><td>" << date_text(r.m1_day, r.m1_year) << "</td><td>";
+    h.integer(r.days_at_threshold) << "</td><td>";
+    h.integer(r.days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
+                           << value_text(r.m2a_dv) << "</td><td>";
+    h.integer(r.m2a_receptor) << "</td><td>" << date_text(r.m2a_day, r.m2a_year) << "</td><td>";
+    h.integer(r.m2a_days_at_threshold) << "</td><td>";
+    h.integer(r.m2a_days_at_1)
+        << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
+        << value_text(r.m2b_dv) << "</td><td>";
+    h.integer(r.m2b_receptor) << "</td><td>" << date_text(r.m2b_day1, r.m2b_year1) << " and "
+                              << date_text(r.m2b_day2, r.m2b_year2)
+                              << "</td><td></td><td></td></tr></tbody>\n";
   }
-  h << "</tbody></table>\n<p class=\"tn\">The daily maxima of the Method 1 daily file grouped by "
-       "the year of each day, in file order. Each year's n follows from its own number of days "
-       "by the rule of the whole run (n = days &#8722; the whole part of 0.98 &#215; days), and "
-       "its n-th highest daily maximum is ranked as Method 1 ranks all days.</p>\n</section>\n";
+  h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that year&#8217;s "
+       "records alone (in file order, with a receptor number in range), its n following from "
+       "its own number of days by the rule of the whole run (n = days &#8722; the whole part of "
+       "0.98 &#215; days). Method 1 counts the days whose maximum over all receptors reaches "
+       "each level; Method 2a the distinct days on which a receptor reaches it outside its "
+       "n &#8722; 1 highest values.</p>\n</section>\n";
 }
 
 // "2024-05-01 12:34:56 UTC".

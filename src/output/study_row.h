@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stats/run_results.h"
 
@@ -13,8 +14,11 @@ namespace dv98 {
 struct StudyRow {
   std::string directory;  // as given on the command line
   int status = 0;         // the run's exit status (2 for a run that died by a signal)
-  std::string message;    // empty for a normal end; else the stop line or the error message
-  std::int64_t warnings = 0;          // warning lines the run wrote to standard error
+  // Empty for a normal end; else the stop's reason line or the error message, as standard
+  // error shows it without the leading "dv98: ".
+  std::string message;
+  std::int64_t warnings = 0;  // warning lines the run wrote to standard error
+  std::vector<std::string> warning_lines;  // and those lines, without the leading "dv98: "
   std::optional<std::string> name;    // the file-name prefix the run used
   std::optional<std::string> species;  // the code: ALL, SO4, NO3, OC, EC, PMC or PMF
   std::optional<double> threshold;

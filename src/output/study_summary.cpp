@@ -31,12 +31,15 @@ std::string utf8_text(std::string_view s) {
 FieldValue written(const SummaryField& f, const StudyRow& row) {
   FieldValue v = f.get(row);
   if (auto* s = std::get_if<std::string>(&v)) *s = utf8_text(*s);
+  if (auto* lines = std::get_if<Lines>(&v)) {
+    for (std::string& l : *lines) l = utf8_text(l);
+  }
   return v;
 }
 
-// One CSV field: quoted where it holds a comma, a quote or a line break.
-void csv_field(std::string& out, const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) {
+// One CSV field: quoted where it holds a comma, a quote or a line break, or when asked.
+void csv_field(std::string& out, const std::string& s, bool quoted = false) {
+  if (!quoted && s.find_first_of(",\"\r\n") == std::string::npos) {
     out += s;
     return;
   }
@@ -68,6 +71,11 @@ std::string summary_csv(const std::vector<StudyRow>& rows) {
         out += std::to_string(*n);
       } else if (const auto* d = std::get_if<double>(&v)) {
         out += round_trip_text(*d);
+      } else if (const auto* lines = std::get_if<Lines>(&v)) {
+        // Lines: joined by line feeds, in one quoted field.
+        std::string joined;
+        for (const std::string& l : *lines) joined += (joined.empty() ? "" : "\n") + l;
+        if (!lines->empty()) csv_field(out, joined, true);
       }
     }
     out += "\r\n";
@@ -95,6 +103,13 @@ std::string summary_json(const std::vector<StudyRow>& rows) {
       } else if (const auto* d = std::get_if<double>(&v)) {
         // JSON carries no infinity or NaN.
         out += std::isfinite(*d) ? round_trip_text(*d) : "null";
+      } else if (const auto* lines = std::get_if<Lines>(&v)) {
+        out += '[';
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+          if (i > 0) out += ", ";
+          out += quoted((*lines)[i]);
+        }
+        out += ']';
       } else {
         out += "null";
       }

@@ -9,7 +9,7 @@ namespace {
 
 template <class T>
 FieldValue value_of(const T& v) {
-  if constexpr (std::is_same_v<T, std::string>) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Lines>) {
     return v;
   } else if constexpr (std::is_floating_point_v<T>) {
     return static_cast<double>(v);
@@ -26,8 +26,8 @@ FieldValue value_of(const std::optional<T>& v) {
 // Stores `v` into `to` when it is of the kind and range of `to`.
 template <class T>
 bool store(T& to, const FieldValue& v) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    if (const auto* s = std::get_if<std::string>(&v)) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Lines>) {
+    if (const auto* s = std::get_if<T>(&v)) {
       to = *s;
       return true;
     }
@@ -91,6 +91,7 @@ constexpr SummaryField kFields[] = {
     DV98_ROW(status, kInteger, kStatus, "Status"),
     DV98_ROW(message, kText, kMessage, "Message"),
     DV98_ROW(warnings, kInteger, kWarnings, "Warnings"),
+    DV98_ROW(warning_lines, kLines, kListedUnder, ""),
     DV98_ROW(name, kText, kName, "Name"),
     DV98_ROW(species, kText, kName, "Species"),
     DV98_ROW(threshold, kReal, kThreshold, "Threshold"),

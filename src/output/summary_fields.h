@@ -8,15 +8,17 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "output/study_row.h"
 
 namespace dv98 {
 
-enum class FieldKind { kText, kInteger, kReal };
+enum class FieldKind { kText, kInteger, kReal, kLines };
 
 // A field's value: absent, or of the field's kind.
-using FieldValue = std::variant<std::monostate, std::string, std::int64_t, double>;
+using Lines = std::vector<std::string>;
+using FieldValue = std::variant<std::monostate, std::string, std::int64_t, double, Lines>;
 
 // Where a field's value is taken from: the run's own facts, or its results (present exactly
 // when the run ended normally).
@@ -35,6 +37,7 @@ enum class PageCell {
   kValue,     // a value in dv with its marks against the threshold and 1.0
   kDate,      // a day, shown with the field after it, its year, as one date
   kDatePair,  // a day, shown with the three fields after it (year, day, year) as two dates
+  kListedUnder,  // lines, listed in a row of their own under the run's row
 };
 
 struct SummaryField {

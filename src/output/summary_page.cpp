@@ -127,6 +127,9 @@ td.msg { min-width: 10em; max-width: 24em; color: #5b6778; }
 td.st { min-width: 5.5em; }
 td.days { white-space: normal; min-width: 5.5em; }
 tr.failed td { background: #fbeaea; }
+tr.lines td { border-bottom: 1px solid #e6e9ee; }
+td.lines { text-align: left; white-space: normal; overflow-wrap: anywhere; color: #9a5b00; }
+td.lines ul { margin: 0; padding-left: 18px; font-size: 11px; }
 tr.failed td.st { color: #b2182b; font-weight: 700; }
 tr.warn td.w { color: #9a5b00; font-weight: 700; }
 td.ge { color: #b35806; font-weight: 700; }
@@ -405,7 +408,9 @@ std::vector<std::size_t> page_columns() {
   std::vector<std::size_t> out;
   const std::span<const SummaryField> fields = summary_fields();
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (fields[k].cell != PageCell::kNone) out.push_back(k);
+    if (fields[k].cell != PageCell::kNone && fields[k].cell != PageCell::kListedUnder) {
+      out.push_back(k);
+    }
   }
   return out;
 }
@@ -453,6 +458,7 @@ void table_cell(Html& h, const RunView& v, std::size_t k) {
   const FieldValue value = f.get(row);
   switch (f.cell) {
     case PageCell::kNone:
+    case PageCell::kListedUnder:
       break;
     case PageCell::kDirectory:
       h << "<td class=\"dir\">";
@@ -545,6 +551,20 @@ void table(Html& h, const std::vector<RunView>& runs) {
       table_cell(h, v, k);
     }
     h << "</tr>\n";
+    // The lines listed under the run, across every column but the number's.
+    for (const SummaryField& f : fields) {
+      if (f.cell != PageCell::kListedUnder) continue;
+      const FieldValue value = f.get(row);
+      const auto* lines = std::get_if<Lines>(&value);
+      if (lines == nullptr || lines->empty()) continue;
+      h << "<tr class=\"lines\" data-key=\"" << f.key << "\"><td></td><td class=\"lines\" colspan=\"";
+      h.integer(static_cast<std::int64_t>(columns.size())) << "\"><ul>";
+      for (const std::string& l : *lines) {
+        h << "<li>";
+        h.esc(l) << "</li>";
+      }
+      h << "</ul></td></tr>\n";
+    }
   }
   h << "</tbody>\n</table>\n</div>\n<p class=\"tn\">Values in deciviews with the three decimals "
        "of the summary reports; the CSV and JSON summaries hold them exactly. Values at or above "

@@ -39,6 +39,17 @@ FieldValue value_of(FieldKind kind, const std::string& text) {
       if (number_of(text, d)) return d;
       return {};
     }
+    case FieldKind::kLines: {
+      // Each line ended by a line feed.
+      if (!text.empty() && text.back() != '\n') return {};
+      Lines lines;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      return lines;
+    }
   }
   return {};
 }
@@ -57,6 +68,10 @@ std::string encode_row(const StudyRow& row) {
       put_field(out, f.key, std::to_string(*n));
     } else if (const auto* d = std::get_if<double>(&v)) {
       put_field(out, f.key, round_trip_text(*d));
+    } else if (const auto* lines = std::get_if<Lines>(&v)) {
+      std::string text;
+      for (const std::string& l : *lines) text += l + '\n';
+      put_field(out, f.key, text);
     }
   }
   if (row.page) put_field(out, kPageKey, *row.page);

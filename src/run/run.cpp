@@ -107,10 +107,15 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
+  // The results year by year (the page's table, the study's year rows) cut every record by its
+  // year, so the tables keep at least the analysed column.
+  const bool years = extras.html || extras.by_year;
   LoadPlan plan;
-  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
+  plan.columns = whole_tables ? Tables::kAllColumns
+                 : years      ? 1U << static_cast<unsigned>(opt.ispec - 1)
+                              : 0U;
   plan.analysed = opt.ispec;
-  // Without the whole tables, the usual file gives the statistics' inputs while it is read.
+  // Without any value column, the usual file gives the statistics' inputs while it is read.
   DayRowStats rows(opt.threshold);
   if (!whole_tables) plan.rows = &rows;
 
@@ -223,11 +228,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
-  std::vector<YearRow> by_year;
-  if (extras.html) {
-    keys = key_records(input, in, m1);
-    by_year = method1_by_year(m1, tables, opt.threshold);
-  }
+  std::vector<YearResults> by_year;
+  if (extras.html) keys = key_records(input, in, m1);
+  if (years) by_year = results_by_year(tables, *values, opt.ispec, opt.threshold);
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands

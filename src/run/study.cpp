@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,10 +32,17 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.status = status;
   row.message = status == 0 ? "" : term.end_message();
   row.warnings = term.warning_count();
+  row.warning_lines.clear();
+  for (const std::string& line : term.warning_lines()) {
+    constexpr std::string_view kHead = "dv98: ";
+    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
+                                                                      : line);
+  }
 }
 
-// The run of one directory, as its child process does it; returns the exit status.
-int run_directory(const std::string& dir, bool html, const char* version, StudyRow& row) {
+// The run of one directory, as its child process does it, with the study's extras; returns
+// the exit status.
+int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
@@ -49,9 +58,7 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
     term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
     status = 2;
   } else {
-    RunExtras extras;
-    extras.html = html;
-    extras.version = version;
+    RunExtras extras = base;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
     status = run_program(term, extras);
@@ -167,18 +174,53 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
   return true;
 }
 
+// Two names of one summary file would have the second summary overwrite the first: refused,
+// with the message in `error`. Files are told apart by their directory and name.
+bool distinct_summaries(const std::vector<SummaryFile>& files, std::string& error) {
+  std::map<std::tuple<dev_t, ino_t, std::string>, std::string> seen;
+  for (const SummaryFile& f : files) {
+    const std::filesystem::path p(f.path);
+    const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0) continue;  // its writing reports it
+    const auto [it, fresh] =
+        seen.emplace(std::make_tuple(st.st_dev, st.st_ino, p.filename().string()), f.path);
+    if (!fresh) {
+      error = "summary files '" + shown_text(it->second, false) + "' and '" +
+              shown_text(f.path, false) + "' are the same file";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The extras every run of the study shares: the page, the years, the version and the threads
+// of each run (given, or the cores shared among the runs that run at once).
+RunExtras study_extras(const Arguments& args, const char* version, std::size_t at_once) {
+  RunExtras extras;
+  extras.html = args.html;
+  extras.by_year = args.by_year;
+  extras.version = version;
+  extras.threads = static_cast<unsigned>(
+      args.threads > 0 ? args.threads
+                       : std::max<int>(1, cores_available() / static_cast<int>(std::max<std::size_t>(at_once, 1))));
+  return extras;
+}
+
 }  // namespace
 
 int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
   int status = 0;
-  if (args.dirs.empty() && args.summary_form == SummaryForm::kNone) {
+  std::string error;
+  if (!distinct_summaries(args.summaries, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
+  }
+  if (args.dirs.empty() && args.summaries.empty()) {
     // The working directory's run, exactly as without arguments.
     Terminal term;
-    RunExtras extras;
-    extras.html = args.html;
-    extras.version = version;
-    const int run_status = run_program(term, extras);
+    const int run_status = run_program(term, study_extras(args, version, 1));
     term.flush();
     return run_status;
   }
@@ -187,21 +229,19 @@ int run_study(const Arguments& args, const char* version) {
     Terminal term;
     StudyRow row;
     row.directory = ".";
-    RunExtras extras;
-    extras.html = args.html;
-    extras.version = version;
+    RunExtras extras = study_extras(args, version, 1);
     extras.row = &row;
     status = run_program(term, extras);
     term.flush();
     note_end(term, status, row);
     rows.push_back(std::move(row));
   } else {
-    std::string error;
     if (!distinct_directories(args.dirs, error)) {
       write_fd(STDERR_FILENO, "dv98: " + error + "\n");
       return 2;
     }
     const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+    const RunExtras extras = study_extras(args, version, std::min(jobs, args.dirs.size()));
     rows.resize(args.dirs.size());
     PoolEnd pool;
     std::vector<bool> stopped(args.dirs.size(), false);
@@ -225,7 +265,7 @@ int run_study(const Arguments& args, const char* version) {
           [&](std::size_t i, std::string& handed) {
             StudyRow row;
             row.directory = args.dirs[i];
-            const int s = run_directory(args.dirs[i], args.html, version, row);
+            const int s = run_directory(args.dirs[i], extras, row);
             handed = encode_row(row);
             return s;
           },
@@ -249,10 +289,11 @@ int run_study(const Arguments& args, const char* version) {
       status = 128 + pool.interrupt;
     }
   }
-  {
+  // Every summary asked for, each as a call with it alone writes it. An interrupted study
+  // keeps its status when one cannot be written.
+  for (const SummaryFile& f : args.summaries) {
     const SignalsHeldForWriting held;
-    // An interrupted study keeps its status when the summary cannot be written.
-    if (!write_summary(args.summary, args.summary_form, rows) && status < 128) status = 2;
+    if (!write_summary(f.path, f.form, rows) && status < 128) status = 2;
   }
   return status;
 }

@@ -223,10 +223,14 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
     if (tr == std::string::npos || tr > end) break;
     const std::size_t tr_end = page.find("</tr>", tr);
     std::string row;
-    for (std::size_t c = page.find("<td", tr); c < tr_end; c = page.find("<td", c + 1)) {
+    // Header cells of a row too (a row group's heading), each up to its own end tag.
+    auto next_cell = [&](std::size_t from) {
+      return std::min(page.find("<td", from), page.find("<th", from));
+    };
+    for (std::size_t c = next_cell(tr); c < tr_end; c = next_cell(c + 1)) {
       const std::size_t b = page.find('>', c) + 1;
       if (!row.empty()) row += '|';
-      row.append(page, b, page.find("</td>", b) - b);
+      row.append(page, b, page.find(page.compare(c, 3, "<th") == 0 ? "</th>" : "</td>", b) - b);
     }
     rows.push_back(row);
     p = tr_end;
@@ -247,9 +251,11 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     return p;
   }();
   marked[line6 + 60] = 'x';
-  // Days 31..51 in 2021: 2020 has days 1..30, n = 30 - trunc(0.98 * 30) = 1, its highest
-  // maximum 2.0 at receptor 2 on day 10, 3 days (10, 20, 30) at or above 0.5 and 1.0; 2021 has
-  // 21 days, n = 21 - 20 = 1, its highest 1.2 at receptor 3 on day 40, 1 day each.
+  // Days 31..51 in 2021. 2020 has days 1..30 of the 3 receptors, n = 30 - trunc(0.98 * 30) =
+  // 1: Method 1 and 2a take the highest value, 2.0 at receptor 2 on day 10, with 3 days (10, 20,
+  // 30) at or above 0.5 and 1.0 (n = 1 leaves no rank out of Method 2a's count); Method 2b's
+  // highest fraction 30/31 lies below 0.98, so it takes rank 1 alone, the same value and day.
+  // 2021 has 21 days, n = 21 - 20 = 1: 1.2 at receptor 3 on day 40, 1 day each.
   std::string two_years = fixture_input();
   for (std::size_t p = two_years.find("2020    31"); p != std::string::npos;
        p = two_years.find("2020", p + 1)) {
@@ -262,7 +268,13 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     bool warned;
     std::vector<std::string> by_year;
   };
-  const std::vector<std::string> years = {"2020|30|1|2.000|2|10|3|3", "2021|21|1|1.200|3|40|1|1"};
+  const std::vector<std::string> years = {
+      "2020<br/><span class=\"yd\">30 days, 3 receptors, n = 1</span>|Method 1|2.000|2|10(2020)|3|3",
+      "Method 2a|2.000|2|10(2020)|3|3",
+      "Method 2b|2.000|2|10(2020) and 10(2020)||",
+      "2021<br/><span class=\"yd\">21 days, 3 receptors, n = 1</span>|Method 1|1.200|3|40(2021)|1|1",
+      "Method 2a|1.200|3|40(2021)|1|1",
+      "Method 2b|1.200|3|40(2021) and 40(2021)||"};
   const std::vector<Case> cases = {
       {"usual file, answer n", "n", fixture_input(), false, {}},
       {"usual file, answer y", "y", fixture_input(), false, {}},
@@ -307,7 +319,7 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     }
     EXPECT_EQ(box, c.warned ? err_lines : std::vector<std::string>{});
 
-    // Method 1 by year, only for several years.
+    // The results by year, only for several years.
     EXPECT_EQ(table_rows(page, "<table id=\"by-year\">"), c.by_year);
 
     // The key records: receptor 3 on day 30 (1.8) and receptor 2 on day 10 (2.0), each species

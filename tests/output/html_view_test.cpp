@@ -126,7 +126,7 @@ class Results {
                             .m2a = &m2a_,
                             .m2b = &m2b_};
     v.warnings = warnings;
-    v.by_year = method1_by_year(m1_, tables_, threshold_);
+    v.by_year = results_by_year(tables_, *source_, 1, threshold_);
     // The key records, as the run takes them from tables that keep every column.
     for (const std::int32_t d : {m1_.day98_m1, static_cast<std::int32_t>(m1_.day_order[0])}) {
       const ReceptorCells c = tables_.receptor(m1_.daily[static_cast<std::size_t>(d)].recpt_pos);

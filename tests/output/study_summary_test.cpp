@@ -78,9 +78,9 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   }
   EXPECT_EQ(csv_line(csv, 0), header);
   EXPECT_EQ(csv_line(csv, 1),
-            "d,0,,0,RUN1,ALL,0.1,365,0,1234567.89,0,0,8,1e-07,0,0,0,-0,0,0,0,0,0,"
+            "d,0,,0,,RUN1,ALL,0.1,365,0,1234567.89,0,0,8,1e-07,0,0,0,-0,0,0,0,0,0,"
             "0.30000000000000004,0,0,0,0,0,d/RUN1_dv_report_ALL.txt");
-  EXPECT_EQ(csv_line(csv, 2), "s,1,x,0,,,,,,,,,,,,,,,,,,,,,,,,,,");
+  EXPECT_EQ(csv_line(csv, 2), "s,1,x,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
   EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(summary_json(rows));
   ASSERT_EQ(j.size(), 2U);
@@ -91,7 +91,8 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   for (const SummaryField& f : summary_fields()) {
     const char* k = f.key;
     const std::string key = k;
-    const bool fact = key == "directory" || key == "status" || key == "message" || key == "warnings";
+    const bool fact = key == "directory" || key == "status" || key == "message" ||
+                      key == "warnings" || key == "warning_lines";
     EXPECT_EQ(j[1][k].is_null(), !fact) << k;
   }
   // JSON carries no infinity: such a value is null there.
@@ -99,6 +100,35 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   done.results = r;
   EXPECT_TRUE(nlohmann::ordered_json::parse(summary_json({done}))[0]["max_dv"].is_null());
   EXPECT_EQ(summary_json({}), "[]\n");
+}
+
+// The warning lines: in CSV one quoted field of the lines joined by line feeds (nothing for
+// none), in JSON an array of strings.
+TEST(StudySummary, WarningLinesAreOneQuotedFieldOrAnArray) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string csv;  // the field
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", "[]"},
+      {{"warning: a"}, "\"warning: a\"", "[\"warning: a\"]"},
+      {{"warning: f: \"x\", y", "3 invalid characters in numeric fields read as 0"},
+       "\"warning: f: \"\"x\"\", y\n3 invalid characters in numeric fields read as 0\"",
+       "[\"warning: f: \\\"x\\\", y\", \"3 invalid characters in numeric fields read as 0\"]"},
+  };
+  for (const Case& c : cases) {
+    StudyRow row = stopped("d", "m");
+    row.warnings = static_cast<std::int64_t>(c.lines.size());
+    row.warning_lines = c.lines;
+    const std::string csv = summary_csv({row});
+    const std::string head = "d,1,m," + std::to_string(c.lines.size()) + ",";
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, head.size() + c.csv.size() + 1), head + c.csv + ",");
+    const std::string json = summary_json({row});
+    EXPECT_NE(json.find("\"warning_lines\": " + c.json + ",\n"), std::string::npos) << json;
+    EXPECT_EQ(nlohmann::ordered_json::parse(json)[0]["warning_lines"].get<std::vector<std::string>>(),
+              c.lines);
+  }
 }
 
 }  // namespace
