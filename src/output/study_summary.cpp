@@ -53,18 +53,56 @@ void csv_field(std::string& out, const std::string& s, bool quoted = false) {
 
 }  // namespace
 
-std::string summary_csv(const std::vector<StudyRow>& rows) {
+namespace {
+
+// A column of the summary: a field, or a label of the sample sheet (after `directory`).
+struct Column {
+  std::string key;
+  const SummaryField* field = nullptr;
+  std::size_t label = 0;
+
+  FieldValue value(const StudyRow& row) const {
+    if (field != nullptr) return written(*field, row);
+    if (label < row.labels.size()) return utf8_text(row.labels[label]);
+    return {};
+  }
+};
+
+std::vector<Column> columns(const std::vector<std::string>& labels) {
+  std::vector<Column> out;
+  for (const SummaryField& f : summary_fields()) {
+    out.push_back({f.key, &f, 0});
+    if (std::string_view(f.key) == "directory") {
+      for (std::size_t k = 0; k < labels.size(); ++k) out.push_back({utf8_text(labels[k]), nullptr, k});
+    }
+  }
+  return out;
+}
+
+// Every row of the summary: each run's own, then its years'.
+std::vector<StudyRow> all_rows(const std::vector<StudyRow>& runs) {
+  std::vector<StudyRow> out;
+  for (const StudyRow& run : runs) {
+    std::vector<StudyRow> rows = summary_rows(run);
+    for (StudyRow& r : rows) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string summary_csv(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
   std::string out;
-  const std::span<const SummaryField> fields = summary_fields();
-  for (std::size_t k = 0; k < fields.size(); ++k) {
+  const std::vector<Column> cols = columns(labels);
+  for (std::size_t k = 0; k < cols.size(); ++k) {
     if (k > 0) out += ',';
-    out += fields[k].key;
+    csv_field(out, cols[k].key);
   }
   out += "\r\n";
-  for (const StudyRow& row : rows) {
-    for (std::size_t k = 0; k < fields.size(); ++k) {
+  for (const StudyRow& row : all_rows(runs)) {
+    for (std::size_t k = 0; k < cols.size(); ++k) {
       if (k > 0) out += ',';
-      const FieldValue v = written(fields[k], row);
+      const FieldValue v = cols[k].value(row);
       if (const auto* s = std::get_if<std::string>(&v)) {
         csv_field(out, *s);
       } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
@@ -74,7 +112,10 @@ std::string summary_csv(const std::vector<StudyRow>& rows) {
       } else if (const auto* lines = std::get_if<Lines>(&v)) {
         // Lines: joined by line feeds, in one quoted field.
         std::string joined;
-        for (const std::string& l : *lines) joined += (joined.empty() ? "" : "\n") + l;
+        for (const std::string& l : *lines) {
+          if (!joined.empty()) joined += '\n';
+          joined += l;
+        }
         if (!lines->empty()) csv_field(out, joined, true);
       }
     }
@@ -83,19 +124,20 @@ std::string summary_csv(const std::vector<StudyRow>& rows) {
   return out;
 }
 
-std::string summary_json(const std::vector<StudyRow>& rows) {
+std::string summary_json(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
   // The library escapes every text; the numbers are written as their own texts, so that a
   // real is the shortest text that reads back as its double.
   auto quoted = [](const std::string& t) { return nlohmann::json(t).dump(); };
-  const std::span<const SummaryField> fields = summary_fields();
+  const std::vector<Column> cols = columns(labels);
+  const std::vector<StudyRow> rows = all_rows(runs);
   std::string out = "[";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += r == 0 ? "\n  {" : ",\n  {";
-    for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (std::size_t k = 0; k < cols.size(); ++k) {
       out += k == 0 ? "\n    " : ",\n    ";
-      out += quoted(fields[k].key);
+      out += quoted(cols[k].key);
       out += ": ";
-      const FieldValue v = written(fields[k], rows[r]);
+      const FieldValue v = cols[k].value(rows[r]);
       if (const auto* s = std::get_if<std::string>(&v)) {
         out += quoted(*s);
       } else if (const auto* n = std::get_if<std::int64_t>(&v)) {

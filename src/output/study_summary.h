@@ -10,11 +10,16 @@
 
 namespace dv98 {
 
-// The summary's text forms. Texts whose bytes are not valid UTF-8 are written with each byte
-// as its Latin-1 character; reals in the shortest text that reads back as the same double.
-std::string summary_csv(const std::vector<StudyRow>& rows);
-std::string summary_json(const std::vector<StudyRow>& rows);
-// The overview page: self-contained, script-free XHTML.
-std::string summary_page(const std::vector<StudyRow>& rows);
+// The summary's text forms, with a row for each run (its summary_rows()). Its columns are the
+// fields, with the sample sheet's label columns `labels` after `directory` (each row holding
+// one value per label). Texts whose bytes are not valid UTF-8 are written with each byte as
+// its Latin-1 character; reals in the shortest text that reads back as the same double.
+std::string summary_csv(const std::vector<StudyRow>& runs,
+                        const std::vector<std::string>& labels = {});
+std::string summary_json(const std::vector<StudyRow>& runs,
+                         const std::vector<std::string>& labels = {});
+// The overview page: self-contained, script-free XHTML, one table row per run.
+std::string summary_page(const std::vector<StudyRow>& runs,
+                         const std::vector<std::string>& labels = {});
 
 }  // namespace dv98

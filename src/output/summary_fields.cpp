@@ -88,6 +88,7 @@ constexpr const char* kM2b = "Method 2b";
 
 constexpr SummaryField kFields[] = {
     DV98_ROW(directory, kText, kDirectory, "Directory"),
+    DV98_ROW(period, kText, kNone, ""),
     DV98_ROW(status, kInteger, kStatus, "Status"),
     DV98_ROW(message, kText, kMessage, "Message"),
     DV98_ROW(warnings, kInteger, kWarnings, "Warnings"),
@@ -126,5 +127,21 @@ constexpr SummaryField kFields[] = {
 }  // namespace
 
 std::span<const SummaryField> summary_fields() { return kFields; }
+
+std::vector<StudyRow> summary_rows(const StudyRow& run) {
+  std::vector<StudyRow> out;
+  out.reserve(1 + run.years.size());
+  out.push_back(run);
+  out.back().years.clear();
+  for (const YearResults& y : run.years) {
+    StudyRow row = out.front();
+    row.period = std::to_string(y.year);
+    row.results = y.results;
+    row.report = std::string();
+    row.page.reset();
+    out.push_back(std::move(row));
+  }
+  return out;
+}
 
 }  // namespace dv98

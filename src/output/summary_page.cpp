@@ -427,7 +427,8 @@ std::int32_t int_of(const FieldValue& v) {
 
 // The heading rows: a column of its own spans both; a group of columns has its name above
 // their headings.
-void table_head(Html& h, const std::vector<std::size_t>& columns) {
+void table_head(Html& h, const std::vector<std::size_t>& columns,
+                const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
   h << "<tr><th rowspan=\"2\">#</th>";
   for (std::size_t i = 0; i < columns.size();) {
@@ -435,6 +436,13 @@ void table_head(Html& h, const std::vector<std::size_t>& columns) {
     if (f.group == nullptr) {
       h << "<th rowspan=\"2\"" << (left_aligned(f.cell) ? " class=\"l\"" : "") << ">" << f.heading
         << "</th>";
+      // The sample sheet's labels follow the directory.
+      if (f.cell == PageCell::kDirectory) {
+        for (const std::string& l : labels) {
+          h << "<th rowspan=\"2\" class=\"l\">";
+          h.esc(l) << "</th>";
+        }
+      }
       ++i;
       continue;
     }
@@ -518,7 +526,7 @@ void table_cell(Html& h, const RunView& v, std::size_t k) {
   }
 }
 
-void table(Html& h, const std::vector<RunView>& runs) {
+void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
   const std::vector<std::size_t> columns = page_columns();
   // A run without results has one empty cell across the results' columns.
@@ -527,7 +535,7 @@ void table(Html& h, const std::vector<RunView>& runs) {
     if (fields[k].source == FieldSource::kResults) ++result_columns;
   }
   h << "<section class=\"runs\">\n<h2>The runs</h2>\n<div class=\"wide\">\n<table>\n<thead>\n";
-  table_head(h, columns);
+  table_head(h, columns, labels);
   h << "</thead>\n<tbody>\n";
   for (const RunView& v : runs) {
     const StudyRow& row = *v.row;
@@ -549,6 +557,13 @@ void table(Html& h, const std::vector<RunView>& runs) {
         continue;
       }
       table_cell(h, v, k);
+      if (fields[k].cell == PageCell::kDirectory) {
+        for (std::size_t l = 0; l < labels.size(); ++l) {
+          h << "<td class=\"name\">";
+          if (l < row.labels.size()) h.esc(row.labels[l]);
+          h << "</td>";
+        }
+      }
     }
     h << "</tr>\n";
     // The lines listed under the run, across every column but the number's.
@@ -558,7 +573,7 @@ void table(Html& h, const std::vector<RunView>& runs) {
       const auto* lines = std::get_if<Lines>(&value);
       if (lines == nullptr || lines->empty()) continue;
       h << "<tr class=\"lines\" data-key=\"" << f.key << "\"><td></td><td class=\"lines\" colspan=\"";
-      h.integer(static_cast<std::int64_t>(columns.size())) << "\"><ul>";
+      h.integer(static_cast<std::int64_t>(columns.size() + labels.size())) << "\"><ul>";
       for (const std::string& l : *lines) {
         h << "<li>";
         h.esc(l) << "</li>";
@@ -577,7 +592,7 @@ void table(Html& h, const std::vector<RunView>& runs) {
 }  // namespace
 }  // namespace page
 
-std::string summary_page(const std::vector<StudyRow>& rows) {
+std::string summary_page(const std::vector<StudyRow>& rows, const std::vector<std::string>& labels) {
   std::vector<page::RunView> runs;
   runs.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -599,7 +614,7 @@ std::string summary_page(const std::vector<StudyRow>& rows) {
     h << "<p class=\"tn\">The study has no runs.</p>\n";
   } else {
     page::chart(h, runs, c);
-    page::table(h, runs);
+    page::table(h, runs, labels);
   }
   h << "<footer>Written by dv98 after every run of the study had ended. Values in deciviews "
        "(dv), as in each run&#8217;s summary report.</footer>\n</main>\n</body>\n</html>\n";

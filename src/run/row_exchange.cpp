@@ -1,5 +1,6 @@
 #include "run/row_exchange.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -56,11 +57,11 @@ FieldValue value_of(FieldKind kind, const std::string& text) {
 
 constexpr const char* kPageKey = "page";
 
-}  // namespace
-
-std::string encode_row(const StudyRow& row) {
+// The fields of `source` the row holds, in the exchange form.
+std::string encode_fields(const StudyRow& row, FieldSource source) {
   std::string out;
   for (const SummaryField& f : summary_fields()) {
+    if (f.source != source) continue;
     const FieldValue v = f.get(row);
     if (const auto* s = std::get_if<std::string>(&v)) {
       put_field(out, f.key, *s);
@@ -74,12 +75,13 @@ std::string encode_row(const StudyRow& row) {
       put_field(out, f.key, text);
     }
   }
-  if (row.page) put_field(out, kPageKey, *row.page);
   return out;
 }
 
-bool decode_row(const std::string& text, StudyRow& row) {
-  std::map<std::string, std::string> fields;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The exchange form's fields, in order; false for text that is not such a form.
+bool split_fields(const std::string& text, Pairs& out) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t blank = text.find(' ', at);
@@ -91,22 +93,73 @@ bool decode_row(const std::string& text, StudyRow& row) {
         text[colon + 1 + length] != '\n') {
       return false;
     }
-    fields[text.substr(at, blank - at)] = text.substr(colon + 1, length);
+    out.emplace_back(text.substr(at, blank - at), text.substr(colon + 1, length));
     at = colon + 2 + length;
   }
-  if (fields.count("status") == 0 || fields.count("warnings") == 0) return false;
+  return true;
+}
+
+// Sets the row's fields of `source` from the pairs; the results must be there whole or not
+// at all.
+bool decode_fields(const Pairs& pairs, FieldSource source, StudyRow& row) {
   std::size_t results_given = 0;
   std::size_t results_fields = 0;
   for (const SummaryField& f : summary_fields()) {
+    if (f.source != source) continue;
     if (f.source == FieldSource::kResults) ++results_fields;
-    const auto it = fields.find(f.key);
-    if (it == fields.end()) continue;
+    const auto it = std::find_if(pairs.begin(), pairs.end(),
+                                 [&](const auto& p) { return p.first == f.key; });
+    if (it == pairs.end()) continue;
     const FieldValue v = value_of(f.kind, it->second);
     if (std::holds_alternative<std::monostate>(v) || !f.set(row, v)) return false;
     if (f.source == FieldSource::kResults) ++results_given;
   }
-  if (results_given != 0 && results_given != results_fields) return false;
-  if (const auto it = fields.find(kPageKey); it != fields.end()) row.page = it->second;
+  return results_given == 0 || results_given == results_fields;
+}
+
+constexpr const char* kYearKey = "year";
+
+}  // namespace
+
+std::string encode_row(const StudyRow& row) {
+  std::string out = encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
+  if (row.page) put_field(out, kPageKey, *row.page);
+  // Each year: its number, then its results.
+  for (const YearResults& y : row.years) {
+    StudyRow r;
+    r.results = y.results;
+    std::string year;
+    put_field(year, kYearKey, std::to_string(y.year));
+    year += encode_fields(r, FieldSource::kResults);
+    put_field(out, kYearKey, year);
+  }
+  return out;
+}
+
+bool decode_row(const std::string& text, StudyRow& row) {
+  Pairs pairs;
+  if (!split_fields(text, pairs)) return false;
+  auto has = [&](const char* key) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == key; });
+  };
+  if (!has("status") || !has("warnings")) return false;
+  if (!decode_fields(pairs, FieldSource::kRun, row)) return false;
+  if (!decode_fields(pairs, FieldSource::kResults, row)) return false;
+  row.years.clear();
+  for (const auto& [key, value] : pairs) {
+    if (key == kPageKey) row.page = value;
+    if (key != kYearKey) continue;
+    Pairs inner;
+    if (!split_fields(value, inner) || inner.empty() || inner[0].first != kYearKey) return false;
+    YearResults y;
+    StudyRow r;
+    if (!number_of(inner[0].second, y.year) || !decode_fields(inner, FieldSource::kResults, r) ||
+        !r.results) {
+      return false;
+    }
+    y.results = *r.results;
+    row.years.push_back(y);
+  }
   return true;
 }
 

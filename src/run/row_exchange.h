@@ -9,7 +9,8 @@
 namespace dv98 {
 
 // The row in its exchange form: one field a line, "key length:bytes", for each summary field
-// the row holds (reals in their shortest round-trip text), then the page.
+// the row holds (reals in their shortest round-trip text), then the page, then one field per
+// year holding, in the same form, the year and its results.
 std::string encode_row(const StudyRow& row);
 
 // The form read back into `row`; false for text that is not such a form, lacks the status or

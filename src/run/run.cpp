@@ -248,7 +248,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (extras.html) {
     write_view_file(page, ViewData{.results = results,
                                    .warnings = term.warning_lines(),
-                                   .by_year = std::move(by_year),
+                                   .by_year = by_year,
                                    .key_records = std::move(keys),
                                    .provenance = std::move(provenance)});
   }
@@ -261,6 +261,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
   if (row != nullptr) {
     row->results = run_results(results);
+    if (extras.by_year) row->years = std::move(by_year);
     if (extras.html) row->page = page;
   }
   // Phase 22: completion, only once every byte has reached its file.

@@ -22,6 +22,7 @@
 #include "run/progress.h"
 #include "run/row_exchange.h"
 #include "run/run.h"
+#include "run/sample_sheet.h"
 #include "run/summary_files.h"
 
 namespace dv98 {
@@ -217,14 +218,30 @@ int run_study(const Arguments& args, const char* version) {
     write_fd(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
   }
-  if (args.dirs.empty() && args.summaries.empty()) {
+  // The run directories: those given, or the sample sheet's with their labels.
+  std::vector<std::string> dirs = args.dirs;
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> run_labels;
+  if (!args.study.empty()) {
+    SampleSheet sheet;
+    if (!read_sample_sheet(args.study, sheet, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
+    labels = sheet.labels;
+    for (SampleSheet::Run& run : sheet.runs) {
+      dirs.push_back(run.directory);
+      run_labels.push_back(std::move(run.labels));
+    }
+  }
+  if (dirs.empty() && args.summaries.empty()) {
     // The working directory's run, exactly as without arguments.
     Terminal term;
     const int run_status = run_program(term, study_extras(args, version, 1));
     term.flush();
     return run_status;
   }
-  if (args.dirs.empty()) {
+  if (dirs.empty()) {
     // The working directory's run, with its row in the summary.
     Terminal term;
     StudyRow row;
@@ -236,21 +253,21 @@ int run_study(const Arguments& args, const char* version) {
     note_end(term, status, row);
     rows.push_back(std::move(row));
   } else {
-    if (!distinct_directories(args.dirs, error)) {
+    if (!distinct_directories(dirs, error)) {
       write_fd(STDERR_FILENO, "dv98: " + error + "\n");
       return 2;
     }
     const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
-    const RunExtras extras = study_extras(args, version, std::min(jobs, args.dirs.size()));
-    rows.resize(args.dirs.size());
+    const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+    rows.resize(dirs.size());
     PoolEnd pool;
-    std::vector<bool> stopped(args.dirs.size(), false);
+    std::vector<bool> stopped(dirs.size(), false);
     // The progress line, on a terminal only, for a study of more than one run.
     StudyProgress progress;
-    progress.total = args.dirs.size();
+    progress.total = dirs.size();
     const auto began = std::chrono::steady_clock::now();
     ProgressText progress_line;
-    if (args.dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+    if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
       progress_line = [&] {
         progress.elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -261,17 +278,17 @@ int run_study(const Arguments& args, const char* version) {
     }
     try {
       pool = run_children(
-          args.dirs, jobs,
+          dirs, jobs,
           [&](std::size_t i, std::string& handed) {
             StudyRow row;
-            row.directory = args.dirs[i];
-            const int s = run_directory(args.dirs[i], extras, row);
+            row.directory = dirs[i];
+            const int s = run_directory(dirs[i], extras, row);
             handed = encode_row(row);
             return s;
           },
           [&](std::size_t i, ChildEnd& end) {
             stopped[i] = stopped_by_interrupt(end);
-            rows[i] = row_of(args.dirs[i], end);
+            rows[i] = row_of(dirs[i], end);
             ++progress.done;
             if (rows[i].status != 0) ++progress.failed;
           },
@@ -280,20 +297,23 @@ int run_study(const Arguments& args, const char* version) {
       write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
       return 2;
     }
-    for (const StudyRow& r : rows) status = std::max(status, r.status);
     if (pool.interrupt != 0) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!pool.started[i]) rows[i] = interrupted_row(args.dirs[i], pool.interrupt, false);
+        if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
       }
-      write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, args.dirs, stopped, pool));
-      status = 128 + pool.interrupt;
+      write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
     }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      status = std::max(status, rows[i].status);
+      if (i < run_labels.size()) rows[i].labels = run_labels[i];
+    }
+    if (pool.interrupt != 0) status = 128 + pool.interrupt;
   }
   // Every summary asked for, each as a call with it alone writes it. An interrupted study
   // keeps its status when one cannot be written.
   for (const SummaryFile& f : args.summaries) {
     const SignalsHeldForWriting held;
-    if (!write_summary(f.path, f.form, rows) && status < 128) status = 2;
+    if (!write_summary(f.path, f.form, rows, labels) && status < 128) status = 2;
   }
   return status;
 }

@@ -30,17 +30,18 @@ std::vector<StudyRow> linked_from(const std::string& file, const std::vector<Stu
 
 }  // namespace
 
-bool write_summary(const std::string& file, SummaryForm form, const std::vector<StudyRow>& rows) {
+bool write_summary(const std::string& file, SummaryForm form, const std::vector<StudyRow>& rows,
+                   const std::vector<std::string>& labels) {
   std::string text;
   switch (form) {
     case SummaryForm::kCsv:
-      text = summary_csv(rows);
+      text = summary_csv(rows, labels);
       break;
     case SummaryForm::kJson:
-      text = summary_json(rows);
+      text = summary_json(rows, labels);
       break;
     case SummaryForm::kHtml:
-      text = summary_page(linked_from(file, rows));
+      text = summary_page(linked_from(file, rows), labels);
       break;
     case SummaryForm::kNone:
       return true;

@@ -260,7 +260,7 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {"directory", "status", "message", "warnings", "warning_lines", "name", "species",
+  const char* keys[] = {"directory", "period", "status", "message", "warnings", "warning_lines", "name", "species",
                         "threshold", "days", "receptors", "max_dv", "days_at_threshold",
                         "days_at_1", "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year",
                         "m2a_dv", "m2a_receptor", "m2a_day", "m2a_year",
@@ -272,6 +272,7 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
     for (const auto& item : row.items()) got.push_back(item.key());
     EXPECT_EQ(got, std::vector<std::string>(std::begin(keys), std::end(keys)));
     EXPECT_EQ(row["directory"], dirs[i].name);
+    EXPECT_EQ(row["period"], "all");  // without --by-year, each run's row is the whole run
   }
   // The two normal ends with QA tables and without, and the small run with its warning.
   for (const std::size_t i : {0U, 1U, 2U}) {
