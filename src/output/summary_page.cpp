@@ -137,7 +137,7 @@ svg .grid { stroke: #e6e9ee; stroke-width: 1; fill: none; }
 div.wide { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; font-size: 12px; font-variant-numeric: tabular-nums; }
 th, td { padding: 3px 2px; border-bottom: 1px solid #e6e9ee; text-align: right; vertical-align: top; }
-th { font-size: 11px; line-height: 1.25; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
+th { font-size: 0.92em; line-height: 1.25; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 th.l { text-align: left; }
 th.g { text-align: center; border-bottom: 1px solid #d5dbe3; }
 td { white-space: nowrap; }
@@ -147,12 +147,12 @@ td.lab { min-width: 4.5em; font-weight: 600; }
 td.lab.rep { color: #a7afbb; font-weight: 400; }
 td.name { overflow-wrap: break-word; }
 td.st { min-width: 4.5em; }
-td.v span.at { display: block; white-space: normal; font-size: 10px; font-weight: 400;
+td.v span.at { display: block; white-space: normal; font-size: 0.85em; font-weight: 400;
   color: #5b6778; }
-td.dir { font-size: 10.5px; }
+td.dir { font-size: 0.875em; }
 td.dir span { white-space: nowrap; }
 tr.group td { border-top: 1.5px solid #8a94a3; }
-tr.year td { font-size: 11px; color: #3d4756; background: #f7f8fa; }
+tr.year td { font-size: 0.92em; color: #3d4756; background: #f7f8fa; }
 td.per { text-align: left; }
 tr.year td.per { padding-left: 10px; }
 tr.failed td { background: #fbeaea; }
@@ -161,10 +161,10 @@ td.lines { text-align: left; white-space: normal; overflow-wrap: normal; word-br
   hyphens: manual; color: #9a5b00; padding-left: 14px; }
 td.lines p { margin: 0; }
 tr.failed + tr.lines td.lines { color: #7a1b24; }
-td.lines ul { margin: 0; padding-left: 18px; font-size: 11px; }
+td.lines ul { margin: 0; padding-left: 18px; font-size: 0.92em; }
 tr.failed td.st { color: #b2182b; font-weight: 700; }
 td.st span.w { display: block; white-space: nowrap; color: #9a5b00; font-weight: 700;
-  font-size: 11px; }
+  font-size: 0.92em; }
 td.ge { color: #b35806; font-weight: 700; }
 td.ge1 { color: #b2182b; }
 tr { break-inside: avoid; page-break-inside: avoid; }

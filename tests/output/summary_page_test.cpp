@@ -720,8 +720,21 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   constexpr const char* kMeasure = R"js(<script>
 (function () {
   var out = [];
+  // "#print": the page's print rules in effect, as on a printed page.
+  if (location.hash === '#print') {
+    Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+      Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+        if (rule.media && rule.media.mediaText === 'print') {
+          Array.prototype.forEach.call(rule.cssRules, function (r) {
+            sheet.insertRule(r.cssText, sheet.cssRules.length);
+          });
+        }
+      });
+    });
+  }
   var wide = document.querySelector('div.wide');
   out.push('doc ' + document.documentElement.scrollWidth + ' ' + window.innerWidth);
+  out.push('font ' + getComputedStyle(document.querySelector('table')).fontSize);
   out.push('wide ' + wide.scrollWidth + ' ' + wide.clientWidth);
   // Words (texts between blanks, and between the break chances after each '/') that the
   // layout split over two lines.
@@ -778,11 +791,26 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   ASSERT_EQ(std::sscanf(m.substr(m.find("split ")).c_str(), "split %d", &split), 1);
   ASSERT_EQ(std::sscanf(m.substr(m.find("loose ")).c_str(), "loose %d of %d", &loose, &rows), 2);
   EXPECT_EQ(viewport, 1200);
+  EXPECT_EQ(between(m, "font ", "\n"), "12px");
   EXPECT_LE(doc_width, viewport);
   EXPECT_LE(wide_scroll, wide_client);  // the table fits its box: no horizontal scroll
   EXPECT_EQ(split, 0);
   EXPECT_EQ(loose, 0);
   EXPECT_GT(rows, 24 * 2);
+
+  // Printed: the table fits the width of an A4 landscape page inside its margins (297 mm less
+  // 2 x 12 mm, 1032 px), under the page's print rules.
+  const auto [pst0, pdom] = run_shell("timeout 120 " + chromium + flags +
+                                      " --window-size=1032,900 --dump-dom 'file://" + dir.path() +
+                                      "/study.html#print' 2>/dev/null");
+  ASSERT_EQ(pst0, 0);
+  const std::string pm = between(pdom, "<pre id=\"measured\">", "</pre>");
+  SCOPED_TRACE(pm);
+  int pdoc = 0, pview = 0;
+  ASSERT_EQ(std::sscanf(between(pm, "doc ", "\n").c_str(), "%d %d", &pdoc, &pview), 2);
+  EXPECT_EQ(pview, 1032);
+  EXPECT_EQ(between(pm, "font ", "\n"), "8.5px");  // the print rules took effect
+  EXPECT_LE(pdoc, pview);
 
   // Printed: A4 landscape pages (842 x 595 points).
   const auto [pst, plog] = run_shell("timeout 120 " + chromium + flags +
