@@ -10,14 +10,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <regex>
 #include <string>
 
 #include "support/run_dir.h"
 
 namespace dv98::test {
 namespace {
+
+// What the terminal shows without the progress line's drawings ("\r" and the line, with
+// blanks and backspaces over a longer one before) and clearings ("\r", blanks, "\r").
+std::string without_progress(const std::string& shown) {
+  std::string out;
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown[i] != '\r') {
+      out += shown[i++];
+      continue;
+    }
+    if (shown.compare(i + 1, 6, "dv98: ") == 0 && shown.find(" runs done", i) != std::string::npos &&
+        shown.find(" runs done", i) < shown.find_first_of("\r\n", i + 1)) {
+      i = std::min(shown.size(), shown.find_first_of("\r\n", i + 1));
+      continue;
+    }
+    const std::size_t blanks = shown.find_first_not_of(' ', i + 1);
+    if (blanks != std::string::npos && blanks > i + 1 && shown[blanks] == '\r') {
+      i = blanks + 1;
+      continue;
+    }
+    out += shown[i++];
+  }
+  return out;
+}
 
 TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   const std::string input =
@@ -80,11 +104,13 @@ TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   // The last line drawn is cleared by as many blanks as it is long, and nothing follows.
   const std::size_t cr = shown.find('\r', at + 1);
   ASSERT_NE(cr, std::string::npos);
-  EXPECT_EQ(shown.substr(cr), "\r" + std::string(cr - at - 1, ' ') + "\r");
+  std::string clearing(cr - at + 1, ' ');
+  clearing.front() = '\r';
+  clearing.back() = '\r';
+  EXPECT_EQ(shown.substr(cr), clearing);
   // Without its drawings and clearings, the terminal shows what standard error holds
   // elsewhere.
-  static const std::regex drawn("\r(dv98: [0-9]+ of 2 runs done[^\r\n\b]*[ ]*\b*|[ ]+\r)");
-  EXPECT_EQ(std::regex_replace(shown, drawn, ""), plain.err);
+  EXPECT_EQ(without_progress(shown), plain.err);
 }
 
 }  // namespace
