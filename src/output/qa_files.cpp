@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/value_columns.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/thousandths_row.h"
@@ -116,10 +117,10 @@ void write_unranked(OutFile& f, const Tables& t) {
     p = put_text(p, "year");
     p = put_blanks(p, 1);
     p = put_text(p, " day");
-    p = put_blanks(p, 4);
-    p = put_text(p, "deltadv");
-    p = put_blanks(p, 4);
-    return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
+    p = put_blanks(p, 1);
+    // Each value column's heading, right-aligned over its field.
+    for (const ValueColumn& c : kValueColumnTable) p = put_alpha(p, c.heading, 10);
+    return p;
   });
   // Coordinates repeat along a receptor's days: remember their text.
   FixedMemo<10, 3> x_text;
@@ -137,7 +138,7 @@ void write_unranked(OutFile& f, const Tables& t) {
       const Date date = cells.date(d);
       const std::int32_t year = date.year;
       const std::int32_t day = date.day;
-      // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
+      // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, then F10.3 for each value column
       write_record(f, [&](char* o) {
         o = put_blanks_w<3>(head.put_recpt(o));
         o = put_blanks_w<1>(head.put_place(o, d));
@@ -145,7 +146,7 @@ void write_unranked(OutFile& f, const Tables& t) {
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        // The seven values at once where the row writer takes them, else one by one. An
+        // The values at once where the row writer takes them, else one by one. An
         // unfilled cell's code 0 stands for its 0.0.
         return put_millionths_row(o, put_row, code, [&](int k) { return cells.decode(code[k], 6); });
       });

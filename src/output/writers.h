@@ -1,28 +1,18 @@
-// One writer per output file. Each writes its lines in the fixed-column layouts, every record
-// ended by CR LF.
+// The writers of the QA tables, one per file: unranked values, ranked values, top ranks, the
+// two Method 2a files and the 98th percentile by receptor. Each writes its lines in the
+// fixed-column layouts, every record ended by CR LF. The summary report and the Method 1 file
+// have headers of their own (report_file.h, method1_file.h).
 #pragma once
 
 #include <string>
 
-#include "input/input_file.h"
 #include "input/tables.h"
 #include "output/out_file.h"
 #include "stats/methods.h"
-#include "stats/run_results.h"
 
 namespace dv98 {
 
-// Summary report: the title block, written before any statistics exist.
-void write_report_titles(OutFile& f, const InputHeader& header);
-
-// The report body: the run's sizes, species, threshold and the three methods' results.
-void write_report_body(OutFile& f, const ResultsView& v);
-
-// Method 1 daily first-high file: heading, then one row per day position.
-void write_method1_heading(OutFile& f);
-void write_method1_rows(OutFile& f, const Tables& tables, const Method1& m1);
-
-// Unranked values file: every cell with all seven values (the tables keep every column).
+// Unranked values file: every cell with every value column (the tables keep them all).
 void write_unranked(OutFile& f, const Tables& tables);
 
 // Ranked values file: every receptor's whole ranking with its rank fractions; `column` is the

@@ -213,7 +213,7 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
           }
           error = "unknown option '" + shown(arg) + "' (try dv98 --help)";
         } else {
-          error = "unknown option '" + shown(spelled) + "' (try dv98 --help)";
+          error = "unknown option '" + shown(arg) + "' (try dv98 --help)";
         }
         return false;
       }

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "run/arguments.h"
 #include "run/study.h"
 
 namespace {
 
+// The usage names the species codes of the value columns.
+static_assert(dv98::kValueColumns == 7, "the usage lists seven species codes");
 constexpr const char* kUsage =
     "usage: dv98            (in the directory holding the input files)\n"
     "       dv98 [options] [DIR ...]\n"
@@ -22,7 +25,7 @@ constexpr const char* kUsage =
     "                       (a study of the run directories a sample sheet names)\n"
     "       dv98 --help | -h | --version\n"
     "\n"
-    "Options (--opt=VALUE and -jN work too; -- ends the options):\n"
+    "Options (a value also as in --jobs=4 or -j4; -- ends the options):\n"
     "  --html              also write PREFIX_dv_view_SP.html, a page of the results\n"
     "  -j N, --jobs N      run at most N directories at once (default: the cores)\n"
     "  -t N, --threads N   threads of each run (default: the cores shared among\n"

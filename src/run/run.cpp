@@ -37,6 +37,8 @@
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
+#include "output/method1_file.h"
+#include "output/report_file.h"
 #include "output/writers.h"
 #include "run/input_notes.h"
 #include "run/options.h"
@@ -107,16 +109,16 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
-  // The results year by year (the page's table, the study's year rows) cut every record by its
-  // year, so the tables keep at least the analysed column.
+  // The results year by year (the page's table, the study's year rows) cut the records by
+  // their year: the loading keeps every record's analysed value, and the day rows are also
+  // gathered year by year.
   const bool years = extras.html || extras.by_year;
   LoadPlan plan;
-  plan.columns = whole_tables ? Tables::kAllColumns
-                 : years      ? 1U << static_cast<unsigned>(opt.ispec - 1)
-                              : 0U;
+  plan.columns = whole_tables ? Tables::kAllColumns : 0U;
   plan.analysed = opt.ispec;
-  // Without any value column, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold);
+  plan.every_record = years;
+  // Without the whole tables, the usual file gives the statistics' inputs while it is read.
+  DayRowStats rows(opt.threshold, years);
   if (!whole_tables) plan.rows = &rows;
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
@@ -246,8 +248,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                             .m2a = &m2a,
                             .m2b = &m2b};
   if (extras.html) {
+    // The page is the same wherever the run was started from.
     write_view_file(page, ViewData{.results = results,
-                                   .warnings = term.warning_lines(),
+                                   .warnings = term.warning_lines_inside(extras.dir),
                                    .by_year = by_year,
                                    .key_records = std::move(keys),
                                    .provenance = std::move(provenance)});

@@ -63,6 +63,13 @@ std::string dir_key(const std::string& dir) {
   return s;
 }
 
+bool has_control(const std::string& s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
 bool is_summary_key(const std::string& name) {
   for (const SummaryField& f : summary_fields()) {
     if (name == f.key) return true;
@@ -99,6 +106,11 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
     const std::string& name = names[k];
     if (name.empty()) {
       return fail(records[0].line, "column " + std::to_string(k + 1) + " has no name");
+    }
+    // A name is a CSV header and a JSON key: one line of text.
+    if (has_control(name)) {
+      return fail(records[0].line, "the name of column " + std::to_string(k + 1) + ", " +
+                                       shown(name) + ", holds a control character");
     }
     if (const auto [it, fresh] = seen.emplace(name, k); !fresh) {
       return fail(records[0].line, "columns " + std::to_string(it->second + 1) + " and " +
@@ -140,11 +152,8 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
     run.line = rec.line;
     run.directory = rec.fields[dir_column];
     if (run.directory.empty()) return fail(rec.line, "the directory cell is empty");
-    for (const char c : run.directory) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        return fail(rec.line, "the directory " + shown(run.directory) +
-                                  " holds a control character");
-      }
+    if (has_control(run.directory)) {
+      return fail(rec.line, "the directory " + shown(run.directory) + " holds a control character");
     }
     if (const auto [it, fresh] = lexical.emplace(dir_key(run.directory), rec.line); !fresh) {
       return fail(rec.line, "the directory " + shown(run.directory) +

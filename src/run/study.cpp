@@ -177,15 +177,39 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
 
 // Two names of one summary file would have the second summary overwrite the first: refused,
 // with the message in `error`. Files are told apart by their directory and name.
-bool distinct_summaries(const std::vector<SummaryFile>& files, std::string& error) {
-  std::map<std::tuple<dev_t, ino_t, std::string>, std::string> seen;
+// A file's identity: the file itself where it exists, else its directory and name; false
+// where neither can be found.
+using FileKey = std::tuple<dev_t, ino_t, std::string>;
+bool file_key(const std::string& path, FileKey& key) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    key = {st.st_dev, st.st_ino, ""};
+    return true;
+  }
+  const std::filesystem::path p(path);
+  const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+  if (::stat(parent.c_str(), &st) != 0) return false;
+  key = {st.st_dev, st.st_ino, p.filename().string()};
+  return true;
+}
+
+// Two names of one summary file would have the second summary overwrite the first, and a
+// summary written over the sample sheet would lose it: both refused, with the message in
+// `error`.
+bool distinct_summaries(const std::vector<SummaryFile>& files, const std::string& sheet,
+                        std::string& error) {
+  std::map<FileKey, std::string> seen;
+  FileKey sheet_key;
+  const bool has_sheet = !sheet.empty() && file_key(sheet, sheet_key);
   for (const SummaryFile& f : files) {
-    const std::filesystem::path p(f.path);
-    const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
-    struct stat st {};
-    if (::stat(parent.c_str(), &st) != 0) continue;  // its writing reports it
-    const auto [it, fresh] =
-        seen.emplace(std::make_tuple(st.st_dev, st.st_ino, p.filename().string()), f.path);
+    FileKey key;
+    if (!file_key(f.path, key)) continue;  // its writing reports it
+    if (has_sheet && key == sheet_key) {
+      error = "summary file '" + shown_text(f.path, false) + "' is the sample sheet '" +
+              shown_text(sheet, false) + "'";
+      return false;
+    }
+    const auto [it, fresh] = seen.emplace(key, f.path);
     if (!fresh) {
       error = "summary files '" + shown_text(it->second, false) + "' and '" +
               shown_text(f.path, false) + "' are the same file";
@@ -214,7 +238,7 @@ int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
   int status = 0;
   std::string error;
-  if (!distinct_summaries(args.summaries, error)) {
+  if (!distinct_summaries(args.summaries, args.study, error)) {
     write_fd(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
   }

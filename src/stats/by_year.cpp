@@ -5,28 +5,31 @@
 #include <span>
 #include <stdexcept>
 
+#include "stats/day_rows.h"
 #include "stats/sources.h"
 
 namespace dv98 {
 namespace {
 
-// The analysed value of every record of the tables, by receptor position and record.
+// The analysed value of every record of the tables, by receptor position and record, where the
+// tables or the values by cell hold them all.
 class RecordValues {
  public:
   RecordValues(const Tables& t, const AnalysedValues& values, int ispec) : ispec_(ispec) {
-    if (t.has_column(ispec)) return;
-    const auto* cells = dynamic_cast<const CellValues*>(&values);
-    bool in_cells = cells != nullptr;
-    for (std::int32_t p = 0; in_cells && p < t.maxrecpt; ++p) in_cells = t.count(p) <= t.mdays;
-    if (!in_cells) {
-      throw std::logic_error(
-          "the year results need every record's analysed value: the tables must keep the "
-          "analysed column");
+    if (t.has_column(ispec)) {
+      held_ = true;
+      return;
     }
-    by_cell_ = cells->values();
-    mdays_ = static_cast<std::size_t>(t.mdays);
+    const auto* cells = dynamic_cast<const CellValues*>(&values);
+    held_ = cells != nullptr;
+    for (std::int32_t p = 0; held_ && p < t.maxrecpt; ++p) held_ = t.count(p) <= t.mdays;
+    if (held_) {
+      by_cell_ = cells->values();
+      mdays_ = static_cast<std::size_t>(t.mdays);
+    }
   }
 
+  bool held() const { return held_; }
   double value(const ReceptorCells& cells, std::int32_t p, std::int32_t d) const {
     if (by_cell_.data() == nullptr) return cells.value(d, ispec_);
     return by_cell_[static_cast<std::size_t>(p) * mdays_ + static_cast<std::size_t>(d)];
@@ -34,14 +37,14 @@ class RecordValues {
 
  private:
   int ispec_;
+  bool held_ = false;
   std::span<const double> by_cell_;
   std::size_t mdays_ = 0;
 };
 
-// A run's numbers from tables holding its records and their analysed values by cell, in the
-// run's order of steps.
-RunResults results_of(const Tables& t, std::vector<double> sel, int ispec, double threshold) {
-  CellValues values(t, std::move(sel), ispec);
+// A run's numbers from tables holding its records and the source of their analysed values, in
+// the run's order of steps.
+RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
   const PercentileRank rank = percentile_rank(t.mdays);
   const Method1 m1 = compute_method1(values, rank, threshold);
   const Ranking ranking = values.rank(statistics_depth(rank));
@@ -50,97 +53,160 @@ RunResults results_of(const Tables& t, std::vector<double> sel, int ispec, doubl
   return run_results(t, rank, m1, m2a, m2b);
 }
 
+// The coordinates of cell d of `from` as record `slot` of position q of the cut.
+void copy_place(Tables& cut, std::int32_t q, std::size_t slot, const ReceptorCells& from,
+                std::int32_t d) {
+  cut.set_coordinates(q, slot, cut.encode(from.x(d), 3), cut.encode(from.y(d), 3));
+}
+
+// The years of the tables' day rows, where the rows were gathered year by year: every receptor
+// has the date of receptor position 0 at each day position, so a year's cut is its day
+// positions, with every receptor, and its statistics are those of its rows.
+std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& rows,
+                                     double threshold) {
+  std::vector<YearResults> out;
+  const ReceptorCells first = tables.receptor(0);
+  std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
+                                    tables.receptor_numbers().end());
+  for (const std::int32_t year : rows.years()) {
+    std::vector<std::int32_t> days;
+    for (std::int32_t d = 0; d < tables.mdays; ++d) {
+      if (first.date(d).year == year) days.push_back(d);
+    }
+    Tables cut;
+    cut.assign_receptors(numbers, std::vector<std::uint32_t>(
+                                      numbers.size(), static_cast<std::uint32_t>(days.size())));
+    cut.allocate_slots(0U, true);
+    for (std::size_t e = 0; e < days.size(); ++e) {
+      const Date date = first.date(days[e]);
+      cut.store_day_date(e, cut.encode_date(date.year, date.day));
+    }
+    for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
+      const ReceptorCells cells = tables.receptor(p);
+      for (std::size_t e = 0; e < days.size(); ++e) {
+        copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
+      }
+    }
+    DayRowStats year_rows = rows.year_rows(year);
+    DayRowValues values(cut, year_rows);
+    out.push_back({year, results_of(cut, values, threshold)});
+  }
+  return out;
+}
+
+// The tables' records grouped by year, the years ascending, each year's slots in slot order
+// (receptor after receptor, each receptor's in file order): a counting sort on the year.
+struct YearSlots {
+  std::vector<std::int32_t> years;
+  std::vector<std::size_t> start;  // year k's slots are slots[start[k]..start[k + 1])
+  std::vector<std::uint32_t> slots;
+};
+
+YearSlots slots_by_year(const Tables& t) {
+  std::map<std::int32_t, std::size_t> count;  // then, the year's index
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    auto last = count.end();  // neighbouring records mostly share their year
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.try_emplace(year, 0).first;
+      ++last->second;
+    }
+  }
+  YearSlots out;
+  out.start.push_back(0);
+  for (auto& [year, n] : count) {
+    out.years.push_back(year);
+    out.start.push_back(out.start.back() + n);
+    n = out.years.size() - 1;
+  }
+  out.slots.resize(out.start.back());
+  std::vector<std::size_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    const std::size_t first = t.first_slot(p);
+    auto last = count.end();
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.find(year);
+      out.slots[next[last->second]++] =
+          static_cast<std::uint32_t>(first + static_cast<std::size_t>(d));
+    }
+  }
+  return out;
+}
+
+// The results of a run on the records in `slots` (ascending) of the tables: the cut's tables
+// keep the analysed column, the dates and the places of those records, receptor after
+// receptor in ascending order as the slots come, and its values by cell.
+RunResults cut_results(const Tables& tables, const RecordValues& record_values,
+                       std::span<const std::uint32_t> slots, int ispec, double threshold) {
+  // The cut's receptors, and the receptor position of each record.
+  std::vector<std::int32_t> numbers;
+  std::vector<std::uint32_t> counts;
+  std::vector<std::int32_t> position_of(slots.size());
+  std::int32_t p = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (tables.first_slot(p + 1) <= slots[i]) ++p;
+    position_of[i] = p;
+    if (numbers.empty() || numbers.back() != tables.recpt(p)) {
+      numbers.push_back(tables.recpt(p));
+      counts.push_back(0);
+    }
+    ++counts.back();
+  }
+  Tables cut;
+  cut.assign_receptors(numbers, counts);
+  cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
+  const auto mdays = static_cast<std::size_t>(cut.mdays);
+  std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);  // unfilled: 0.0
+  std::int32_t q = -1;  // the cut's position of the record's receptor
+  std::size_t e = 0;    // the record's place among that receptor's records in the cut
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::int32_t from = position_of[i];
+    if (i == 0 || from != position_of[i - 1]) {
+      ++q;
+      e = 0;
+    }
+    const ReceptorCells cells = tables.receptor(from);
+    const auto d = static_cast<std::int32_t>(slots[i] - tables.first_slot(from));
+    const double v = record_values.value(cells, from, d);
+    ValueCode codes[kSlotFields] = {};
+    codes[ispec - 1] = cut.encode(v, 6);
+    codes[kFieldX] = cut.encode(cells.x(d), 3);
+    codes[kFieldY] = cut.encode(cells.y(d), 3);
+    const Date date = cells.date(d);
+    const std::size_t s = cut.first_slot(q) + e;
+    cut.store_record(s, cut.encode_date(date.year, date.day), codes);
+    cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
+    if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
+    ++e;
+  }
+  CellValues values(cut, std::move(sel), ispec);
+  return results_of(cut, values, threshold);
+}
+
 }  // namespace
 
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
                                          int ispec, double threshold) {
   const RecordValues record_values(tables, values, ispec);
-  // The records of each year, in slot order (receptor after receptor, each in file order): a
-  // counting sort on the year, the years ascending.
-  std::map<std::int32_t, std::size_t> first_of;  // year -> its records' count, then first index
-  for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
-    const ReceptorCells cells = tables.receptor(p);
-    auto last = first_of.end();
-    for (std::int32_t d = 0; d < cells.records(); ++d) {
-      const std::int32_t year = cells.date(d).year;
-      if (last == first_of.end() || last->first != year) last = first_of.try_emplace(year, 0).first;
-      ++last->second;
+  if (!record_values.held()) {
+    const auto* rows = dynamic_cast<const DayRowValues*>(&values);
+    if (rows != nullptr && rows->rows().by_year()) {
+      return by_day_rows(tables, rows->rows(), threshold);
     }
+    throw std::logic_error(
+        "the year results need every record's analysed value: the tables must keep the "
+        "analysed column, or the day rows be gathered year by year");
   }
-  std::vector<std::size_t> ends;
-  std::size_t next = 0;
-  for (auto& [year, n] : first_of) {
-    const std::size_t count = n;
-    n = next;
-    next += count;
-    ends.push_back(next);
-  }
-  std::vector<std::uint32_t> slots(next);
-  {
-    std::map<std::int32_t, std::size_t> at = first_of;
-    // Neighbouring records mostly share their year.
-    auto last = at.end();
-    for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
-      const ReceptorCells cells = tables.receptor(p);
-      const std::size_t first = tables.first_slot(p);
-      for (std::int32_t d = 0; d < cells.records(); ++d) {
-        const std::int32_t year = cells.date(d).year;
-        if (last == at.end() || last->first != year) last = at.find(year);
-        slots[last->second++] = static_cast<std::uint32_t>(first + static_cast<std::size_t>(d));
-      }
-    }
-  }
-
+  const YearSlots by_year = slots_by_year(tables);
   std::vector<YearResults> out;
-  out.reserve(first_of.size());
-  std::size_t y = 0;
-  std::vector<std::int32_t> numbers;
-  std::vector<std::uint32_t> counts;
-  std::vector<std::int32_t> position_of;  // by index into the year's slots: receptor position
-  for (const auto& [year, begin] : first_of) {
-    const std::span<const std::uint32_t> of_year(slots.data() + begin, ends[y++] - begin);
-    // The cut's receptors: the positions met, in ascending order as the slots are.
-    numbers.clear();
-    counts.clear();
-    position_of.assign(of_year.size(), 0);
-    std::int32_t p = 0;
-    for (std::size_t i = 0; i < of_year.size(); ++i) {
-      while (tables.first_slot(p + 1) <= of_year[i]) ++p;
-      position_of[i] = p;
-      if (numbers.empty() || numbers.back() != tables.recpt(p)) {
-        numbers.push_back(tables.recpt(p));
-        counts.push_back(0);
-      }
-      ++counts.back();
-    }
-    Tables cut;
-    cut.assign_receptors(numbers, counts);
-    cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
-    const auto mdays = static_cast<std::size_t>(cut.mdays);
-    std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);
-    std::int32_t q = -1;  // the cut's position of the record's receptor
-    std::size_t e = 0;    // the record's place among that receptor's records of the year
-    for (std::size_t i = 0; i < of_year.size(); ++i) {
-      const std::int32_t pp = position_of[i];
-      if (i == 0 || pp != position_of[i - 1]) {
-        ++q;
-        e = 0;
-      }
-      const ReceptorCells cells = tables.receptor(pp);
-      const auto d = static_cast<std::int32_t>(of_year[i] - tables.first_slot(pp));
-      const double v = record_values.value(cells, pp, d);
-      ValueCode codes[kSlotFields] = {};
-      codes[ispec - 1] = cut.encode(v, 6);
-      codes[kFieldX] = cut.encode(cells.x(d), 3);
-      codes[kFieldY] = cut.encode(cells.y(d), 3);
-      const Date date = cells.date(d);
-      const std::size_t s = cut.first_slot(q) + e;
-      cut.store_record(s, cut.encode_date(date.year, date.day), codes);
-      cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
-      if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
-      ++e;
-    }
-    out.push_back({year, results_of(cut, std::move(sel), ispec, threshold)});
+  out.reserve(by_year.years.size());
+  for (std::size_t k = 0; k < by_year.years.size(); ++k) {
+    const std::span<const std::uint32_t> slots(by_year.slots.data() + by_year.start[k],
+                                               by_year.start[k + 1] - by_year.start[k]);
+    out.push_back({by_year.years[k], cut_results(tables, record_values, slots, ispec, threshold)});
   }
   return out;
 }

@@ -26,6 +26,7 @@
 
 #include "e2e/expected_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ using namespace dv98::test;  // the expected-text helpers
 // PMF). Fields left out are simply missing at the end of the line and read as blanks.
 std::string record(int year, int day, int recpt, const std::string& x, const std::string& y,
                    const Lines& values) {
-  std::string s =
-      rj(year, 4) + rj(day, 6) + "   " + rj(recpt, 8) + " " + rj(x, 10) + rj(y, 10) + "     ";
-  for (const auto& v : values) s += rj(v, 10);
-  return s;
+  return record_text(year, day, recpt, x, y, values);
 }
 
 struct Input {
@@ -693,6 +691,13 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
   }
   mixed.push_back(gap_record({7, 101, "5.0"}));
   mixed.push_back(gap_record({0, 102, "8.0"}));
+  // The day-by-day records with blank lines among them: one after the sixth record, and
+  // one after the fourth and the eighth.
+  Lines one_inside = by_day;
+  one_inside.insert(one_inside.begin() + 6, "");
+  Lines two_inside = by_day;
+  two_inside.insert(two_inside.begin() + 8, "");
+  two_inside.insert(two_inside.begin() + 4, "");
   // The day-by-day records in other forms that read the same: coordinates without a point
   // (3 implied decimals: 100500 -> 100.5, -1250 -> -1.25), values without a point (6
   // implied decimals: 900000 -> 0.9), with exponents after a point (0.9E0, 9.0D-1, 90.e-2,
@@ -734,6 +739,8 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
        w + "the last line (line 17) has no line end and only 57 of the 117 columns of a "
            "record: the file may be cut short (the missing columns read as blanks)\n",
        true},
+      // A CR after the last line end is no line of its own: the last line is ended, no warning.
+      {"a CR after the last line end", by_day, "\r", 12, 101, 1, ""},
       // A trailing blank line (line 18) reads as a record of receptor 0: counted in maxrec
       // (13), not in mdays (still 3), and named as a blank line.
       {"trailing blank line", by_day, "\n", 13, 101, 1,
@@ -757,6 +764,20 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
                "(maxrec) but enters no table\n" +
            w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
                "tables\n"},
+      // Several blank lines: line 12 (after six records) among the records and line 19 after
+      // the last one, each named as such; maxrec 14, mdays still 3.
+      {"two blank lines", one_inside, "\n", 14, 101, 1,
+       w + "line 12 is a blank line among the records: it counts as a record line (maxrec) but "
+           "enters no table\n" +
+           w + "line 19 is a blank line at the end of the file: it counts as a record line "
+               "(maxrec) but enters no table\n"},
+      // Seven blank lines: lines 10 and 15 among the records and 20-24 after them, named
+      // apart. maxrec 19, mdays still 3.
+      {"seven blank lines", two_inside, "\n\n\n\n\n", 19, 101, 1,
+       w + "2 blank lines among the records (lines 10, 15): they count as record lines (maxrec) "
+           "but enter no table\n" +
+           w + "5 blank lines at the end of the file (lines 20 to 24): they count as record lines "
+               "(maxrec) but enter no table\n"},
       // A 0x1A byte ends the file; the 10 bytes after it (behind line 17) are reported.
       {"end-of-file byte",
        by_day,
@@ -1124,7 +1145,8 @@ TEST(E2eOverflow, FieldsTooNarrowFillWithAsterisks) {
 }
 
 // ---------------------------------------------------------------------------------------
-// More days than the 1830 of the original tables: one receptor, 1900 days.
+// A run of more than five years, with no fixed bound on the day count: one receptor, 1900
+// days, jnth 38, so that the top-ranks file stops short of rank jnth.
 //
 // Day d = 1..1900 stands in year 2001 + (d-1)/365 as day (d-1)%365 + 1, so d = 1826..1900
 // are days 1..75 of 2006. Receptor 1 at x 250.125 and y -3000.0625 (an exact half in the

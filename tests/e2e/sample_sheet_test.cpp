@@ -38,7 +38,7 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
     std::string err;    // standard error, exactly
   };
   const std::string d = "dv98: s.csv: ";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"no file", "<none>", {},
        d + "cannot open the sample sheet: No such file or directory\n"},
       {"empty", "", {},
@@ -52,6 +52,8 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
        d + "line 1: columns 1 and 3 are both named 'directory'\n"},
       {"label twice", "area,directory,area\r\nx,a,y\r\n", {},
        d + "line 1: columns 1 and 3 are both named 'area'\n"},
+      {"a line break in a name", "directory,\"area\r\nname\"\r\na,x\r\n", {},
+       d + "line 1: the name of column 2, 'area\\x0D\\x0Aname', holds a control character\n"},
       {"label without a name", "directory,,area\r\na,x,y\r\n", {},
        d + "line 1: column 2 has no name\n"},
       {"label named like a key", "directory,status\r\na,x\r\n", {},
@@ -93,6 +95,9 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
       {"with a DIR", "directory\r\na\r\n", {"b"},
        d + "a sample sheet names the run directories; give no DIR with --study (here 'b')\n"},
   };
+  // A summary over the sheet would lose it.
+  cases.push_back({"summary over the sheet", "directory\r\na\r\n", {"--summary", "./s.csv"},
+                   "dv98: summary file './s.csv' is the sample sheet 's.csv'\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RunDir top;

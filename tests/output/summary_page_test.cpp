@@ -9,8 +9,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "output/html_text.h"
 #include "output/study_summary.h"
 #include "support/png_stats.h"
 #include "support/run_dir.h"
@@ -124,13 +124,6 @@ bool has_class(const std::string& tag, const std::string& cls) {
   return classes.find(" " + cls + " ") != std::string::npos;
 }
 
-// The escaped form of a text, as the page must show it.
-std::string escaped(const std::string& s) {
-  std::string out;
-  page::append_escaped(out, s);
-  return out;
-}
-
 // What xmllint says of the page: "well-formed", "malformed: ...", or "" when xmllint is not
 // installed. With `xpath`, the value of that XPath expression instead.
 std::string xmllint(const std::string& page, const std::string& xpath = "") {
@@ -168,45 +161,60 @@ std::string group_of(const std::string& page, std::int64_t run) {
   return between(page, "data-run=\"" + std::to_string(run) + "\"", "</g>");
 }
 
-// The cells a run's row must show, in the table's column order: its labels, directory,
-// period where the study has year rows, status (with the warning count beneath), species and
-// threshold, then its results.
-std::vector<std::string> expected_cells(const StudyRow& r, bool periods = false) {
-  const bool failed = r.status != 0 || !r.results;
-  std::string status = "ok";
-  if (failed) {
-    status = std::string("\xE2\x9C\x97 ") +
-             (r.status == 1   ? "stopped"
-              : r.status == 0 ? "no results"
-                              : "failed") +
-             ", status " + std::to_string(r.status);
+// A value as the table shows it: three decimals.
+std::string three_decimals(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+// The fewest significant digits that read back as `v`.
+std::string shortest(double v) {
+  char buf[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v) break;
   }
+  return buf;
+}
+
+// The cells a run's row must show, in the table's column order, for rows whose texts hold
+// nothing the page escapes: its labels, directory, period where the study has year rows, how
+// it ended (with the warning count beneath, marked, when there are any), species and
+// threshold, then one empty cell across the results, or the results: values to three
+// decimals, each method's with its receptor and date (day(year)) beneath, and the day counts.
+std::vector<std::string> expected_cells(const StudyRow& r, bool periods = false) {
+  std::string status = "ok";
+  if (r.status == 1) status = "\xE2\x9C\x97 stopped, status 1";
+  if (r.status > 1) status = "\xE2\x9C\x97 failed, status " + std::to_string(r.status);
+  if (r.status == 0 && !r.results) status = "\xE2\x9C\x97 no results, status 0";
   if (r.warnings > 0) status += "&#9888;&#160;" + std::to_string(r.warnings);
-  std::vector<std::string> c;
-  for (const std::string& l : r.labels) c.push_back(escaped(l));
-  c.push_back(escaped(r.directory));
+  std::vector<std::string> c = r.labels;
+  c.push_back(r.directory);
   if (periods) c.push_back(r.period);
   c.push_back(status);
-  c.push_back(r.species ? escaped(*r.species) : "");
-  c.push_back(r.threshold ? page::shortest_text(*r.threshold) : "");
+  c.push_back(r.species.value_or(""));
+  c.push_back(r.threshold ? shortest(*r.threshold) : "");
   if (!r.results) {
     c.push_back("");  // one cell across the result columns
     return c;
   }
   const RunResults& x = *r.results;
-  const auto v = [](double d) { return page::value_text(d); };
-  const auto at = [](std::int32_t receptor, std::int32_t d, std::int32_t y) {
-    return std::to_string(receptor) + ", " + page::date_text(d, y);
+  const auto date = [](std::int32_t d, std::int32_t y) {
+    return std::to_string(d) + "(" + std::to_string(y) + ")";
+  };
+  const auto at = [&](std::int32_t receptor, std::int32_t d, std::int32_t y) {
+    return std::to_string(receptor) + ", " + date(d, y);
   };
   const std::string nbsp = "\xC2\xA0";
   for (const std::string& cell :
-       {std::to_string(x.days), std::to_string(x.receptors), v(x.max_dv),
+       {std::to_string(x.days), std::to_string(x.receptors), three_decimals(x.max_dv),
         std::to_string(x.days_at_threshold), std::to_string(x.days_at_1),
-        v(x.m1_dv) + at(x.m1_receptor, x.m1_day, x.m1_year),
-        v(x.m2a_dv) + at(x.m2a_receptor, x.m2a_day, x.m2a_year),
+        three_decimals(x.m1_dv) + at(x.m1_receptor, x.m1_day, x.m1_year),
+        three_decimals(x.m2a_dv) + at(x.m2a_receptor, x.m2a_day, x.m2a_year),
         std::to_string(x.m2a_days_at_threshold), std::to_string(x.m2a_days_at_1),
-        v(x.m2b_dv) + at(x.m2b_receptor, x.m2b_day1, x.m2b_year1) + " and" + nbsp +
-            page::date_text(x.m2b_day2, x.m2b_year2)}) {
+        three_decimals(x.m2b_dv) + at(x.m2b_receptor, x.m2b_day1, x.m2b_year1) + " and" + nbsp +
+            date(x.m2b_day2, x.m2b_year2)}) {
     c.push_back(cell);
   }
   return c;
@@ -254,11 +262,21 @@ void expect_sane_geometry(const std::string& page) {
 struct Study {
   std::string name;
   std::vector<StudyRow> rows;
+  // The cells of chosen rows (by run number), written out.
+  std::map<std::size_t, std::vector<std::string>> cells = {};
 };
 
 std::vector<Study> studies() {
   std::vector<Study> out;
-  out.push_back({"one run", {good_run("runs/only", 0.62, 0.71, 0.55)}});
+  // Seed 1: 366 days, 101 receptors, the largest change 0.71 + 0.25, the receptors and days
+  // 10, 20, ... on from the seed, 1 day at the threshold and 0 at 1.0 (Method 2a's: 0).
+  const std::string nbsp = "\xC2\xA0";
+  out.push_back({"one run",
+                 {good_run("runs/only", 0.62, 0.71, 0.55)},
+                 {{1,
+                   {"runs/only", "ok", "ALL", "0.5", "366", "101", "0.960", "1", "0",
+                    "0.62011, 21(2019)", "0.71031, 41(2020)", "0", "0",
+                    "0.55051, 61(2021) and" + nbsp + "71(2022)"}}}});
   std::vector<StudyRow> many;
   for (int i = 0; i < 50; ++i) {
     const std::string dir = "study/area" + std::to_string(i % 5) + "/y" + std::to_string(2018 + i);
@@ -271,23 +289,47 @@ std::vector<Study> studies() {
     }
     StudyRow r = good_run(dir, 0.05 * i, 0.04 * i + 0.01, 0.045 * i, i < 25 ? 0.5 : 0.4, i);
     if (i % 5 == 1) {
-      r.warnings = 2;
+      r.warnings = i;
       r.warning_lines = {"warning: " + dir + "/deciview24.dat: a <line>", "1 invalid character"};
     }
     if (i % 4 == 0) r.page = dir + "/" + *r.name + "_dv_view_ALL.html";
     many.push_back(r);
   }
-  out.push_back({"50 runs", many});
+  const std::string x = "\xE2\x9C\x97 ";  // the failure mark
+  out.push_back(
+      {"50 runs",
+       many,
+       {// Run 1 (seed 0) links its page: its directory is the link's text.
+        {1,
+         {"study/area0/y2018", "ok", "ALL", "0.5", "365", "100", "0.260", "0", "0",
+          "0.00010, 20(2019)", "0.01030, 40(2020)", "0", "0",
+          "0.00050, 60(2021) and" + nbsp + "70(2022)"}},
+        // Run 2 wrote one warning.
+        {2,
+         {"study/area1/y2019", "ok&#9888;&#160;1", "ALL", "0.5", "366", "101", "0.300", "1",
+          "0", "0.05011, 21(2019)", "0.05031, 41(2020)", "0", "0",
+          "0.04551, 61(2021) and" + nbsp + "71(2022)"}},
+        {4, {"study/area3/y2021", x + "failed, status 2", "", "", ""}},
+        {11, {"study/area0/y2028", x + "stopped, status 1&#9888;&#160;1", "", "", ""}},
+        // Run 50 (seed 49): threshold 0.4, 2.45 + 0.25 the largest change.
+        {50,
+         {"study/area4/y2067", "ok", "ALL", "0.4", "414", "149", "2.700", "49", "24",
+          "2.45059, 69(2019)", "1.97079, 89(2020)", "0", "0",
+          "2.20599, 109(2021) and" + nbsp + "119(2022)"}}}});
   out.push_back({"only failed runs",
                  {failed_run("a", 2, "dv98: a: no such directory"),
-                  failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")}});
+                  failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")},
+                 {{1, {"a", x + "failed, status 2", "", "", ""}},
+                  {2, {"b", x + "stopped, status 1", "", "", ""}},
+                  {3, {"c", x + "failed, status 2", "", "", ""}}}});
   out.push_back({"no runs", {}});
   return out;
 }
 
-// The table holds the rows given, in order, with their values; failed runs, runs with
-// warnings and runs with a page are marked; the chart has one group per run, with markers
-// only where the run has results.
+// The table holds the rows given, in order, with their values (the chosen rows' cells as
+// written out, every row's as expected_cells states them), and each run's message and warning
+// lines in rows right under it; failed runs, runs with warnings and runs with a page are
+// marked; the chart has one group per run, with markers only where the run has results.
 TEST(SummaryPage, TableAndChartHoldEveryRow) {
   for (const Study& s : studies()) {
     SCOPED_TRACE(s.name);
@@ -308,6 +350,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       const StudyRow& r = s.rows[i];
       const bool failed = r.status != 0 || !r.results;
       EXPECT_EQ(rows[i].cells, expected_cells(r));
+      if (const auto it = s.cells.find(i + 1); it != s.cells.end()) {
+        EXPECT_EQ(rows[i].cells, it->second);
+      }
       EXPECT_EQ(has_class(rows[i].tag, "failed"), failed);
       EXPECT_EQ(has_class(rows[i].tag, "warn"), r.warnings > 0);
       EXPECT_EQ(attr(rows[i].tag, "data-status"), std::to_string(r.status));
@@ -316,17 +361,17 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       const std::map<std::string, std::string> under = listed_under(page, rows[i].tag);
       EXPECT_EQ(under.count("message"), r.message.empty() ? 0U : 1U);
       if (!r.message.empty()) {
-        EXPECT_EQ(text_of(under.at("message")), escaped(r.message));
+        EXPECT_EQ(text_of(under.at("message")), r.message);
       }
       EXPECT_EQ(under.count("warning_lines"), r.warning_lines.empty() ? 0U : 1U);
       if (!r.warning_lines.empty()) {
-        std::string items;
-        for (const std::string& l : r.warning_lines) items += "<li>" + escaped(l) + "</li>";
         std::string shown = between(under.at("warning_lines"), "<ul>", "</ul>");
         for (std::size_t w = shown.find("<wbr/>"); w != std::string::npos; w = shown.find("<wbr/>")) {
           shown.erase(w, 6);
         }
-        EXPECT_EQ(shown, items);
+        // The lines as the studies above write them, escaped.
+        EXPECT_EQ(shown, "<li>warning: " + r.directory +
+                             "/deciview24.dat: a &lt;line&gt;</li><li>1 invalid character</li>");
       }
       EXPECT_EQ(count(rows[i].inner, "<a href="), r.page ? 1U : 0U);
       if (r.page) {
@@ -338,9 +383,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(count(g, "data-mark=\"m"), r.results ? 3U : 0U);
       EXPECT_EQ(count(g, "class=\"none\""), r.results ? 0U : 1U);
       if (r.results) {
-        EXPECT_EQ(attr(groups[i], "data-m1"), page::shortest_text(r.results->m1_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2a"), page::shortest_text(r.results->m2a_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2b"), page::shortest_text(r.results->m2b_dv));
+        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->m1_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->m2a_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->m2b_dv));
       }
     }
     EXPECT_EQ(count(page, "<a href="), links);
@@ -394,7 +439,7 @@ TEST(SummaryPage, HostileTextsAreEscaped) {
     EXPECT_EQ(rows[0].cells[1], c.shown);
     EXPECT_EQ(between(rows[0].inner, "<a href=\"", "\""), c.href);
     EXPECT_EQ(rows[1].cells[0], c.shown);
-    EXPECT_EQ(rows[1].cells[1], escaped(c.directory + "2"));
+    EXPECT_EQ(rows[1].cells[1], c.shown + "2");
     EXPECT_EQ(text_of(listed_under(page, rows[1].tag).at("message")),
               "dv98: " + c.shown + "/deciview24.dat: x");
     EXPECT_NE(group_of(page, 1).find("<title>N&lt;" + c.shown + "&gt;, " + c.shown + " (ok)</title>"),
@@ -639,7 +684,7 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
     SCOPED_TRACE("table row " + std::to_string(k) + ", run " + number);
     EXPECT_EQ(attr(rows[k].tag, "id"), "run-" + number);
     EXPECT_EQ(attr(groups[k], "data-run"), number);
-    EXPECT_EQ(names[k], escaped(r.labels[2]));
+    EXPECT_EQ(names[k], r.labels[2]);
     EXPECT_EQ(rows[k].cells, expected_cells(r, true));
     // Labels as the run's above are faint; a new area starts a group.
     const StudyRow* above = k > 0 ? &study.runs[expected[k - 1]] : nullptr;
@@ -656,7 +701,7 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
       EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year");
       EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-" + year);
       EXPECT_NE(tr.find("<td class=\"per\">" + year + "</td>"), std::string::npos);
-      EXPECT_NE(tr.find("data-v=\"" + page::shortest_text(y.results.m1_dv) + "\""),
+      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""),
                 std::string::npos);
       at = page.find("</tr>", at) + 6;
     }

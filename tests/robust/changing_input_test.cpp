@@ -12,20 +12,15 @@
 
 #include "base/errors.h"
 #include "input/input_file.h"
+#include "support/input_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 std::string record(int day, int recpt, const std::string& total) {
-  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
-                  rjust(std::to_string(recpt), 8) + " " + rjust("100.000", 10) +
-                  rjust("200.000", 10) + "     " + rjust(total, 10);
-  return s + "\n";
+  return record_text(1990, day, recpt, "100.000", "200.000", {total}) + "\n";
 }
 
 // Receptor by receptor: not the usual layout, so the reader counts, then loads.
@@ -37,8 +32,8 @@ const std::string kSameSize = "CH.DAT\nT1\nT2\nT3\n     2\n" + record(1, 1, "0.5
                               record(2, 1, "0.250000") + record(1, 2, "9.250000") +
                               record(2, 2, "0.750000");
 
-void set_mtime(const std::string& path, long seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+void set_mtime(const std::string& path, long seconds, long nanoseconds = 0) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
@@ -63,6 +58,14 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
          set_mtime(path, 2000000000);
        },
        true},
+      // The same size and the same second: only the nanoseconds of the time tell (a model
+      // that rewrites the file within one second).
+      {"same size and second, later nanoseconds",
+       [](const RunDir& dir, const std::string& path) {
+         dir.write("deciview24.dat", kSameSize);
+         set_mtime(path, 1000000000, 500000000);
+       },
+       true},
       // A new file renamed over the old one, with the same size and time: only the file's
       // identity tells.
       {"replaced, same size and time",
@@ -83,7 +86,7 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
     plan.analysed = 1;
     InputReader reader(path, plan);
     const InputFile& counted = reader.count();
-    ASSERT_FALSE(reader.one_pass());
+    ASSERT_FALSE(read_in_one_pass(counted));
     EXPECT_EQ(counted.maxrec, 4);
     c.rewrite(dir, path);
     if (HasFatalFailure()) return;

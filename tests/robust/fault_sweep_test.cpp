@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
@@ -34,20 +36,12 @@ void stamp_input(const RunDir& dir) {
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/deciview24.dat").c_str(), times, 0), 0);
 }
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 // One 117-column record line with its LF.
 std::string record(int day, int recpt, const std::string& total) {
-  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
-                  rjust(std::to_string(recpt), 8) + " " +
-                  rjust(std::to_string(100 * recpt) + ".000", 10) + rjust("200.000", 10) + "     ";
-  for (const char* v :
-       {total.c_str(), "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) {
-    s += rjust(v, 10);
-  }
-  return s + "\n";
+  return record_text(1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
+                     {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500",
+                      "0.012500"}) +
+         "\n";
 }
 
 const std::string kHeader = "FS.DAT\nT1\nT2\nT3\n     2\n";
@@ -66,7 +60,15 @@ struct RunSetup {
   const char* options;
   bool html;
   bool sanitized_too;  // also swept under the sanitizers, whose runs are several times slower
+  const char* summary = nullptr;  // --summary's file, when the run writes one
 };
+
+std::vector<std::string> arguments(const RunSetup& s) {
+  std::vector<std::string> args;
+  if (s.html) args.emplace_back("--html");
+  if (s.summary != nullptr) args.insert(args.end(), {"--summary", s.summary});
+  return args;
+}
 
 const std::vector<RunSetup>& setups() {
   static const std::vector<RunSetup> s{
@@ -141,8 +143,7 @@ Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, 
   Faulted f;
   {
     const ScopedEnv env(all);
-    f.r = dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{},
-                  time_limit);
+    f.r = dir.run(arguments(s), time_limit);
   }
   try {
     f.log = read_file(log);
@@ -157,7 +158,7 @@ RunResult clean_run(const RunSetup& s) {
   dir.write("deciview24.dat", *s.input);
   // The page shows the input's time: every run of a sweep sees the same one.
   stamp_input(dir);
-  return dir.run(s.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
+  return dir.run(arguments(s));
 }
 
 // The report's title block: its first five records.
@@ -319,6 +320,58 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
           expect_failed_run(clean, f, "the file changed while it was being read", Late::kNo, true);
         });
     EXPECT_GE(met, 2);
+  }
+}
+
+// The stop for no receptor in range writes the report's title block and the Method 1 file's
+// heading, then closes the files: the Method 1 file before the report, as at a normal end. When
+// the first write fails, it is the Method 1 file's, and the report still gets its title block.
+TEST(FaultSweep, StopWithoutReceptorsFailsOnTheMethod1FileFirst) {
+  const std::string no_receptor = "FS.DAT\nT1\nT2\nT3\n     0\n" + record(1, 1, "0.500000");
+  const RunSetup s{"receptor count 0", &no_receptor, "ALL\n0.5\nn\n", false, false};
+  const RunResult clean = clean_run(s);
+  ASSERT_EQ(clean.status, 1) << clean.err;
+  const std::string method1 = "FS_Method1_1st-High_ALL.txt";
+  ASSERT_EQ(clean.files.count(method1), 1U);
+  ASSERT_EQ(title_block(clean.files.at(kReport)), clean.files.at(kReport));
+
+  const Faulted f = run_faulted(s, {{"DV98_FAULT", "write:1"}});
+  EXPECT_EQ(f.log, "write " + method1 + "\n");
+  EXPECT_EQ(f.r.status, 2);
+  EXPECT_NE(f.r.err.find(method1 + ": cannot write the output file: No space left on device"),
+            std::string::npos)
+      << f.r.err;
+  EXPECT_EQ(f.r.out, clean.out);
+  Files want = clean.files;
+  want[method1] = "";  // its one write failed
+  expect_files(f.r, want);
+}
+
+// A summary whose write or close fails is removed, whatever its form: no summary stands as if
+// complete. The run itself ended normally and keeps its files.
+TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
+  struct Case {
+    const char* summary;
+    const char* fault;
+  };
+  for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
+                        Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
+    SCOPED_TRACE(std::string(c.summary) + " " + c.fault);
+    const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(clean.files.count(c.summary), 1U);
+    const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
+    const std::string call(c.fault, std::strchr(c.fault, ':'));
+    EXPECT_EQ(f.log, call + " " + c.summary + "\n");
+    EXPECT_EQ(f.r.status, 2);
+    const std::string what = call == "write" ? "write" : "finish";
+    EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
+                           " the output file: No space left on device\n");
+    EXPECT_EQ(f.r.out, clean.out);
+    Files want = clean.files;
+    want.erase(c.summary);
+    expect_files(f.r, want);
   }
 }
 

@@ -6,23 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output/out_file.h"
-#include "output/writers.h"
+#include "output/method1_file.h"
 #include "reference/insertion_sort.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
 #include "stats/run_results.h"
 #include "stats/sources.h"
+#include "support/input_text.h"
+#include "support/record_text.h"
 #include "support/run_dir.h"
 #include "support/tables_from_records.h"
 
@@ -96,19 +98,14 @@ std::vector<Expected> expected_by_year(const std::vector<FileRow>& rows, double 
 std::string input_text(const std::vector<std::pair<int, int>>& years, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::string s = "BYYEAR\n t1\n t2\n t3\n     4\n";
-  char buf[200];
   for (const auto& [year, days] : years) {
     for (int d = 1; d <= days; ++d) {
       for (int r = 1; r <= 4; ++r) {
         const double v = static_cast<double>(gen() % 25) / 10.0;
-        std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, d, r, 1.0 * r,
-                      2.0 * r);
-        s += buf;
-        for (int k = 0; k < 7; ++k) {
-          std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 8);
-          s += buf;
-        }
-        s += '\n';
+        std::array<double, kValueColumns> values;
+        values.fill(v / 8);
+        values[0] = v;
+        s += test::record_text(year, d, r, 1.0 * r, 2.0 * r, values) + '\n';
       }
     }
   }
@@ -133,7 +130,7 @@ TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
     LoadPlan plan;
     plan.columns = 1U;
     plan.analysed = 1;
-    InputFile in = read_input_text(text, "deciview24.dat", plan);
+    InputFile in = test::read_input_text(text, "deciview24.dat", plan);
     CellValues values(in.tables, std::move(in.analysed_values), 1);
     const PercentileRank rank = percentile_rank(in.tables.mdays);
     const Method1 m1 = compute_method1(values, rank, c.threshold);
@@ -145,8 +142,7 @@ TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
     write_method1_heading(f);
     write_method1_rows(f, in.tables, m1);
     f.close();
-    std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)),
-                                                  c.threshold);
+    std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)), c.threshold);
     std::stable_sort(want.begin(), want.end(),
                      [](const Expected& a, const Expected& b) { return a.year < b.year; });
 
@@ -217,7 +213,7 @@ std::string file_text(std::int32_t nrecpt, const std::vector<Rec>& recs) {
 RunResults run_on(const std::string& text, int ispec, double threshold) {
   DayRowStats rows(threshold);
   LoadPlan plan{0U, ispec, &rows};
-  InputFile in = read_input_text(text, "deciview24.dat", plan, true);
+  InputFile in = test::read_input_text(text, "deciview24.dat", plan, true);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, ispec);
   const Tables& t = in.tables;
   const PercentileRank rank = percentile_rank(t.mdays);
@@ -257,20 +253,22 @@ void expect_same(const RunResults& got, const RunResults& want) {
 
 // Records of receptors `numbers` over the days of `years` (year, day count): all receptors of a
 // day together, or every day of a receptor together; values in steps of 0.1, so that many tie.
-std::vector<Rec> grid(const std::vector<std::pair<int, int>>& years, const std::vector<int>& numbers,
-                      bool day_major, std::uint32_t seed) {
+std::vector<Rec> grid(const std::vector<std::pair<int, int>>& years,
+                      const std::vector<int>& numbers, bool day_major, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::vector<Rec> recs;
   if (day_major) {
     for (const auto& [year, days] : years) {
       for (int d = 1; d <= days; ++d) {
-        for (const int r : numbers) recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+        for (const int r : numbers)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
       }
     }
   } else {
     for (const int r : numbers) {
       for (const auto& [year, days] : years) {
-        for (int d = 1; d <= days; ++d) recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+        for (int d = 1; d <= days; ++d)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
       }
     }
   }
@@ -284,21 +282,30 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
     std::vector<Rec> recs;
     int ispec;
     double threshold;
+    bool usual = false;  // the single pass takes it, day row by day row
   };
   std::vector<Case> cases;
   // The usual file: day after day, receptors 1..4 in turn, three years (the last of one day).
-  cases.push_back({"regular, day-major", 4, grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1),
-                   1, 1.0});
+  cases.push_back({"regular, day-major", 4,
+                   grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1), 1, 1.0, true});
+  // The same kind of file with a year met again later, analysing NO3, all values equal.
+  {
+    std::vector<Rec> recs = grid({{1999, 3}, {2000, 70}, {1999, 4}}, {1, 2, 3}, true, 5);
+    for (Rec& r : recs) r.value = 0.5;
+    cases.push_back({"regular, a year met again", 3, recs, 3, 0.25, true});
+  }
   // The same kind of records, every day of a receptor together, analysing SO4.
-  cases.push_back({"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
+  cases.push_back(
+      {"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
   {
     // Receptors 2, 5 and 7 of 8; receptor 7 misses the last 10 days of 2002 and receptor 5 has
     // 4 more days of 2003 than the others (more records than the whole run's mdays); records of
     // receptors 0 and 9, a blank line, a total of -0.0 and one in another form.
     std::vector<Rec> recs = grid({{2001, 40}, {2002, 35}}, {2, 5, 7}, true, 3);
-    recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const Rec& r) { return r.recpt == 7 && r.year == 2002 && r.day > 25; }),
-               recs.end());
+    recs.erase(
+        std::remove_if(recs.begin(), recs.end(),
+                       [](const Rec& r) { return r.recpt == 7 && r.year == 2002 && r.day > 25; }),
+        recs.end());
     for (int d = 1; d <= 4; ++d) recs.push_back({2003, d, 5, 0.1 * d});
     recs.insert(recs.begin() + 7, {2001, 3, 9, 5.0});
     recs.insert(recs.begin() + 30, {2002, 1, 0, 5.0});
@@ -328,29 +335,35 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       if (file.empty()) file = file_text(c.nrecpt, {});
       file += record_line(r);
     }
-    // The run's tables in each plan that keeps every record's analysed value: the analysed
-    // column alone (as a run that wants its years keeps it), every column (answer y), and, where
-    // no receptor has more records than the cells, the values by cell alone.
+    // The run's loading in each of its plans: as a run that wants its years (the usual file's
+    // day rows gathered year by year, any other file's values by cell with the analysed column
+    // where a receptor has more records than the cells), the same in two passes, every column
+    // (answer y), and the values by cell alone, which hold every record's value only where no
+    // receptor has more records than the cells.
     struct Plan {
       const char* what;
       unsigned columns;
+      bool every_record;
       bool one_pass;
     };
-    for (const Plan& plan : {Plan{"analysed column", 1U << (c.ispec - 1), true},
-                             Plan{"every column", Tables::kAllColumns, false},
-                             Plan{"values by cell", 0U, false}}) {
+    for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
+                             Plan{"in two passes", 0U, true, false},
+                             Plan{"every column", Tables::kAllColumns, false, false},
+                             Plan{"values by cell", 0U, false, false}}) {
       SCOPED_TRACE(plan.what);
-      InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{plan.columns, c.ispec, nullptr},
-                                     plan.one_pass);
+      DayRowStats rows(c.threshold, true);
+      LoadPlan load{plan.columns, c.ispec, plan.one_pass ? &rows : nullptr, plan.every_record};
+      InputFile in = test::read_input_text(text, "deciview24.dat", load, plan.one_pass);
+      EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);
       const Tables& t = in.tables;
       bool beyond = false;
       for (std::int32_t p = 0; p < t.maxrecpt; ++p) beyond = beyond || t.count(p) > t.mdays;
-      CellValues values(t, std::move(in.analysed_values), c.ispec);
-      if (plan.columns == 0 && beyond) {
-        EXPECT_THROW(results_by_year(t, values, c.ispec, c.threshold), std::logic_error);
+      const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, c.ispec);
+      if (!plan.every_record && plan.columns == 0 && beyond) {
+        EXPECT_THROW(results_by_year(t, *values, c.ispec, c.threshold), std::logic_error);
         continue;
       }
-      const std::vector<YearResults> got = results_by_year(t, values, c.ispec, c.threshold);
+      const std::vector<YearResults> got = results_by_year(t, *values, c.ispec, c.threshold);
       ASSERT_EQ(got.size(), cut.size());
       std::size_t i = 0;
       for (const auto& [year, file] : cut) {
@@ -363,12 +376,12 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
   }
 }
 
-TEST(ResultsByYear, ValuesGivenDayRowByDayRowAreRefused) {
-  // The single pass with no column kept hands the values over day row by day row: no record's
-  // value is left to cut by year.
+TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
+  // The single pass with no column kept hands the values over day row by day row: unless the
+  // rows were also gathered year by year, no record's value is left to cut by year.
   const std::string text = file_text(2, grid({{2001, 5}}, {1, 2}, true, 4));
   DayRowStats rows(0.5);
-  InputFile in = read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows}, true);
+  InputFile in = test::read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows, true}, true);
   ASSERT_TRUE(in.rows_given);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
   EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
