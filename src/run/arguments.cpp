@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>

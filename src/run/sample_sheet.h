@@ -2,6 +2,7 @@
 // names each run directory and whose other columns are labels copied into the summary rows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
