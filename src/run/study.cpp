@@ -42,13 +42,18 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
 }
 
 // The run of one directory, as its child process does it, with the study's extras; returns
-// the exit status.
+// the exit status. An empty `dir` is the working directory's run, exactly as without
+// arguments.
 int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
   int err = 0;
-  if (::stat(dir.c_str(), &st) != 0) {
+  if (dir.empty()) {
+    RunExtras extras = base;
+    extras.row = &row;
+    status = run_program(term, extras);
+  } else if (::stat(dir.c_str(), &st) != 0) {
     err = errno;
   } else if (!S_ISDIR(st.st_mode)) {
     err = ENOTDIR;
@@ -58,7 +63,7 @@ int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) 
   if (err != 0) {
     term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
     status = 2;
-  } else {
+  } else if (!dir.empty()) {
     RunExtras extras = base;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
@@ -265,74 +270,65 @@ int run_study(const Arguments& args, const char* version) {
     term.flush();
     return run_status;
   }
-  if (dirs.empty()) {
-    // The working directory's run, with its row in the summary.
-    Terminal term;
-    StudyRow row;
-    row.directory = ".";
-    RunExtras extras = study_extras(args, version, 1);
-    extras.row = &row;
-    status = run_program(term, extras);
-    term.flush();
-    note_end(term, status, row);
-    rows.push_back(std::move(row));
-  } else {
-    if (!distinct_directories(dirs, error)) {
-      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
-      return 2;
-    }
-    const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
-    const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
-    rows.resize(dirs.size());
-    PoolEnd pool;
-    std::vector<bool> stopped(dirs.size(), false);
-    // The progress line, on a terminal only, for a study of more than one run.
-    StudyProgress progress;
-    progress.total = dirs.size();
-    const auto began = std::chrono::steady_clock::now();
-    ProgressText progress_line;
-    if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
-      progress_line = [&] {
-        progress.elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        // One column short of the terminal's width, so that the line never wraps.
-        const std::size_t columns = terminal_columns(STDERR_FILENO);
-        return progress_text(progress, columns > 1 ? columns - 1 : 0);
-      };
-    }
-    try {
-      pool = run_children(
-          dirs, jobs,
-          [&](std::size_t i, std::string& handed) {
-            StudyRow row;
-            row.directory = dirs[i];
-            const int s = run_directory(dirs[i], extras, row);
-            handed = encode_row(row);
-            return s;
-          },
-          [&](std::size_t i, ChildEnd& end) {
-            stopped[i] = stopped_by_interrupt(end);
-            rows[i] = row_of(dirs[i], end);
-            ++progress.done;
-            if (rows[i].status != 0) ++progress.failed;
-          },
-          progress_line);
-    } catch (const FileLayerError& e) {
-      write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
-      return 2;
-    }
-    if (pool.interrupt != 0) {
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
-      }
-      write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      status = std::max(status, rows[i].status);
-      if (i < run_labels.size()) rows[i].labels = run_labels[i];
-    }
-    if (pool.interrupt != 0) status = 128 + pool.interrupt;
+  // Without directories, the working directory's run, with its row in the summary: in a
+  // child process like a study's runs, so that an interruption still writes the summary.
+  const bool here = dirs.empty();
+  if (here) dirs.push_back(".");
+  if (!here && !distinct_directories(dirs, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
   }
+  const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+  const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+  rows.resize(dirs.size());
+  PoolEnd pool;
+  std::vector<bool> stopped(dirs.size(), false);
+  // The progress line, on a terminal only, for a study of more than one run.
+  StudyProgress progress;
+  progress.total = dirs.size();
+  const auto began = std::chrono::steady_clock::now();
+  ProgressText progress_line;
+  if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+    progress_line = [&] {
+      progress.elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      // One column short of the terminal's width, so that the line never wraps.
+      const std::size_t columns = terminal_columns(STDERR_FILENO);
+      return progress_text(progress, columns > 1 ? columns - 1 : 0);
+    };
+  }
+  try {
+    pool = run_children(
+        dirs, jobs,
+        [&](std::size_t i, std::string& handed) {
+          StudyRow row;
+          row.directory = dirs[i];
+          const int s = run_directory(here ? std::string() : dirs[i], extras, row);
+          handed = encode_row(row);
+          return s;
+        },
+        [&](std::size_t i, ChildEnd& end) {
+          stopped[i] = stopped_by_interrupt(end);
+          rows[i] = row_of(dirs[i], end);
+          ++progress.done;
+          if (rows[i].status != 0) ++progress.failed;
+        },
+        progress_line);
+  } catch (const FileLayerError& e) {
+    write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
+    return 2;
+  }
+  if (pool.interrupt != 0) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
+    }
+    write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    status = std::max(status, rows[i].status);
+    if (i < run_labels.size()) rows[i].labels = run_labels[i];
+  }
+  if (pool.interrupt != 0) status = 128 + pool.interrupt;
   // Every summary asked for, each as a call with it alone writes it. An interrupted study
   // keeps its status when one cannot be written.
   for (const SummaryFile& f : args.summaries) {

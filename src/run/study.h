@@ -11,7 +11,8 @@ namespace dv98 {
 // status of the runs, or 2 when the summary cannot be written. `version` is dv98's, which the
 // results pages show.
 //
-// A SIGINT or SIGTERM while the runs of directories go on interrupts the study: no more runs
+// The runs (the working directory's too, when a summary is asked for) go in child processes.
+// A SIGINT or SIGTERM while they go on interrupts the study: no more runs
 // start, the running ones are passed the signal and waited for, one line on standard error
 // names the runs stopped and counts those not started, and the summary holds a row for every
 // directory: the finished runs' as usual, the others with status 128 + the signal's number,

@@ -1,7 +1,8 @@
 // An interrupted study: on SIGINT or SIGTERM, dv98 starts no more runs, stops the running
 // ones, names them in one line, writes the summary with a row for every directory and ends
-// with 128 + the signal's number. The run that is under way reads its input from a FIFO the
-// test holds open without writing, so it waits there for as long as the test wants.
+// with 128 + the signal's number; so too the working directory's run with a summary. The run
+// that is under way reads its input from a FIFO the test holds open without writing, so it
+// waits there for as long as the test wants.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -95,6 +96,40 @@ int open_when_read(const std::string& fifo) {
   return -1;
 }
 
+// What dv98 wrote and how it ended, once it has ended. Should it not end of itself (a run it
+// failed to stop), it is killed after a while, so that the test fails instead of hanging.
+struct Ended {
+  std::string out;
+  std::string err;
+  int wait_status = 0;
+  bool waited = false;
+};
+
+Ended collect(const Started& dv) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ended = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; })) {
+      ::kill(dv.pid, SIGKILL);
+    }
+  });
+  Ended e;
+  e.out = read_all(dv.out);
+  e.err = read_all(dv.err);
+  e.waited = ::waitpid(dv.pid, &e.wait_status, 0) == dv.pid;
+  {
+    const std::lock_guard lock(m);
+    ended = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  ::close(dv.out);
+  ::close(dv.err);
+  return e;
+}
+
 struct SignalCase {
   const char* label;
   int sig;
@@ -126,31 +161,12 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   ASSERT_GE(writer, 0) << "the run of 'waits' never opened its input";
   const Files done_before = regular_files(top.path() + "/done");
   ASSERT_EQ(::kill(dv.pid, c.sig), 0);
-  // Should dv98 not end of itself (a run it failed to stop), it is killed after a while, so
-  // that the test fails instead of hanging.
-  std::mutex m;
-  std::condition_variable cv;
-  bool ended = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(m);
-    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; })) {
-      ::kill(dv.pid, SIGKILL);
-    }
-  });
-  const std::string out = read_all(dv.out);
-  const std::string err = read_all(dv.err);
-  int st = 0;
-  const pid_t waited = ::waitpid(dv.pid, &st, 0);
-  {
-    const std::lock_guard lock(m);
-    ended = true;
-  }
-  cv.notify_one();
-  watchdog.join();
-  ASSERT_EQ(waited, dv.pid);
+  const Ended e = collect(dv);
   ::close(writer);
-  ::close(dv.out);
-  ::close(dv.err);
+  ASSERT_TRUE(e.waited);
+  const int st = e.wait_status;
+  const std::string& out = e.out;
+  const std::string& err = e.err;
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), c.status);
 
@@ -204,6 +220,85 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedStudy,
                          ::testing::Values(SignalCase{"Int", SIGINT, 130, "SIGINT"},
                                            SignalCase{"Term", SIGTERM, 143, "SIGTERM"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// The working directory's run with a summary and no directories runs as a study's run does,
+// in a child process: its console, status and files are those of the plain call, and its row
+// names the directory ".".
+TEST(WorkingDirectoryStudy, TheRunAndItsRowAreThoseOfThePlainCall) {
+  const std::string input =
+      read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
+  struct Case {
+    const char* options;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"ALL\n0.5\ny\n", 0, ""},
+                        Case{"xx\n0.5\nn\n", 1, nullptr}}) {
+    SCOPED_TRACE(c.options);
+    RunDir plain;
+    plain.write("nephel_options.txt", c.options);
+    plain.write("deciview24.dat", input);
+    const RunResult p = plain.run();
+    ASSERT_EQ(p.status, c.status);
+    RunDir with;
+    with.write("nephel_options.txt", c.options);
+    with.write("deciview24.dat", input);
+    RunResult r = with.run({"--summary", "s.json"});
+    EXPECT_EQ(r.status, p.status);
+    EXPECT_EQ(r.out, p.out);
+    EXPECT_EQ(r.err, p.err);
+    ASSERT_EQ(r.files.count("s.json"), 1U);
+    const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+    r.files.erase("s.json");
+    EXPECT_EQ(r.files, p.files);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0]["directory"], ".");
+    EXPECT_EQ(rows[0]["status"], c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(rows[0]["message"], "");
+      EXPECT_EQ(rows[0]["report"], "EXAMPLE_dv_report_ALL.txt");
+      EXPECT_TRUE(rows[0]["m1_dv"].is_number());
+    } else {
+      // The stop's reason line, as standard error shows it without "dv98: ".
+      EXPECT_EQ("dv98: " + rows[0]["message"].get<std::string>() + "\n",
+                p.err.substr(p.err.rfind("dv98: ")));
+      EXPECT_TRUE(rows[0]["m1_dv"].is_null());
+    }
+  }
+}
+
+// Interrupted, the working directory's run is stopped and its row says so.
+TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
+  RunDir top;
+  top.write("nephel_options.txt", "ALL\n0.5\nn\n");
+  const std::string fifo = top.path() + "/deciview24.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const Started dv = start_dv98(top.path(), {"--summary", "s.csv"});
+  ASSERT_GT(dv.pid, 0);
+  const int writer = open_when_read(fifo);
+  ASSERT_GE(writer, 0) << "the run never opened its input";
+  ASSERT_EQ(::kill(dv.pid, SIGINT), 0);
+  const Ended e = collect(dv);
+  ::close(writer);
+  ASSERT_TRUE(e.waited);
+  ASSERT_TRUE(WIFEXITED(e.wait_status));
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130);
+  EXPECT_EQ(e.out, "");
+  EXPECT_EQ(e.err, "dv98: interrupted by SIGINT: 1 run stopped ('.'), 0 not started; their summary "
+                 "rows have status 130\n");
+  const std::string csv = read_file(top.path() + "/s.csv");
+  const std::string row = csv.substr(csv.find("\r\n") + 2);
+  EXPECT_EQ(row.rfind(".,all,130,.: the run was stopped by SIGINT before it ended; run it again "
+                      "for its results,0,,", 0),
+            0U)
+      << row;
+}
 
 }  // namespace
 }  // namespace dv98::test
