@@ -34,7 +34,7 @@ void parallel_in_order(unsigned threads, std::size_t n, std::size_t slots, Make&
   // By slot: where the maker of the slot's next index waits for its take of the one before.
   // Only that maker is woken when a take frees the slot.
   std::vector<std::condition_variable> freed(slots);
-  std::size_t taken = 0;                  // the next index to take
+  std::size_t taken = 0;                    // the next index to take
   std::vector<std::size_t> made(slots, 0);  // by slot: 1 + the index made there, 0 for none
   bool taking = false;
   bool failed = false;

@@ -7,14 +7,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/big_array.h"
 #include "base/errors.h"
 #include "base/in_order.h"
 #include "format/line_source.h"
 #include "format/plain_fields.h"
 #include "format/text_read.h"
-#include "base/big_array.h"
-#include "input/record_layout.h"
 #include "input/input_source.h"
+#include "input/record_layout.h"
 #include "input/record_line.h"
 
 namespace dv98 {
@@ -58,7 +58,8 @@ struct BlockWarnings {
   std::vector<Met> first;
   std::int64_t total = 0;
   void add(std::int64_t line, const FieldLayout& f, std::size_t offset, unsigned char c) {
-    if (first.size() < static_cast<std::size_t>(kPrintedInvalid)) first.push_back({line, &f, offset, c});
+    if (first.size() < static_cast<std::size_t>(kPrintedInvalid))
+      first.push_back({line, &f, offset, c});
     ++total;
   }
   void clear() {
@@ -265,7 +266,8 @@ std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
 }
 // The codes of a plain line's slot fields, the fields in `stored` (bit k for slot field k)
 // with a -0.0 kept beside the table; the others are the counts as read.
-void plain_codes(Tables& t, const PlainLine& line, unsigned stored, ValueCode (&code)[kSlotFields]) {
+void plain_codes(Tables& t, const PlainLine& line, unsigned stored,
+                 ValueCode (&code)[kSlotFields]) {
   std::copy(line.units, line.units + kSlotFields, code);
   if ((line.negative_zero & stored) == 0) return;
   for (int k = 0; k < kSlotFields; ++k) {
@@ -299,8 +301,9 @@ struct LoadFields {
 // `columns`: the value columns the tables keep (kept_columns).
 LoadFields load_fields(const LoadPlan& plan, unsigned columns, std::size_t range) {
   const int analysed = plan.analysed - 1;
-  return {columns, analysed, kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U),
-          range, plain_line_reader()};
+  return {columns, analysed,
+          kCoordinateFields | columns | (analysed >= 0 ? field_bit(analysed) : 0U), range,
+          plain_line_reader()};
 }
 
 // Reads record line `line` (line number n): a line in the plain form needs no
@@ -393,8 +396,8 @@ void fill_unfilled_cells(InputFile& in, const LoadFields& lf) {
   const auto mdays = static_cast<std::size_t>(t.mdays);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     double* row = in.analysed_values.data() + static_cast<std::size_t>(p) * mdays;
-    std::fill(row + std::min<std::size_t>(static_cast<std::size_t>(t.count(p)), mdays),
-              row + mdays, 0.0);
+    std::fill(row + std::min<std::size_t>(static_cast<std::size_t>(t.count(p)), mdays), row + mdays,
+              0.0);
   }
 }
 
@@ -524,9 +527,9 @@ constexpr unsigned kMostThreads = 256;
 // The file is read in blocks of records, each at the offset the layout gives it, and the
 // blocks are read and stored on the plan's threads at once: every record has its own slot.
 // The blocks are then taken in file order, one at a time: the dates a block shares with the
-// records before it are checked there, and the rows go to the sink in day order. A receptor that moves is rare: the records
-// whose coordinates differ from its first record's are gathered by block, and its coordinates
-// are set in day order once every block is read.
+// records before it are checked there, and the rows go to the sink in day order. A receptor
+// that moves is rare: the records whose coordinates differ from its first record's are
+// gathered by block, and its coordinates are set in day order once every block is read.
 void load_regular(const InputSource& source, const RegularLayout& layout, const std::string& name,
                   InputFile& in, const LoadPlan& plan, DayRowSink* rows) {
   Tables& t = in.tables;
@@ -554,8 +557,9 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     for (std::int32_t p0 = 0; p0 < receptors;) {
       const auto n = static_cast<std::int32_t>(
           std::min<std::uint64_t>(per_read, static_cast<std::uint64_t>(receptors - p0)));
-      const char* bytes = buf.read(source, layout.at + static_cast<std::uint64_t>(p0) * layout.length,
-                                   static_cast<std::size_t>(n) * layout.length);
+      const char* bytes =
+          buf.read(source, layout.at + static_cast<std::uint64_t>(p0) * layout.length,
+                   static_cast<std::size_t>(n) * layout.length);
       for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t p = p0 + k;
         const char* text = bytes + static_cast<std::size_t>(k) * layout.length;
@@ -563,8 +567,8 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
             place.recpt != p + 1) {
           throw NotRegular{};
         }
-        std::memcpy(first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth,
-                    text + kPlaceAt, kPlaceWidth);
+        std::memcpy(first_place.data() + static_cast<std::size_t>(p) * kPlaceWidth, text + kPlaceAt,
+                    kPlaceWidth);
         const auto pp = static_cast<std::size_t>(p);
         first_x[pp] = shared.code(place, kFieldX);
         first_y[pp] = shared.code(place, kFieldY);
@@ -583,7 +587,8 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
       1, (records + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
   const std::uint64_t block_records = std::min(by_size, by_threads);
   const auto blocks = static_cast<std::size_t>((records + block_records - 1) / block_records);
-  const std::size_t slots = std::min<std::size_t>(blocks, threads == 1 ? 1 : 2 * static_cast<std::size_t>(threads));
+  const std::size_t slots =
+      std::min<std::size_t>(blocks, threads == 1 ? 1 : 2 * static_cast<std::size_t>(threads));
   // What a block leaves for its taking: the analysed values of its records (for the sink),
   // and, where the dates are kept by day position, the date of its first record when that is
   // not receptor 1's (its day's date then stands in an earlier block), and the date of its
@@ -600,9 +605,14 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   std::vector<Slot> slot;
   slot.reserve(slots);
   for (std::size_t k = 0; k < slots; ++k) {
-    slot.push_back({BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
-                    std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
-                    {}, false, Date{}, false, Date{}});
+    slot.push_back(
+        {BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
+         std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
+         {},
+         false,
+         Date{},
+         false,
+         Date{}});
   }
   std::vector<std::vector<Move>> moves(blocks);
   // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
@@ -630,8 +640,8 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     const std::uint64_t i0 = b * block_records;
     const std::uint64_t i1 = std::min(records, i0 + block_records);
     Slot& out = slot[k];
-    const char* bytes =
-        out.bytes.read(source, layout.at + i0 * length, static_cast<std::size_t>((i1 - i0) * length));
+    const char* bytes = out.bytes.read(source, layout.at + i0 * length,
+                                       static_cast<std::size_t>((i1 - i0) * length));
     auto d = static_cast<std::size_t>(i0 / static_cast<std::uint64_t>(n));
     auto p = static_cast<std::int32_t>(i0 % static_cast<std::uint64_t>(n));
     const bool first_needs_day = day_dates && p != 0;
@@ -710,7 +720,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   // In block order: the dates a block shares with the day rows before it, and the day rows
   // for the sink, each given once its last record is in.
   std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(receptors) : 0);
-  Date day_date;  // of receptor 1 on the day of the last block taken
+  Date day_date;          // of receptor 1 on the day of the last block taken
   std::int32_t year = 0;  // of the day row being gathered
   auto take = [&](std::size_t b, std::size_t k) {
     const Slot& in_slot = slot[k];
@@ -741,8 +751,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
   std::vector<Move> all;
   for (const std::vector<Move>& m : moves) all.insert(all.end(), m.begin(), m.end());
   moves = {};
-  std::stable_sort(all.begin(), all.end(),
-                   [](const Move& a, const Move& b) { return a.p < b.p; });
+  std::stable_sort(all.begin(), all.end(), [](const Move& a, const Move& b) { return a.p < b.p; });
   for (std::size_t i = 0; i < all.size();) {
     const std::int32_t p = all[i].p;
     const auto pp = static_cast<std::size_t>(p);
@@ -860,8 +869,8 @@ BlockCut cut_in_blocks(const InputSource& source, const std::string& name, std::
   const std::uint64_t bytes = end > body ? end - body : 0;
   const std::uint64_t block_bytes = std::clamp<std::uint64_t>(
       (bytes + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread), 1, kBlockBytes);
-  return {source, name, body, end, block_bytes,
-          static_cast<std::size_t>((bytes + block_bytes - 1) / block_bytes)};
+  return {source, name,        body,
+          end,    block_bytes, static_cast<std::size_t>((bytes + block_bytes - 1) / block_bytes)};
 }
 
 // The lines that start in block b, each as the line source gives it, to fn in file order;
@@ -918,10 +927,10 @@ void block_lines(const BlockCut& cut, std::size_t b, std::vector<char>& buf, std
 // What the counting pass finds in one block of the file's lines, with line numbers within
 // the block, for the block's place among the others to settle.
 struct CountBlock {
-  std::vector<char> bytes;          // the block's lines as read
+  std::vector<char> bytes;  // the block's lines as read
   std::int64_t lines = 0;
   std::vector<std::int32_t> numbers;  // the receptor number of each line within 1..nrecpt
-  BlockWarnings warnings;           // the year columns
+  BlockWarnings warnings;             // the year columns
   std::int64_t blank_lines = 0;
   std::vector<std::int64_t> first_blank_lines;
   std::int64_t outside = 0;  // records outside the tables, the blank lines among them
@@ -1006,7 +1015,8 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
     c.warnings.give(name, before, in.count_warnings);
     for (const std::int32_t r : c.numbers) ++per_number[static_cast<std::size_t>(r)];
     for (const std::int64_t line : c.first_blank_lines) {
-      if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(before + line);
+      if (in.first_blank_lines.size() < kNamedBlankLines)
+        in.first_blank_lines.push_back(before + line);
     }
     if (c.outside > c.blank_lines) {
       const bool first = in.tables.outside == in.blank_lines;
@@ -1066,7 +1076,8 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
   const std::uint64_t line_bytes = bytes / static_cast<std::uint64_t>(std::max(in.maxrec, 1));
   if (line_bytes < kParsedBytes) {
     cut.block_bytes = std::max<std::uint64_t>(
-        1, std::min(cut.block_bytes, kBlockBytes * std::max<std::uint64_t>(line_bytes, 1) / kParsedBytes));
+        1, std::min(cut.block_bytes,
+                    kBlockBytes * std::max<std::uint64_t>(line_bytes, 1) / kParsedBytes));
     cut.blocks = static_cast<std::size_t>((bytes + cut.block_bytes - 1) / cut.block_bytes);
   }
   const std::size_t slots_n =

@@ -155,7 +155,7 @@ class InputReader {
   bool loaded_ = false;
   bool one_pass_ = false;
   bool in_blocks_ = false;  // the counting ran in blocks on several threads; so does the loading
-  FileStamp stamp_;  // the file as the first pass opened it; every pass must see the same
+  FileStamp stamp_;         // the file as the first pass opened it; every pass must see the same
 };
 
 }  // namespace dv98

@@ -1,12 +1,12 @@
 // Work made on several threads and taken in order: every piece is taken once, in index order,
 // after it was made, and no piece is made in a slot before the slot's last piece was taken.
+#include "base/in_order.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <vector>
-
-#include "base/in_order.h"
 
 namespace dv98 {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "support/input_text.h"
 #include "support/record_text.h"
 #include "support/tables_from_records.h"
-#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -246,8 +246,8 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
        }),
        false},
       // Records 5 and 6 stand on either side of the edge between the second and third day
-      // rows, where blocks meet at every thread count. Each case keeps the file's size, so that only the
-      // records at their places tell it from the usual file.
+      // rows, where blocks meet at every thread count. Each case keeps the file's size, so that
+      // only the records at their places tell it from the usual file.
       {"a line cut at a block edge, the next one longer", with([](Shape& s) {
          s.edit = [](int i, std::string& l) {
            if (i == 5) l.resize(116);
@@ -320,7 +320,8 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = input(c.shape);
-    for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}})) {
+    for (const LoadPlan& plan :
+         plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}})) {
       SCOPED_TRACE("threads " + std::to_string(plan.threads));
       // The reference: the two passes on one thread over a source without a size (as a pipe
       // is), read line after line. The single pass at the plan's threads takes the file where
@@ -366,7 +367,8 @@ TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
   };
   const std::string text = input(shape);
   for (const bool single : {false, true}) {
-    for (const LoadPlan& plan : plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}})) {
+    for (const LoadPlan& plan :
+         plans_at_thread_counts({LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}})) {
       SCOPED_TRACE(std::string(single ? "single pass" : "two passes") + ", analysed column " +
                    std::to_string(plan.analysed));
       const InputFile in = test::read_input_text(text, "test", plan, single);
@@ -483,11 +485,13 @@ namespace {
 // the short last line, the records.
 TEST(SinglePass, TheCountingInBlocksGivesWhatTheLineByLineCountingGives) {
   const std::string head = "RUN1.DAT\r\nt1\r\nt2\r\nt3\r\n     3\r\n";
-  auto rec = [](int day, int recpt, double v) { return record(2016, day, recpt, 300.0, 4000.0, v); };
+  auto rec = [](int day, int recpt, double v) {
+    return record(2016, day, recpt, 300.0, 4000.0, v);
+  };
   std::string many_warnings;
   for (int i = 0; i < 12; ++i) {
     std::string l = rec(1 + i / 3, 1 + i % 3, 0.25);
-    l[1] = 'x';  // the year
+    l[1] = 'x';   // the year
     l[60] = '?';  // a value
     many_warnings += l + "\r\n";
   }
@@ -509,17 +513,17 @@ TEST(SinglePass, TheCountingInBlocksGivesWhatTheLineByLineCountingGives) {
                                         rec(1, 2, 0.2) + std::string(300, ' ') + "\n" +
                                         rec(1, 3, 0.3) + "\n"},
       {"CR bytes inside lines and CR-only lines", rec(1, 1, 0.1) + "\r\r\n\r\r\r\n" +
-                                                     rec(1, 2, 0.2).insert(30, "\r") + "\n\n" +
-                                                     rec(1, 3, 0.3) + "\r\n"},
-      {"a short last line without its end", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n" +
-                                                rec(1, 3, 0.3).substr(0, 50)},
+                                                      rec(1, 2, 0.2).insert(30, "\r") + "\n\n" +
+                                                      rec(1, 3, 0.3) + "\r\n"},
+      {"a short last line without its end",
+       rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n" + rec(1, 3, 0.3).substr(0, 50)},
       {"a last line without its end, CR bytes after it",
        rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n" + rec(1, 3, 0.3) + "\r\r"},
       {"CR bytes alone after the last line end", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\r\n\r"},
-      {"an end-of-file byte after some records", rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) +
-                                                      "\n\x1A" + rec(1, 3, 0.3) + "\n"},
-      {"an end-of-file byte inside a line", rec(1, 1, 0.1) + "\n" +
-                                                rec(1, 2, 0.2).replace(40, 1, "\x1A") + "\n"},
+      {"an end-of-file byte after some records",
+       rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2) + "\n\x1A" + rec(1, 3, 0.3) + "\n"},
+      {"an end-of-file byte inside a line",
+       rec(1, 1, 0.1) + "\n" + rec(1, 2, 0.2).replace(40, 1, "\x1A") + "\n"},
       {"one record", rec(1, 1, 0.1) + "\r\n"},
       {"one byte", "7"},
       {"the header alone", ""},

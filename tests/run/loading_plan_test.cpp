@@ -1,11 +1,12 @@
 // The run names its loading plan: answer n, with the page or without, takes the day rows of
 // the single pass, which keep no value column; answer y keeps the tables of every column.
+#include "run/loading_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "run/loading_plan.h"
 #include "stats/day_rows.h"
 #include "support/input_text.h"
 
