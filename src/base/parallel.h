@@ -54,4 +54,23 @@ void parallel_for(unsigned threads, std::size_t n, Fn&& fn) {
   if (first) std::rethrow_exception(first);
 }
 
+// The blocks parallel_blocks splits [0, n) into: about four per thread, so that uneven blocks
+// even out, and none smaller than `min_block` (at least 1). One block for one thread.
+inline std::size_t block_count(unsigned threads, std::size_t n, std::size_t min_block) {
+  if (threads <= 1 || n == 0) return n == 0 ? 0 : 1;
+  const std::size_t by_size = n / std::max<std::size_t>(min_block, 1);
+  return std::clamp<std::size_t>(by_size, 1, std::size_t{threads} * 4);
+}
+
+// Calls fn(b, begin, end) for the consecutive blocks b of [0, n) that block_count gives, on up
+// to `threads` threads; the blocks cover [0, n) in order, so results kept by block join up in
+// the order of a single pass.
+template <class Fn>
+void parallel_blocks(unsigned threads, std::size_t n, std::size_t min_block, Fn&& fn) {
+  const std::size_t blocks = block_count(threads, n, min_block);
+  parallel_for(threads, blocks, [&](std::size_t b) {
+    fn(b, n * b / blocks, n * (b + 1) / blocks);
+  });
+}
+
 }  // namespace dv98

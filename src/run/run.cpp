@@ -191,12 +191,14 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                 .integer(rank.jnth));
 
   // Phase 12: Method 1 and its daily file.
-  const Method1 m1 = compute_method1(*values, rank, opt.threshold);
+  const unsigned threads = std::max(extras.threads, 1U);
+  const Method1 m1 = compute_method1(*values, rank, opt.threshold, threads);
   write_method1_rows(files.method1, tables, m1);
 
   // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the page
   // read only the top few, and ranking just those is linear in the days.
-  const Ranking ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank));
+  const Ranking ranking =
+      values->rank(whole_tables ? tables.mdays : statistics_depth(rank), threads);
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {
@@ -209,7 +211,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum, and where the
   // maximum lies.
-  const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold);
+  const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold, threads);
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {

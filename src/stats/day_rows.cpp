@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/parallel.h"
+
 namespace dv98 {
 namespace {
 
@@ -65,7 +67,7 @@ void DayRowStats::discard() {
   at_one_.clear();
 }
 
-Ranking DayRowStats::take_ranking() {
+Ranking DayRowStats::take_ranking(unsigned threads) {
   Ranking r;
   r.maxrecpt = receptors_;
   r.mdays = mdays_;
@@ -74,13 +76,17 @@ Ranking DayRowStats::take_ranking() {
   r.day_of_rank.resize(static_cast<std::size_t>(receptors_) * depth);
   std::vector<double> values(r.day_of_rank.size());
   const auto n = static_cast<std::uint32_t>(mdays_);
-  for (std::size_t p = 0; p < rankers_.size(); ++p) {
-    const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
-    for (std::size_t k = 0; k < depth; ++k) {
-      r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-      values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+  // Each receptor's ranker is finished apart from the others.
+  parallel_blocks(threads, rankers_.size(), 8, [&](std::size_t, std::size_t first,
+                                                     std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
+      for (std::size_t k = 0; k < depth; ++k) {
+        r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
+        values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+      }
     }
-  }
+  });
   rankers_.clear();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);

@@ -28,9 +28,10 @@ class DayRowStats final : public DayRowSink {
 
   // Once every row is in, each result once: the highest value of each day position; the
   // ranking of the ranks the statistics read (statistics_depth), with their values; the
-  // receptors at or above the threshold, and at or above 1.0, by day position.
+  // receptors at or above the threshold, and at or above 1.0, by day position. The ranking's
+  // receptors are finished on up to `threads` threads.
   std::vector<DailyMax> take_daily() { return std::move(daily_); }
-  Ranking take_ranking();
+  Ranking take_ranking(unsigned threads = 1);
   std::vector<std::int32_t> take_at_threshold() { return std::move(at_threshold_); }
   std::vector<std::int32_t> take_at_one() { return std::move(at_one_); }
 
