@@ -179,7 +179,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
 
   // Phase 10: unranked values file.
-  if (opt.qa()) write_unranked(files.unranked, tables);
+  const unsigned threads = std::max(extras.threads, 1U);
+  const WriteThreads large{threads, extras.parts_min_bytes};
+  if (opt.qa()) write_unranked(files.unranked, tables, large);
 
   // Phase 11: percentile rank.
   const PercentileRank rank = percentile_rank(tables.mdays);
@@ -191,7 +193,6 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                 .integer(rank.jnth));
 
   // Phase 12: Method 1 and its daily file.
-  const unsigned threads = std::max(extras.threads, 1U);
   const Method1 m1 = compute_method1(*values, rank, opt.threshold, threads);
   write_method1_rows(files.method1, tables, m1);
 
@@ -202,8 +203,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 14: ranked values and top-ranks files.
   if (opt.qa()) {
-    write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking);
-    write_top_ranks(files.top37, opt.species, tables, ranking);
+    write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
+    write_top_ranks(files.top37, opt.species, tables, ranking, large);
   }
 
   // Phase 15: Method 2b.
@@ -215,8 +216,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
-    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking);
+    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking, large);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking,
+                        large);
   }
 
   // Phase 20: 98th percentile by receptor file.
