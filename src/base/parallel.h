@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dv98 {
@@ -72,5 +73,37 @@ void parallel_blocks(unsigned threads, std::size_t n, std::size_t min_block, Fn&
     fn(b, n * b / blocks, n * (b + 1) / blocks);
   });
 }
+
+// A task that runs beside the calling thread: started at construction (on a thread of its
+// own when `beside` is true, else at once, its exception thrown from the constructor),
+// finished by finish(), which waits for it and rethrows its exception. A task not finished
+// is waited for at destruction and its exception dropped.
+class Background {
+ public:
+  template <class Fn>
+  Background(bool beside, Fn&& fn) {
+    if (!beside) {
+      fn();
+      return;
+    }
+    thread_ = std::jthread([this, fn] {
+      try {
+        fn();
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    });
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: joined before error_ goes
+};
 
 }  // namespace dv98

@@ -32,6 +32,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
 #include "input/tables.h"
@@ -178,34 +179,47 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Where the statistics take the analysed values from, decided once.
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
 
-  // Phase 10: unranked values file.
+  // Phase 10: unranked values file. On several threads it is written beside phases 11 to
+  // 14, which use none of its file: the kernel takes the writes of one file one at a time,
+  // and two files written at once move more bytes. Its failure is the first reported, as on
+  // one thread, where it comes first.
   const unsigned threads = std::max(extras.threads, 1U);
   const WriteThreads large{threads, extras.parts_min_bytes};
-  if (opt.qa()) write_unranked(files.unranked, tables, large);
+  Background unranked(threads > 1, [&] {
+    if (opt.qa()) write_unranked(files.unranked, tables, large);
+  });
 
-  // Phase 11: percentile rank.
-  const PercentileRank rank = percentile_rank(tables.mdays);
-  term.line(ConsoleLine()
-                .text("mdays,days,np,jnth= ")
-                .integer(rank.mdays)
-                .real32(rank.days)
-                .integer(rank.np)
-                .integer(rank.jnth));
+  PercentileRank rank;
+  Method1 m1;
+  Ranking ranking;
+  try {
+    // Phase 11: percentile rank.
+    rank = percentile_rank(tables.mdays);
+    term.line(ConsoleLine()
+                  .text("mdays,days,np,jnth= ")
+                  .integer(rank.mdays)
+                  .real32(rank.days)
+                  .integer(rank.np)
+                  .integer(rank.jnth));
 
-  // Phase 12: Method 1 and its daily file.
-  const Method1 m1 = compute_method1(*values, rank, opt.threshold, threads);
-  write_method1_rows(files.method1, tables, m1);
+    // Phase 12: Method 1 and its daily file.
+    m1 = compute_method1(*values, rank, opt.threshold, threads);
+    write_method1_rows(files.method1, tables, m1);
 
-  // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the page
-  // read only the top few, and ranking just those is linear in the days.
-  const Ranking ranking =
-      values->rank(whole_tables ? tables.mdays : statistics_depth(rank), threads);
+    // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the
+    // page read only the top few, and ranking just those is linear in the days.
+    ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank), threads);
 
-  // Phase 14: ranked values and top-ranks files.
-  if (opt.qa()) {
-    write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
-    write_top_ranks(files.top37, opt.species, tables, ranking, large);
+    // Phase 14: ranked values and top-ranks files.
+    if (opt.qa()) {
+      write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
+      write_top_ranks(files.top37, opt.species, tables, ranking, large);
+    }
+  } catch (...) {
+    unranked.finish();
+    throw;
   }
+  unranked.finish();
 
   // Phase 15: Method 2b.
   const Method2b m2b = compute_method2b(tables, ranking);

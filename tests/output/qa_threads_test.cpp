@@ -127,8 +127,13 @@ class Redirect {
   int saved_;
 };
 
-Outcome run_at(const std::string& input, const char* answer, unsigned threads) {
+// `full` names files of the run that are links to /dev/full, where every write fails.
+Outcome run_at(const std::string& input, const char* answer, unsigned threads,
+               const std::vector<std::string>& full = {}) {
   test::RunDir dir;
+  for (const std::string& name : full) {
+    std::filesystem::create_symlink("/dev/full", dir.path() + "/" + name);
+  }
   dir.write("deciview24.dat", input);
   dir.write("nephel_options.txt", std::string("ALL\n0.5\n") + answer + "\n");
   test::RunDir logs;
@@ -156,6 +161,7 @@ Outcome run_at(const std::string& input, const char* answer, unsigned threads) {
   o.out = relative(test::read_file(logs.path() + "/out"));
   o.err = relative(test::read_file(logs.path() + "/err"));
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.is_symlink()) continue;
     o.files[e.path().filename().string()] = test::read_file(e.path().string());
   }
   return o;
@@ -222,6 +228,40 @@ TEST(QaFilesThreads, EveryFileConsoleAndStatusAsOnOneThread) {
         ASSERT_NE(it, many.files.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " differs";
       }
+    }
+  }
+}
+
+// Writes that fail in several of the large files at once: the message names the file that
+// comes first in the order the files are written on one thread (unranked, ranked, top
+// ranks), whichever thread met its failure first, and the report has no results.
+TEST(QaFilesThreads, TheFirstFileInOrderThatFailsIsReported) {
+  InputCase c{.what = "tables of some size", .receptors = 40, .days = 400, .answer = "y",
+              .values = tied};
+  const std::string input = input_text(c);
+  const std::string unranked = "QT_dv_unranked_ALL.txt";
+  const std::string ranked = "QT_dv_ranked_ALL.txt";
+  const std::string top = "QT_dv_top37_ALL.txt";
+  struct Case {
+    std::vector<std::string> full;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{unranked, ranked, top}, unranked},
+      {{ranked, top}, ranked},
+      {{top, unranked}, unranked},
+      {{top}, top},
+  };
+  for (const Case& f : cases) {
+    for (const unsigned threads : {1U, 2U, 7U}) {
+      SCOPED_TRACE(f.named + ", threads " + std::to_string(threads));
+      const Outcome o = run_at(input, c.answer, threads, f.full);
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.err.rfind("dv98: " + f.named + ": cannot write the output file: ", 0), 0U)
+          << o.err;
+      EXPECT_EQ(o.out.find("processing complete"), std::string::npos);
+      const std::string report = o.files.at("QT_dv_report_ALL.txt");
+      EXPECT_EQ(report.find("Days processed"), std::string::npos) << report;
     }
   }
 }
