@@ -23,6 +23,9 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
       {{"--version"}, 0, "dv98 ", ""},
       {{"-x"}, 2, "", "dv98: unknown option '-x' (try dv98 --help)\n"},
       {{"--jobs=2"}, 2, "", "dv98: unknown option '--jobs=2' (try dv98 --help)\n"},
+      // Control bytes and DEL are shown as \xHH, so that the message line stays plain text.
+      {{"-\x7f"}, 2, "", "dv98: unknown option '-\\x7F' (try dv98 --help)\n"},
+      {{"-\x1b[1m"}, 2, "", "dv98: unknown option '-\\x1B[1m' (try dv98 --help)\n"},
       {{"--help", "--version"}, 2, "",
        "dv98: --help takes no other argument (try dv98 --help)\n"},
       {{"--version", "x"}, 2, "", "dv98: --version takes no other argument (try dv98 --help)\n"},

@@ -734,6 +734,8 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
        w + "the last line (line 17) has no line end and only 57 of the 117 columns of a "
            "record: the file may be cut short (the missing columns read as blanks)\n",
        true},
+      // A CR after the last line end is no line of its own: the last line is ended, no warning.
+      {"a CR after the last line end", by_day, "\r", 12, 101, 1, ""},
       // A trailing blank line (line 18) reads as a record of receptor 0: counted in maxrec
       // (13), not in mdays (still 3), and named as a blank line.
       {"trailing blank line", by_day, "\n", 13, 101, 1,

@@ -329,6 +329,124 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   }
 }
 
+// Where the kernel shows a process asleep ("do_wait" while it waits for a child), "" when it
+// cannot be read.
+std::string wait_channel(pid_t pid) {
+  try {
+    return read_file("/proc/" + std::to_string(pid) + "/wchan");
+  } catch (const std::runtime_error&) {
+    return "";
+  }
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat;
+    try {
+      stat = read_file(e.path().string() + "/stat");
+    } catch (const std::runtime_error&) {
+      continue;  // ended meanwhile
+    }
+    const std::size_t close = stat.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) == 1 &&
+        ppid == parent) {
+      out.push_back(std::stoi(name));
+    }
+  }
+  return out;
+}
+
+// A dv98 started in a process group of its own; killed with its runs unless waited for.
+struct Started {
+  pid_t pid = -1;
+  bool waited = false;
+  ~Started() {
+    if (pid > 0 && !waited) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// With one run at a time, a directory's run starts only once the run before it has ended. The
+// first directory's input is a FIFO, so its run waits until the test writes it. Once dv98
+// itself waits for its runs (all it could start is started), it has one child, and the second
+// directory holds only its inputs. Then the FIFO gets its bytes, and both runs end, the second
+// with the files of its single run.
+TEST(Study, OneRunAtATimeStartsTheNextOnlyOnceTheFirstHasEnded) {
+  if (!std::filesystem::exists("/proc/self/stat")) {
+    GTEST_SKIP() << "no /proc here to see dv98's runs";
+  }
+  const Dir second = study_dirs()[2];
+  const Dir first{"fifo", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}};
+  RunDir top;
+  lay_out(top, {first, second});
+  const std::string fifo = top.path() + "/fifo/deciview24.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  RunDir logs;
+  const std::string out_path = logs.path() + "/out";
+  const std::string err_path = logs.path() + "/err";
+  const std::string bin = dv98_binary();
+  Started dv98;
+  dv98.pid = ::fork();
+  ASSERT_GE(dv98.pid, 0);
+  if (dv98.pid == 0) {
+    ::setpgid(0, 0);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::chdir(top.path().c_str()) != 0) ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execl(bin.c_str(), bin.c_str(), "-j", "1", "fifo", second.name.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // dv98 waits for a child only once it has started every run -j 1 lets it start.
+  std::string channel;
+  for (int tries = 0; tries < 1000 && channel.rfind("do_wait", 0) != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    channel = wait_channel(dv98.pid);
+  }
+  if (channel.empty() || channel == "0") {
+    GTEST_SKIP() << "the kernel does not show where dv98 waits";
+  }
+  ASSERT_EQ(channel.rfind("do_wait", 0), 0U) << channel;
+  // The FIFO's run waits for its input: the second run has not started, nor ended.
+  EXPECT_EQ(children_of(dv98.pid).size(), 1U);
+  EXPECT_EQ(files_of(top.path() + "/" + second.name), second.inputs);
+
+  // Each time the FIFO's run opens it for reading, it gets the bytes of an input, until dv98
+  // ends.
+  const std::string input = second.inputs.at("deciview24.dat");
+  int st = 0;
+  pid_t done = 0;
+  for (int tries = 0; tries < 3000 && done == 0; ++tries) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      EXPECT_EQ(::fcntl(fd, F_SETFL, 0), 0);
+      EXPECT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      ::close(fd);
+    }
+    done = ::waitpid(dv98.pid, &st, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(done, dv98.pid) << "dv98 did not end";
+  dv98.waited = true;
+  ASSERT_TRUE(WIFEXITED(st));
+  const Single alone = single_run(second);
+  const std::string out = read_file(out_path);
+  const std::string tail = "==> " + second.name + " <==\n" + alone.run.out;
+  EXPECT_EQ(out.rfind("==> fifo <==\n", 0), 0U) << out;
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(files_of(top.path() + "/" + second.name), alone.run.files);
+}
+
 // A run that dies by a signal stands among good ones: its row says so, the others are
 // whole. The run's input is a FIFO nobody writes to, so the run waits until it is killed.
 TEST(Study, ARunThatDiesStandsAmongGoodOnes) {

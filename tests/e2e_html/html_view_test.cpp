@@ -56,19 +56,21 @@ std::string header(const std::string& nrecpt) {
 //   Method 2b: fractions (51 - k) / 52 bracket 0.98 between ranks 1 and 2 with weights about
 //   0.96 and 0.04: receptor 2 gives 2.0 * 0.96 + 1.5 * 0.04 = 1.98, receptor 3 1.776, so
 //   1.980 at receptor 2 using days 10(2020) and 20(2020).
-std::string fixture_input() {
-  std::string s = header("     3");
+std::string fixture_record(int r, int d) {
   const double xs[] = {10.0, 11.0, 10.0};
   const double ys[] = {20.0, 20.0, 22.0};
+  double v = 0.1;
+  if (r == 2 && d == 10) v = 2.0;
+  if (r == 2 && d == 20) v = 1.5;
+  if (r == 3 && d == 30) v = 1.8;
+  if (r == 3 && d == 40) v = 1.2;
+  return record(2020, d, r, xs[r - 1], ys[r - 1], v);
+}
+
+std::string fixture_input() {
+  std::string s = header("     3");
   for (int d = 1; d <= 51; ++d) {
-    for (int r = 1; r <= 3; ++r) {
-      double v = 0.1;
-      if (r == 2 && d == 10) v = 2.0;
-      if (r == 2 && d == 20) v = 1.5;
-      if (r == 3 && d == 30) v = 1.8;
-      if (r == 3 && d == 40) v = 1.2;
-      s += record(2020, d, r, xs[r - 1], ys[r - 1], v);
-    }
+    for (int r = 1; r <= 3; ++r) s += fixture_record(r, d);
   }
   return s;
 }
@@ -262,6 +264,14 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     bool warned;
     std::vector<std::string> by_year;
   };
+  // The same records receptor by receptor (read in two passes, and the key records found
+  // again by scanning the lines after the header), with a receptor number 2 in
+  // columns 14-21 of the count line, where a record holds its receptor: the count reads only
+  // columns 1-6, and the scan must not take header line 5 for a record of receptor 2.
+  std::string by_receptor = header("     3" + std::string(14, ' ') + "2");
+  for (int r = 1; r <= 3; ++r) {
+    for (int d = 1; d <= 51; ++d) by_receptor += fixture_record(r, d);
+  }
   const std::vector<std::string> years = {"2020|30|1|2.000|2|10|3|3", "2021|21|1|1.200|3|40|1|1"};
   const std::vector<Case> cases = {
       {"usual file, answer n", "n", fixture_input(), false, {}},
@@ -270,6 +280,7 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
       {"invalid character, answer y", "y", marked, true, {}},
       {"two years, answer n", "n", two_years, false, years},
       {"two years, answer y", "y", two_years, false, years},
+      {"receptor by receptor, a number in the count line, answer n", "n", by_receptor, false, {}},
   };
   const auto [vst, version] = shell("'" + dv98_binary() + "' --version");
   ASSERT_EQ(vst, 0);

@@ -197,19 +197,28 @@ TEST(RecordLine, ChangedLinesAreLeftToTheFieldReadersUnlessStillPlain) {
   }
 }
 
-// The reader the loading takes is the form of the best level that runs here; on an x86 build
-// both vector forms are there.
+// The reader the loading takes is the form of the best level this processor runs, asked of
+// the processor here directly: on an x86 build there are three distinct forms, the AVX2 one
+// where the processor has AVX2, else the SSE4.1 one where it has SSE4.1, else the portable
+// one; any other build has the portable form alone.
 TEST(RecordLine, TheReaderIsTheBestFormThatRunsHere) {
   const VectorForms<PlainLineReader>& forms = plain_line_forms();
-  ASSERT_EQ(forms.at(VectorLevel::kPortable), read_plain_line_portable);
-#if defined(__x86_64__)
-  EXPECT_NE(forms.sse41, nullptr);
-  EXPECT_NE(forms.avx2, nullptr);
+  ASSERT_EQ(forms.portable, read_plain_line_portable);
+#if defined(__x86_64__) || defined(__i386__)
+  ASSERT_NE(forms.sse41, nullptr);
+  ASSERT_NE(forms.avx2, nullptr);
+  EXPECT_NE(forms.sse41, forms.portable);
+  EXPECT_NE(forms.avx2, forms.portable);
+  EXPECT_NE(forms.avx2, forms.sse41);
+  __builtin_cpu_init();
+  const PlainLineReader best = __builtin_cpu_supports("avx2")     ? forms.avx2
+                               : __builtin_cpu_supports("sse4.1") ? forms.sse41
+                                                                  : forms.portable;
+#else
+  EXPECT_EQ(forms.sse41, nullptr);
+  EXPECT_EQ(forms.avx2, nullptr);
+  const PlainLineReader best = read_plain_line_portable;
 #endif
-  PlainLineReader best = read_plain_line_portable;
-  for (const VectorLevel level : {VectorLevel::kSse41, VectorLevel::kAvx2}) {
-    if (runs_here(level) && forms.at(level) != nullptr) best = forms.at(level);
-  }
   EXPECT_EQ(plain_line_reader(), best);
 }
 

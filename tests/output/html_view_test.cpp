@@ -537,6 +537,93 @@ TEST(HtmlView, MarksAndColoursFollowTheResults) {
   EXPECT_NE(fill_of(page, 3), "#fde725");
 }
 
+// The rows of the table that opens with `open`: each row's class ("" for none), then its
+// cells, joined by '|'.
+std::vector<std::string> table_rows(const std::string& page, const std::string& open) {
+  const std::string body = between(page.substr(page.find(open)), "<tbody>", "</tbody>");
+  std::vector<std::string> rows;
+  for (std::size_t tr = body.find("<tr"); tr != std::string::npos; tr = body.find("<tr", tr + 1)) {
+    const std::size_t end = body.find("</tr>", tr);
+    const std::string tag = body.substr(tr, body.find('>', tr) - tr);
+    std::string row = between(tag, "class=\"", "\"");
+    for (std::size_t td = body.find("<td", tr); td < end; td = body.find("<td", td + 1)) {
+      const std::size_t b = body.find('>', td) + 1;
+      row += '|';
+      row.append(body, b, body.find("</td>", b) - b);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The same 3 receptors over 51 days, threshold 1.5 (receptor r at x = 100 + r, y = 200): each
+// row of the highest days holds its rank, the day's maximum, the receptor, day and year, the
+// receptor's x and y, and the marks: Method 1 on rank jnth = 2 alone, the threshold mark on
+// every maximum at or above 1.5 (the 1.500 of rank 3 included), none below it. The 0.1 days
+// follow in file order, each at receptor 1.
+TEST(HtmlView, TopDaysTableShowsEachRankWithItsMarks) {
+  const std::vector<Rec> recs = grid(3, 51, [](int r, int d) {
+    if (r == 2 && d == 10) return 2.0;
+    if (r == 2 && d == 20) return 1.5;
+    if (r == 3 && d == 30) return 1.8;
+    if (r == 3 && d == 40) return 1.2;
+    return 0.1;
+  });
+  const Results res(recs, 3, 1.5);
+  ASSERT_EQ(res.rank().jnth, 2);
+  EXPECT_EQ(table_rows(res.page(), "<section class=\"top10\">"),
+            (std::vector<std::string>{
+                "ge|1|2.000|2|10|2020|102.000|200.000|",
+                "m1 ge|2|1.800|3|30|2020|103.000|200.000|Method 1",
+                "ge|3|1.500|2|20|2020|102.000|200.000|",
+                "|4|1.200|3|40|2020|103.000|200.000|",
+                "|5|0.100|1|1|2020|101.000|200.000|",
+                "|6|0.100|1|2|2020|101.000|200.000|",
+                "|7|0.100|1|3|2020|101.000|200.000|",
+                "|8|0.100|1|4|2020|101.000|200.000|",
+                "|9|0.100|1|5|2020|101.000|200.000|",
+                "|10|0.100|1|6|2020|101.000|200.000|",
+            }));
+}
+
+// Method 2b brackets its percentile between receptor 2's 2.0 on day 10 of 2020 and its 1.5 on
+// day 40 of 2021 (days 31..51 lie in 2021): the card names each day with its own year.
+TEST(HtmlView, Method2bCardNamesEachDayWithItsOwnYear) {
+  std::vector<Rec> recs = grid(3, 51, [](int r, int d) {
+    if (r == 2 && d == 10) return 2.0;
+    if (r == 2 && d == 40) return 1.5;
+    return 0.1;
+  });
+  for (Rec& r : recs) {
+    if (r.day >= 31) r.year = 2021;
+  }
+  const Results res(recs, 3, 0.5);
+  const std::string card = between(res.page(), "<div class=\"card m2b\">", "</div>");
+  EXPECT_NE(card.find("<p>at receptor 2</p><p>using days 10(2020) and 40(2021)</p>"),
+            std::string::npos)
+      << card;
+}
+
+// One receptor over 3 days (jnth = 1): the Method 1 day is the day of the largest change, and
+// its record is shown once, under both names.
+TEST(HtmlView, KeySpeciesShowARecordOnceWhenBothKeysAreOneDay) {
+  std::vector<Rec> recs;
+  for (const auto& [day, v] : {std::pair{1, 0.2}, std::pair{2, 0.9}, std::pair{3, 0.4}}) {
+    Rec r;
+    r.day = day;
+    r.recpt = 1;
+    r.v = v;
+    recs.push_back(r);
+  }
+  const Results res(recs, 1, 0.5);
+  ASSERT_EQ(res.rank().jnth, 1);
+  const std::string page = res.page();
+  EXPECT_EQ(table_rows(page, "<table class=\"species\">"),
+            (std::vector<std::string>{"|Method 1 day and largest change|1|2(2020)|0.900|0.900|"
+                                      "0.900|0.900|0.900|0.900|0.900"}));
+  EXPECT_EQ(count(page, "<g class=\"stack\""), 1U);
+}
+
 // A series is one path, the map one circle per receptor, the bars the highest 37 days (or
 // all, or down to rank jnth when that lies further), the table min(10, days) rows.
 TEST(HtmlView, ElementCountsFollowTheData) {

@@ -7,13 +7,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "output/html_text.h"
 #include "output/study_summary.h"
 #include "support/png_stats.h"
 #include "support/run_dir.h"
@@ -117,13 +119,6 @@ bool has_class(const std::string& tag, const std::string& cls) {
   return classes.find(" " + cls + " ") != std::string::npos;
 }
 
-// The escaped form of a text, as the page must show it.
-std::string escaped(const std::string& s) {
-  std::string out;
-  page::append_escaped(out, s);
-  return out;
-}
-
 // What xmllint says of the page: "well-formed", "malformed: ...", or "" when xmllint is not
 // installed. With `xpath`, the value of that XPath expression instead.
 std::string xmllint(const std::string& page, const std::string& xpath = "") {
@@ -161,39 +156,55 @@ std::string group_of(const std::string& page, std::int64_t run) {
   return between(page, "data-run=\"" + std::to_string(run) + "\"", "</g>");
 }
 
-// The cells a row must show, in the table's column order.
-std::vector<std::string> expected_cells(const StudyRow& r, std::size_t number) {
-  const bool failed = r.status != 0 || !r.results;
-  std::string status = "ok";
-  if (failed) {
-    status = std::string("\xE2\x9C\x97 ") +
-             (r.status == 1   ? "stopped"
-              : r.status == 0 ? "no results"
-                              : "failed") +
-             ", status " + std::to_string(r.status);
+// A value as the table shows it: three decimals.
+std::string three_decimals(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+// The fewest significant digits that read back as `v`.
+std::string shortest(double v) {
+  char buf[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v) break;
   }
+  return buf;
+}
+
+// The cells a row must show, in the table's column order, for rows whose texts hold nothing
+// the page escapes: the run's number, directory, how it ended, message, warnings (marked when
+// there are any), name, species and threshold, then one empty cell across the results, or
+// the results with values to three decimals and dates as day(year).
+std::vector<std::string> expected_cells(const StudyRow& r, std::size_t number) {
+  std::string status = "ok";
+  if (r.status == 1) status = "\xE2\x9C\x97 stopped, status 1";
+  if (r.status > 1) status = "\xE2\x9C\x97 failed, status " + std::to_string(r.status);
+  if (r.status == 0 && !r.results) status = "\xE2\x9C\x97 no results, status 0";
   std::vector<std::string> c = {
       std::to_string(number),
-      escaped(r.directory),
+      r.directory,
       status,
-      escaped(r.message),
+      r.message,
       (r.warnings > 0 ? "&#9888; " : "") + std::to_string(r.warnings),
-      r.name ? escaped(*r.name) : "",
-      r.species ? escaped(*r.species) : "",
-      r.threshold ? page::shortest_text(*r.threshold) : "",
+      r.name.value_or(""),
+      r.species.value_or(""),
+      r.threshold ? shortest(*r.threshold) : "",
   };
   if (!r.results) {
     c.push_back("");  // one cell across the result columns
     return c;
   }
   const RunResults& x = *r.results;
-  const auto v = [](double d) { return page::value_text(d); };
-  const auto date = [](std::int32_t d, std::int32_t y) { return page::date_text(d, y); };
+  const auto date = [](std::int32_t d, std::int32_t y) {
+    return std::to_string(d) + "(" + std::to_string(y) + ")";
+  };
   for (const std::string& s :
-       {std::to_string(x.days), std::to_string(x.receptors), v(x.max_dv), v(x.m1_dv),
-        std::to_string(x.m1_receptor), date(x.m1_day, x.m1_year), v(x.m2a_dv),
-        std::to_string(x.m2a_receptor), date(x.m2a_day, x.m2a_year), v(x.m2b_dv),
-        std::to_string(x.m2b_receptor),
+       {std::to_string(x.days), std::to_string(x.receptors), three_decimals(x.max_dv),
+        three_decimals(x.m1_dv), std::to_string(x.m1_receptor), date(x.m1_day, x.m1_year),
+        three_decimals(x.m2a_dv), std::to_string(x.m2a_receptor), date(x.m2a_day, x.m2a_year),
+        three_decimals(x.m2b_dv), std::to_string(x.m2b_receptor),
         date(x.m2b_day1, x.m2b_year1) + " and " + date(x.m2b_day2, x.m2b_year2)}) {
     c.push_back(s);
   }
@@ -229,11 +240,20 @@ void expect_sane_geometry(const std::string& page) {
 struct Study {
   std::string name;
   std::vector<StudyRow> rows;
+  // The cells of chosen rows (by run number), written out.
+  std::map<std::size_t, std::vector<std::string>> cells = {};
 };
 
 std::vector<Study> studies() {
   std::vector<Study> out;
-  out.push_back({"one run", {good_run("runs/only", 0.62, 0.71, 0.55)}});
+  // Seed 1: 366 days, 101 receptors, the largest change 0.71 + 0.25, the receptors and days
+  // 10, 20, ... on from the seed.
+  out.push_back({"one run",
+                 {good_run("runs/only", 0.62, 0.71, 0.55)},
+                 {{1,
+                   {"1", "runs/only", "ok", "", "0", "RUN1", "ALL", "0.5", "366", "101", "0.960",
+                    "0.620", "11", "21(2019)", "0.710", "31", "41(2020)", "0.550", "51",
+                    "61(2021) and 71(2022)"}}}});
   std::vector<StudyRow> many;
   for (int i = 0; i < 50; ++i) {
     const std::string dir = "study/area" + std::to_string(i % 5) + "/y" + std::to_string(2018 + i);
@@ -249,15 +269,45 @@ std::vector<Study> studies() {
     if (i % 4 == 0) r.page = dir + "/" + *r.name + "_dv_view_ALL.html";
     many.push_back(r);
   }
-  out.push_back({"50 runs", many});
+  const std::string x = "\xE2\x9C\x97 ";  // the failure mark
+  out.push_back(
+      {"50 runs",
+       many,
+       {// Run 1 (seed 0) links its page: its directory is the link's text.
+        {1,
+         {"1", "study/area0/y2018", "ok", "", "0", "RUN0", "ALL", "0.5", "365", "100", "0.260",
+          "0.000", "10", "20(2019)", "0.010", "30", "40(2020)", "0.000", "50",
+          "60(2021) and 70(2022)"}},
+        // Run 2 wrote one warning.
+        {2,
+         {"2", "study/area1/y2019", "ok", "", "&#9888; 1", "RUN1", "ALL", "0.5", "366", "101",
+          "0.300", "0.050", "11", "21(2019)", "0.050", "31", "41(2020)", "0.045", "51",
+          "61(2021) and 71(2022)"}},
+        {4,
+         {"4", "study/area3/y2021", x + "failed, status 2",
+          "dv98: study/area3/y2021/deciview24.dat: cannot open", "0", "", "", "", ""}},
+        {11,
+         {"11", "study/area0/y2028", x + "stopped, status 1", "invalid species name",
+          "&#9888; 1", "", "", "", ""}},
+        // Run 50 (seed 49): threshold 0.4, 2.45 + 0.25 the largest change.
+        {50,
+         {"50", "study/area4/y2067", "ok", "", "0", "RUN49", "ALL", "0.4", "414", "149", "2.700",
+          "2.450", "59", "69(2019)", "1.970", "79", "89(2020)", "2.205", "99",
+          "109(2021) and 119(2022)"}}}});
   out.push_back({"only failed runs",
                  {failed_run("a", 2, "dv98: a: no such directory"),
-                  failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")}});
+                  failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")},
+                 {{1, {"1", "a", x + "failed, status 2", "dv98: a: no such directory", "0", "", "",
+                       "", ""}},
+                  {2, {"2", "b", x + "stopped, status 1", "***Error. maxrec=0 ***", "0", "", "",
+                       "", ""}},
+                  {3, {"3", "c", x + "failed, status 2", "", "0", "", "", "", ""}}}});
   out.push_back({"no runs", {}});
   return out;
 }
 
-// The table holds the rows given, in order, with their values; failed runs, runs with
+// The table holds the rows given, in order, with their values (the chosen rows' cells as
+// written out, every row's as expected_cells states them); failed runs, runs with
 // warnings and runs with a page are marked; the chart has one group per run, with markers
 // only where the run has results.
 TEST(SummaryPage, TableAndChartHoldEveryRow) {
@@ -280,6 +330,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       const StudyRow& r = s.rows[i];
       const bool failed = r.status != 0 || !r.results;
       EXPECT_EQ(rows[i].cells, expected_cells(r, i + 1));
+      if (const auto it = s.cells.find(i + 1); it != s.cells.end()) {
+        EXPECT_EQ(rows[i].cells, it->second);
+      }
       EXPECT_EQ(has_class(rows[i].tag, "failed"), failed);
       EXPECT_EQ(has_class(rows[i].tag, "warn"), r.warnings > 0);
       EXPECT_EQ(attr(rows[i].tag, "data-status"), std::to_string(r.status));
@@ -293,9 +346,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(count(g, "data-mark=\"m"), r.results ? 3U : 0U);
       EXPECT_EQ(count(g, "class=\"none\""), r.results ? 0U : 1U);
       if (r.results) {
-        EXPECT_EQ(attr(groups[i], "data-m1"), page::shortest_text(r.results->m1_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2a"), page::shortest_text(r.results->m2a_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2b"), page::shortest_text(r.results->m2b_dv));
+        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->m1_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->m2a_dv));
+        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->m2b_dv));
       }
     }
     EXPECT_EQ(count(page, "<a href="), links);
@@ -345,7 +398,7 @@ TEST(SummaryPage, HostileTextsAreEscaped) {
     EXPECT_EQ(rows[0].cells[1], c.shown);
     EXPECT_EQ(between(rows[0].inner, "<a href=\"", "\""), c.href);
     EXPECT_EQ(rows[0].cells[5], "N&lt;" + c.shown + "&gt;");
-    EXPECT_EQ(rows[1].cells[1], escaped(c.directory + "2"));
+    EXPECT_EQ(rows[1].cells[1], c.shown + "2");
     EXPECT_EQ(rows[1].cells[3], "dv98: " + c.shown + "/deciview24.dat: x");
     EXPECT_NE(group_of(page, 1).find("<title>1: " + c.shown + " (ok)</title>"), std::string::npos);
     EXPECT_EQ(count(page, "<script"), 0U);

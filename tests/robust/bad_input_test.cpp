@@ -395,6 +395,17 @@ std::vector<Row> rows() {
     w.err_has = {"deciview24.dat"};
     r.push_back(w);
   }
+  {  // Three lines: the file ends where the fourth header line should start. The message
+     // names that line.
+    Row w;
+    w.name = "InputEndsInsideTheHeader";
+    w.input = "RUN1.DAT\nt1\nt2\n";
+    w.status = 2;
+    w.out = dialogue();
+    w.err_lines = 1;
+    w.err_line_has = {{"dv98: deciview24.dat: file ends inside the 5-line header (line 4)"}};
+    r.push_back(w);
+  }
   {  // Only CR bytes: after discarding them nothing is left, as for an empty file.
     Row w;
     w.name = "InputOnlyCarriageReturns";

@@ -37,8 +37,8 @@ const std::string kSameSize = "CH.DAT\nT1\nT2\nT3\n     2\n" + record(1, 1, "0.5
                               record(2, 1, "0.250000") + record(1, 2, "9.250000") +
                               record(2, 2, "0.750000");
 
-void set_mtime(const std::string& path, long seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+void set_mtime(const std::string& path, long seconds, long nanoseconds = 0) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
@@ -61,6 +61,14 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
        [](const RunDir& dir, const std::string& path) {
          dir.write("deciview24.dat", kSameSize);
          set_mtime(path, 2000000000);
+       },
+       true},
+      // The same size and the same second: only the nanoseconds of the time tell (a model
+      // that rewrites the file within one second).
+      {"same size and second, later nanoseconds",
+       [](const RunDir& dir, const std::string& path) {
+         dir.write("deciview24.dat", kSameSize);
+         set_mtime(path, 1000000000, 500000000);
        },
        true},
       // A new file renamed over the old one, with the same size and time: only the file's

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -80,10 +81,19 @@ struct RunSetup {
   const char* options;
   bool html;
   bool sanitized_too;  // also swept under the sanitizers, whose runs are several times slower
+  const char* summary = nullptr;  // --summary's file, when the run writes one
   const char* threads = nullptr;  // the run's --threads, when given
   // The files are small: every write happens as the files are written out at the end.
   bool small = true;
 };
+
+std::vector<std::string> arguments(const RunSetup& s) {
+  std::vector<std::string> args;
+  if (s.html) args.emplace_back("--html");
+  if (s.summary != nullptr) args.insert(args.end(), {"--summary", s.summary});
+  if (s.threads != nullptr) args.insert(args.end(), {"--threads", s.threads});
+  return args;
+}
 
 bool sanitized();
 
@@ -95,22 +105,15 @@ const std::vector<RunSetup>& setups() {
       {"answer y, page", &kRegular, "ALL\n0.5\ny\n", true, true},
       {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false, false},
       {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true, true},
-      {"answer y, 3 threads", &kRegular, "ALL\n0.5\ny\n", false, false, "3"},
-      {"two passes, answer y, 2 threads, page", &kTwoPass, "ALL\n0.5\ny\n", true, false, "2"},
-      {"large tables, answer y, 1 thread", &kLarge, "ALL\n0.5\ny\n", false, false, "1", false},
-      {"large tables, answer y, 3 threads", &kLarge, "ALL\n0.5\ny\n", false, false, "3", false},
+      {"answer y, 3 threads", &kRegular, "ALL\n0.5\ny\n", false, false, nullptr, "3"},
+      {"two passes, answer y, 2 threads, page", &kTwoPass, "ALL\n0.5\ny\n", true, false,
+       nullptr, "2"},
+      {"large tables, answer y, 1 thread", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
+       "1", false},
+      {"large tables, answer y, 3 threads", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
+       "3", false},
   };
   return s;
-}
-
-std::vector<std::string> run_args(const RunSetup& s) {
-  std::vector<std::string> args;
-  if (s.html) args.emplace_back("--html");
-  if (s.threads != nullptr) {
-    args.emplace_back("--threads");
-    args.emplace_back(s.threads);
-  }
-  return args;
 }
 
 // Whether the built dv98 takes --threads (a build without it runs its single thread).
@@ -193,7 +196,7 @@ Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, 
   Faulted f;
   {
     const ScopedEnv env(all);
-    f.r = dir.run(run_args(s), time_limit);
+    f.r = dir.run(arguments(s), time_limit);
   }
   try {
     f.log = read_file(log);
@@ -208,7 +211,7 @@ RunResult clean_run(const RunSetup& s) {
   dir.write("deciview24.dat", *s.input);
   // The page shows the input's time: every run of a sweep sees the same one.
   stamp_input(dir);
-  return dir.run(run_args(s));
+  return dir.run(arguments(s));
 }
 
 // The report's title block: its first five records.
@@ -376,6 +379,58 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
           expect_failed_run(clean, f, "the file changed while it was being read", Late::kNo, true);
         });
     EXPECT_GE(met, 2);
+  }
+}
+
+// The stop for no receptor in range writes the report's title block and the Method 1 file's
+// heading, then closes the files: the Method 1 file before the report, as at a normal end. When
+// the first write fails, it is the Method 1 file's, and the report still gets its title block.
+TEST(FaultSweep, StopWithoutReceptorsFailsOnTheMethod1FileFirst) {
+  const std::string no_receptor = "FS.DAT\nT1\nT2\nT3\n     0\n" + record(1, 1, "0.500000");
+  const RunSetup s{"receptor count 0", &no_receptor, "ALL\n0.5\nn\n", false, false};
+  const RunResult clean = clean_run(s);
+  ASSERT_EQ(clean.status, 1) << clean.err;
+  const std::string method1 = "FS_Method1_1st-High_ALL.txt";
+  ASSERT_EQ(clean.files.count(method1), 1U);
+  ASSERT_EQ(title_block(clean.files.at(kReport)), clean.files.at(kReport));
+
+  const Faulted f = run_faulted(s, {{"DV98_FAULT", "write:1"}});
+  EXPECT_EQ(f.log, "write " + method1 + "\n");
+  EXPECT_EQ(f.r.status, 2);
+  EXPECT_NE(f.r.err.find(method1 + ": cannot write the output file: No space left on device"),
+            std::string::npos)
+      << f.r.err;
+  EXPECT_EQ(f.r.out, clean.out);
+  Files want = clean.files;
+  want[method1] = "";  // its one write failed
+  expect_files(f.r, want);
+}
+
+// A summary whose write or close fails is removed, whatever its form: no summary stands as if
+// complete. The run itself ended normally and keeps its files.
+TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
+  struct Case {
+    const char* summary;
+    const char* fault;
+  };
+  for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
+                        Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
+    SCOPED_TRACE(std::string(c.summary) + " " + c.fault);
+    const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
+    const RunResult clean = clean_run(s);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    ASSERT_EQ(clean.files.count(c.summary), 1U);
+    const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
+    const std::string call(c.fault, std::strchr(c.fault, ':'));
+    EXPECT_EQ(f.log, call + " " + c.summary + "\n");
+    EXPECT_EQ(f.r.status, 2);
+    const std::string what = call == "write" ? "write" : "finish";
+    EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
+                           " the output file: No space left on device\n");
+    EXPECT_EQ(f.r.out, clean.out);
+    Files want = clean.files;
+    want.erase(c.summary);
+    expect_files(f.r, want);
   }
 }
 
