@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -77,22 +78,27 @@ void parallel_blocks(unsigned threads, std::size_t n, std::size_t min_block, Fn&
 // A task that runs beside the calling thread: started at construction (on a thread of its
 // own when `beside` is true, else at once, its exception thrown from the constructor),
 // finished by finish(), which waits for it and rethrows its exception. A task not finished
-// is waited for at destruction and its exception dropped.
+// is waited for at destruction and its exception dropped. Where the system cannot start a
+// thread, the task runs at once.
 class Background {
  public:
   template <class Fn>
   Background(bool beside, Fn&& fn) {
-    if (!beside) {
-      fn();
-      return;
-    }
-    thread_ = std::jthread([this, fn] {
+    if (beside) {
       try {
-        fn();
-      } catch (...) {
-        error_ = std::current_exception();
+        thread_ = std::jthread([this, fn] {
+          try {
+            fn();
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+        });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: the task runs here
       }
-    });
+    }
+    fn();
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
