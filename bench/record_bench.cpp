@@ -10,6 +10,7 @@
 #include "format/fixed_write.h"
 #include "input/input_file.h"
 #include "input/record_line.h"
+#include "support/input_text.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void BM_ReadInputText(benchmark::State& state) {
   const std::string text = make_input(receptors, days);
   const auto records = static_cast<std::int64_t>(receptors) * days;
   for (auto _ : state) {
-    dv98::InputFile f = dv98::read_input_text(text, "deciview24.dat");
+    dv98::InputFile f = dv98::test::read_input_text(text, "deciview24.dat");
     if (f.maxrec != records) {
       state.SkipWithError("record count differs");
       break;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../tests/support/exact_fixed.h"
+#include "../tests/support/input_text.h"
+#include "../tests/support/rank_on_values.h"
 #include "../tests/support/tables_from_records.h"
 #include "format/console.h"
 #include "base/errors.h"
@@ -304,7 +306,6 @@ int options_body(const std::uint8_t* data, std::size_t size) {
 
 void check_tables(const dv98::Tables& t, std::int32_t nrecpt, std::int64_t maxrec) {
   check(t.maxrecpt >= 0, "tables: negative maxrecpt");
-  check(t.receptor_numbers().size() == static_cast<std::size_t>(t.maxrecpt), "tables: recpt size");
   check(t.in_range + t.outside == maxrec, "tables: in_range + outside != records");
   bool unequal = false;
   std::int64_t slots = 0;  // the records of the positions before p
@@ -343,9 +344,7 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
   check(a.maxrecpt == b.maxrecpt && a.mdays == b.mdays && a.in_range == b.in_range &&
             a.outside == b.outside && a.unequal == b.unequal,
         "reader tables and build_tables differ: counts");
-  const std::span<const std::int32_t> na = a.receptor_numbers();
-  const std::span<const std::int32_t> nb = b.receptor_numbers();
-  bool same_positions = std::equal(na.begin(), na.end(), nb.begin(), nb.end());
+  bool same_positions = dv98::receptor_numbers(a) == dv98::receptor_numbers(b);
   for (std::int32_t p = 0; same_positions && p < a.maxrecpt; ++p) {
     same_positions = a.first_slot(p) == b.first_slot(p) && a.count(p) == b.count(p);
   }
@@ -385,7 +384,7 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
     dv98::LoadPlan plan;
     plan.columns = 0;
     plan.analysed = column;
-    const dv98::InputFile lean = dv98::read_input_text(text, dv98::kInputFile, plan);
+    const dv98::InputFile lean = dv98::test::read_input_text(text, dv98::kInputFile, plan);
     check(lean.analysed_values.size() == sel.size(), "loading's analysed values: size");
     for (std::size_t i = 0; i < sel.size(); ++i) {
       check(same_bits(lean.analysed_values[i], sel[i]),
@@ -415,7 +414,7 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
     if (dm.value >= m1.dv98_m1) ++at_least;
   }
   check(above <= rank.jnth - 1 && at_least >= rank.jnth, "method 1: value is not of rank jnth");
-  const std::span<const std::int32_t> numbers = t.receptor_numbers();
+  const std::vector<std::int32_t> numbers = dv98::receptor_numbers(t);
   check(std::find(numbers.begin(), numbers.end(), m1.irecpt98_m1) != numbers.end(),
         "method 1: receptor is not one of the tables");
   check(m1.day98_m1 >= 0 && m1.day98_m1 < mdays, "method 1: day position out of range");
@@ -424,7 +423,7 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
   check(m1.ndays_max_ge_thr >= 0 && m1.ndays_max_ge_thr <= mdays, "method 1: day count");
   check(m1.ndays_max_ge_1 >= 0 && m1.ndays_max_ge_1 <= mdays, "method 1: day count >= 1");
 
-  const dv98::Ranking ranking = dv98::rank_receptors(sel, maxrecpt, mdays);
+  const dv98::Ranking ranking = dv98::test::rank_on_values(sel, maxrecpt, mdays);
   check(ranking.day_of_rank.size() == sel.size(), "ranking: size");
   check(ranking.fraction.size() == md, "ranking: fraction size");
   std::vector<char> seen(md);
@@ -542,14 +541,14 @@ int input_body(const std::uint8_t* data, std::size_t size) {
   const bool via_file = text.size() > 4096 && text.size() % 4 == 0;
   dv98::InputFile in;
   try {
-    in = dv98::read_input_text(text, dv98::kInputFile);
+    in = dv98::test::read_input_text(text, dv98::kInputFile);
   } catch (const dv98::FileLayerError&) {
     if (via_file) check_file_reading(text, nullptr);
     return 0;  // a header cut short
   }
   if (via_file) check_file_reading(text, &in);
   // The single pass, where it takes the text, gives what the two passes give.
-  check_same_input(dv98::read_input_text(text, dv98::kInputFile, dv98::LoadPlan{}, true), in);
+  check_same_input(dv98::test::read_input_text(text, dv98::kInputFile, dv98::LoadPlan{}, true), in);
   // The records in file order, each field read by the general readers.
   const dv98::Records file_order = dv98::file_order_records(text);
   // The header count and the years warn in both passes, every other field in the second

@@ -34,13 +34,11 @@ inline constexpr ValueCode other_code(std::size_t index) {
 // coordinates.
 inline constexpr double units_per_whole(int decimals) { return decimals == 6 ? 1e6 : 1e3; }
 
-// The value of a plain code: its count of units over 10^decimals, correctly rounded.
-inline double plain_code_value(ValueCode units, int decimals) {
-  return units / units_per_whole(decimals);
-}
-// A value in millionths, the unit of the value columns.
-inline double millionths_value(std::int64_t millionths) {
-  return static_cast<double>(millionths) / 1e6;
+// The value of a plain code, or of any count of units of that size: the count over
+// 10^decimals, correctly rounded (both are exact doubles). Every count of millionths or
+// thousandths becomes its double here.
+inline double plain_code_value(std::int64_t units, int decimals) {
+  return static_cast<double>(units) / units_per_whole(decimals);
 }
 
 // The plain code of `v`: true, with its count of 10^-decimals units in `out`, when the double

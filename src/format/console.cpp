@@ -24,16 +24,10 @@ std::string real_text(double x, int significant, int fixed_digits) {
   const int e10 = r.exponent + significant - 1;
   if (ax >= 0.1 && e10 < fixed_digits) {
     if (e10 < 0) {
-      // Below 1: a 0, the point and `significant` digits.
-      const Decimal f = round_at(ax, -significant);
-      std::string digits = f.digits;
-      if (static_cast<int>(digits.size()) > significant) {
-        // Rounded up to 1.0: fall back to the fixed form of the rounded value.
-        const Decimal g = round_significant(ax, significant);
-        return out + g.digits.substr(0, 1) + "." + g.digits.substr(1);
-      }
-      digits.insert(0, static_cast<std::size_t>(significant) - digits.size(), '0');
-      return out + "0." + digits;
+      // Below 1 after the rounding: a 0, the point and the `significant` rounded digits (the
+      // value lies in [0.1, 1), so they are its first `significant` decimals). A value that
+      // rounds up to 1.0 has e10 = 0 and takes the form below, "1.000...".
+      return out + "0." + r.digits;
     }
     const auto int_digits = static_cast<std::size_t>(e10 + 1);
     return out + r.digits.substr(0, int_digits) + "." + r.digits.substr(int_digits);

@@ -76,6 +76,9 @@ __attribute__((target("sse4.1"))) inline Lanes lanes_of(__m128i v) {
   return l;
 }
 
+// The two vectors of four lanes hold fields 0-3 and 3-6: seven fields exactly.
+static_assert(kRowFields == 7, "the vector row writer's lanes cover seven fields");
+
 __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
                                                                  const std::int32_t* micro) {
   // Fields 0-3, and fields 3-6 (field 3 twice).

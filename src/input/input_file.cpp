@@ -156,12 +156,23 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
   slots.next_slot = std::move(per_number);
 }
 
-// The tables' storage for the records the counting found, as the plan asks.
-void reserve_storage(const std::string& name, const LoadPlan& plan, InputFile& in,
+// The value columns the tables keep: the plan's, and the analysed one where the plan wants the
+// analysed value of every record and some receptor has more records than the cells hold.
+unsigned kept_columns(const LoadPlan& plan, const Tables& t) {
+  bool beyond = false;
+  for (std::int32_t p = 0; plan.every_record && !beyond && p < t.maxrecpt; ++p) {
+    beyond = t.count(p) > t.mdays;
+  }
+  return beyond && plan.analysed > 0 ? plan.columns | field_bit(plan.analysed - 1) : plan.columns;
+}
+
+// The tables' storage for the records the counting found, as the plan asks, with the value
+// columns `columns`.
+void reserve_storage(const std::string& name, const LoadPlan& plan, unsigned columns, InputFile& in,
                      bool dates_by_day = false, bool by_rows = false) {
   Tables& t = in.tables;
   try {
-    t.allocate_slots(plan.columns, dates_by_day);
+    t.allocate_slots(columns, dates_by_day);
     if (plan.analysed > 0 && !by_rows) {
       resize_large(in.analysed_values,
                    static_cast<std::size_t>(t.maxrecpt) * static_cast<std::size_t>(t.mdays));
@@ -201,7 +212,8 @@ bool negative_zero(const PlainLine& line, int k) {
   return (line.negative_zero & field_bit(k)) != 0;
 }
 double plain_value(const PlainLine& line, int k) {
-  return negative_zero(line, k) ? -0.0 : line.units[k] / (k < kValueColumns ? 1e6 : 1e3);
+  if (negative_zero(line, k)) return -0.0;
+  return plain_code_value(line.units[k], slot_field_layout(k).decimals);
 }
 std::int32_t plain_code(Tables& t, const PlainLine& line, int k) {
   return negative_zero(line, k) ? t.encode(-0.0, k < kValueColumns ? 6 : 3) : line.units[k];
@@ -222,10 +234,10 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   InputHeader again;
   read_header(src, name, in.load_warnings, again);
   Tables& t = in.tables;
-  const unsigned columns = plan.columns;
+  const unsigned columns = kept_columns(plan, t);
   const int analysed = plan.analysed - 1;  // slot field number, or -1
   const auto mdays = static_cast<std::size_t>(t.mdays);
-  reserve_storage(name, plan, in);
+  reserve_storage(name, plan, columns, in);
   const FieldReader reader(name, &in.load_warnings);
   const auto range = slots.next_slot.size() - 1;
   auto changed = [&]() { return changed_file(name); };
@@ -262,7 +274,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
       if (analysed >= 0) v[analysed] = plain_value(plain, analysed);
     } else {
       // Fields in column order (x, y, then the values), so that warnings come in line order.
-      for (const int k : {kFieldX, kFieldY, 0, 1, 2, 3, 4, 5, 6}) {
+      for (const int k : kSlotFieldsInColumnOrder) {
         const FieldLayout& f = slot_field_layout(k);
         std::int64_t count = 0;
         bool negative = false;
@@ -274,7 +286,7 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
         if (common && !(count == 0 && negative)) {
           code[k] = static_cast<std::int32_t>(count);  // at most nine digits
           // The double itself is needed only for the analysed cells.
-          if (k == analysed) v[k] = static_cast<double>(count) / (f.decimals == 6 ? 1e6 : 1e3);
+          if (k == analysed) v[k] = plain_code_value(count, f.decimals);
         } else {
           v[k] = reader.real(line, n, f);
           if ((stored & field_bit(k)) != 0) code[k] = t.encode(v[k], f.decimals);
@@ -315,7 +327,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
                   DayRowSink* rows) {
   Tables& t = in.tables;
   const bool by_rows = rows != nullptr;
-  reserve_storage(name, plan, in, true, by_rows);
+  reserve_storage(name, plan, plan.columns, in, true, by_rows);
   const bool by_day = t.dates_by_day();
   std::vector<std::int32_t> day_row(by_rows ? static_cast<std::size_t>(t.maxrecpt) : 0);
   if (by_rows) rows->start(t.maxrecpt, t.mdays);
@@ -373,7 +385,7 @@ void load_regular(LineSource& src, const std::string& name, InputFile& in, const
         in.analysed_values[s] = plain_value(plain, analysed);
       }
     }
-    if (by_rows) rows->add_day(d, day_row);
+    if (by_rows) rows->add_day(d, day_year, day_row);
   }
   in.rows_given = by_rows;
 }
@@ -447,30 +459,23 @@ bool try_single_pass(LineSource& src, std::uint64_t size, const std::string& nam
 }  // namespace
 
 InputReader::InputReader(std::string path, LoadPlan plan)
-    : name_(std::move(path)), plan_(plan) {}
+    : InputReader(path, plan, [path] { return open_input_file(path); }) {}
 
-InputReader::InputReader(const std::string& text, std::string name, LoadPlan plan,
-                         bool one_pass)
-    : name_(std::move(name)), text_(&text), plan_(plan), try_one_pass_(one_pass) {}
-
-std::unique_ptr<InputSource> InputReader::open() const {
-  return text_ != nullptr ? input_text(*text_) : open_input_file(name_);
-}
+InputReader::InputReader(std::string name, LoadPlan plan, OpenSource open)
+    : name_(std::move(name)), plan_(plan), open_(std::move(open)) {}
 
 InputFile& InputReader::count() {
   SlotPlan slots;
   {
-    const std::unique_ptr<InputSource> src = open();
+    const std::unique_ptr<InputSource> src = open_();
     stamp_ = src->stamp();
-    if (try_one_pass_) {
-      LineSource lines = src->lines();
-      one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
-    }
+    LineSource lines = src->lines();
+    one_pass_ = try_single_pass(lines, src->size(), name_, plan_, in_);
     src->expect(stamp_, name_);
   }
   if (!one_pass_) {
     in_ = InputFile{};
-    const std::unique_ptr<InputSource> src = open();
+    const std::unique_ptr<InputSource> src = open_();
     src->expect(stamp_, name_);
     LineSource lines = src->lines();
     count_pass(lines, name_, in_, slots, src->ends_open());
@@ -487,20 +492,13 @@ InputFile& InputReader::load() {
   if (!counted_) count();
   if (loaded_) return in_;
   SlotPlan slots{std::move(next_slot_), std::move(position_)};
-  const std::unique_ptr<InputSource> src = open();
+  const std::unique_ptr<InputSource> src = open_();
   src->expect(stamp_, name_);
   LineSource lines = src->lines();
   load_pass(lines, name_, in_, plan_, slots);
   src->expect(stamp_, name_);
   loaded_ = true;
   return in_;
-}
-
-InputFile read_input_text(const std::string& text, const std::string& name, const LoadPlan& plan,
-                          bool one_pass) {
-  InputReader reader(text, name, plan, one_pass);
-  if (reader.count().maxrec > 0) reader.load();
-  return std::move(reader.file());
 }
 
 }  // namespace dv98

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,14 +35,16 @@ struct InputHeader {
 // plan keeps no value column: start() gives the shape, then add_day() the value of day
 // position d of every receptor, in receptor order, for d = 0..mdays-1, each as its count of
 // millionths (every such value is a plain field other than -0.0, whose double is the count
-// divided by 10^6). The values are then not kept by cell (InputFile::rows_given). Where the
+// divided by 10^6), with the year of the day row (every receptor's record there has the same
+// date). The values are then not kept by cell (InputFile::rows_given). Where the
 // file turns out not to be of that kind after rows were given, discard() forgets them: the
 // loading then gives the values by cell instead.
 class DayRowSink {
  public:
   virtual ~DayRowSink() = default;
   virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
-  virtual void add_day(std::size_t d, std::span<const std::int32_t> millionths) = 0;
+  virtual void add_day(std::size_t d, std::int32_t year,
+                       std::span<const std::int32_t> millionths) = 0;
   virtual void discard() = 0;
 };
 
@@ -52,6 +56,10 @@ struct LoadPlan {
   unsigned columns = Tables::kAllColumns;
   int analysed = 0;
   DayRowSink* rows = nullptr;  // where the analysed values may go instead, row by row
+  // The analysed value of every record is wanted, not only of every cell: where a receptor has
+  // more records than mdays (its cells do not hold them all), the tables then keep the
+  // analysed column too.
+  bool every_record = false;
 };
 
 // What the reading gives the run.
@@ -93,10 +101,14 @@ struct InputFile {
 // passes is the reader's own.
 class InputReader {
  public:
+  // Opens the source of one pass over the input.
+  using OpenSource = std::function<std::unique_ptr<InputSource>()>;
+
+  // Reads the file at `path`.
   InputReader(std::string path, LoadPlan plan);
-  // Reads the text `text` as if it were the file `name`; `one_pass` lets the single pass take
-  // it where it can, as it does for a file.
-  InputReader(const std::string& text, std::string name, LoadPlan plan, bool one_pass);
+  // Reads the input that `open` gives for each pass, named `name` in messages. A source whose
+  // size is 0 (not a regular file) is read in the two passes.
+  InputReader(std::string name, LoadPlan plan, OpenSource open);
 
   // Throws FileLayerError when the file cannot be opened or read, or ends inside its header.
   InputFile& count();
@@ -105,18 +117,13 @@ class InputReader {
   InputFile& load();
 
   InputFile& file() { return in_; }
-  // Whether count() loaded the records too.
-  bool one_pass() const { return one_pass_; }
-  // The version of the file the passes read (for a text, none).
+  // The version of the input the passes read.
   const FileStamp& stamp() const { return stamp_; }
 
  private:
-  std::unique_ptr<InputSource> open() const;
-
   std::string name_;
-  const std::string* text_ = nullptr;  // the input itself, when held in memory
   LoadPlan plan_;
-  bool try_one_pass_ = true;
+  OpenSource open_;
   InputFile in_;
   std::vector<std::uint32_t> next_slot_;  // by receptor number: its next record's slot
   std::vector<std::int32_t> position_;    // by receptor number: its position, or -1
@@ -125,10 +132,5 @@ class InputReader {
   bool one_pass_ = false;
   FileStamp stamp_;  // the file as the first pass opened it; every pass must see the same
 };
-
-// Both passes over a file held in memory, as the run reads a file; with `one_pass`, the
-// single pass takes the file where it can.
-InputFile read_input_text(const std::string& text, const std::string& name,
-                          const LoadPlan& plan = {}, bool one_pass = false);
 
 }  // namespace dv98

@@ -93,46 +93,10 @@ class FileSource final : public InputSource {
   int fd_ = -1;
 };
 
-class TextSource final : public InputSource {
- public:
-  explicit TextSource(const std::string& text) : text_(text) {}
-
-  std::uint64_t size() const override { return text_.size(); }
-  bool ends_open() const override {
-    const std::size_t last = text_.find_last_not_of('\r');
-    return last != std::string::npos && text_[last] != '\n';
-  }
-  FileStamp stamp() const override { return {}; }
-  // In chunks of 4096 bytes, where the file is read in larger ones.
-  LineSource lines() override {
-    pos_ = 0;
-    return LineSource(
-        [this](char* buf, std::size_t n) -> std::size_t {
-          const std::size_t k = std::min(n, text_.size() - pos_);
-          std::memcpy(buf, text_.data() + pos_, k);
-          pos_ += k;
-          return k;
-        },
-        kLineCap, 4096);
-  }
-  std::string read_at(std::uint64_t offset, std::size_t n) override {
-    if (offset >= text_.size()) return {};
-    return text_.substr(static_cast<std::size_t>(offset), n);
-  }
-
- private:
-  const std::string& text_;
-  std::size_t pos_ = 0;
-};
-
 }  // namespace
 
 std::unique_ptr<InputSource> open_input_file(const std::string& path) {
   return std::make_unique<FileSource>(path);
-}
-
-std::unique_ptr<InputSource> input_text(const std::string& text) {
-  return std::make_unique<TextSource>(text);
 }
 
 }  // namespace dv98

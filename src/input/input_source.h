@@ -1,5 +1,5 @@
-// Where the reading takes an input's bytes from: the file itself, or a text held in memory
-// (read exactly as the file would be). Each pass over the input opens its own source.
+// Where the reading takes an input's bytes from: the file itself, or any other source that
+// gives the same bytes the same way. Each pass over the input opens its own source.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,7 @@ class InputSource {
   virtual std::uint64_t size() const = 0;
   // Whether the last line has no line end: the last byte other than CR is not an LF.
   virtual bool ends_open() const = 0;
-  // The version the source holds (the same for every text).
+  // The version the source holds.
   virtual FileStamp stamp() const = 0;
   // The lines from the start; the source must outlive them.
   virtual LineSource lines() = 0;
@@ -51,7 +51,5 @@ class InputSource {
 
 // The file at `path`; throws FileLayerError when it cannot be opened.
 std::unique_ptr<InputSource> open_input_file(const std::string& path);
-// The text, which must outlive the source.
-std::unique_ptr<InputSource> input_text(const std::string& text);
 
 }  // namespace dv98

@@ -1,8 +1,9 @@
-// The layout of the input file's lines: the receptor count of header line 5 and the twelve
-// fields of a record line. Every reader of a record (the field-by-field reader, the vector
+// The layout of the input file's lines: the receptor count of header line 5 and the fields
+// of a record line. Every reader of a record (the field-by-field reader, the vector
 // check of plain lines and the single pass) takes its columns from here.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -30,20 +31,31 @@ inline std::string_view field_text(std::string_view line, const FieldLayout& f) 
 // Header line 5: the receptor count, I6.
 inline constexpr FieldLayout kCountField{1, 6, 0, "receptor count"};
 
-// The fields of a record line, in column order.
+// The fields of a record line, in column order: the value fields as the value column table
+// places them.
 enum RecordField : int { kYear, kDay, kReceptor, kX, kY, kFirstValue };
 inline constexpr int kRecordFields = kFirstValue + kValueColumns;
-inline constexpr FieldLayout kRecordLayout[kRecordFields] = {
-    {1, 4, 0, "year"},          {5, 6, 0, "day number"},  {14, 8, 0, "receptor number"},
-    {23, 10, 3, "x coordinate"}, {33, 10, 3, "y coordinate"}, {48, 10, 6, "total"},
-    {58, 10, 6, "SO4"},          {68, 10, 6, "NO3"},       {78, 10, 6, "OC"},
-    {88, 10, 6, "EC"},           {98, 10, 6, "PMC"},       {108, 10, 6, "PMF"}};
+inline constexpr std::array<FieldLayout, kRecordFields> kRecordLayout = [] {
+  std::array<FieldLayout, kRecordFields> l{{{1, 4, 0, "year"},
+                                            {5, 6, 0, "day number"},
+                                            {14, 8, 0, "receptor number"},
+                                            {23, 10, 3, "x coordinate"},
+                                            {33, 10, 3, "y coordinate"}}};
+  for (int k = 0; k < kValueColumns; ++k) {
+    const ValueColumn& c = kValueColumnTable[k];
+    l[static_cast<std::size_t>(kFirstValue + k)] = {c.first, kValueFieldWidth, kValueDecimals,
+                                                    c.name};
+  }
+  return l;
+}();
+static_assert(kRecordLayout[kFirstValue].first == kRecordLayout[kY].last() + 6);
 
 // Columns 1-117 hold every field of a record.
 inline constexpr std::size_t kRecordWidth =
     static_cast<std::size_t>(kRecordLayout[kRecordFields - 1].last());
 
-// The layout of slot field k: the seven values (k = 0..6), then x (kFieldX) and y (kFieldY).
+// The layout of slot field k: the values (k = 0..kValueColumns - 1), then x (kFieldX) and y
+// (kFieldY).
 constexpr const FieldLayout& slot_field_layout(int k) {
   return k == kFieldX   ? kRecordLayout[kX]
          : k == kFieldY ? kRecordLayout[kY]
@@ -56,5 +68,12 @@ inline constexpr std::size_t kPlaceAt = static_cast<std::size_t>(kRecordLayout[k
 inline constexpr std::size_t kPlaceWidth =
     static_cast<std::size_t>(kRecordLayout[kY].last() - kRecordLayout[kX].first + 1);
 static_assert(kRecordLayout[kY].first == kRecordLayout[kX].last() + 1);
+
+// The slot fields in the order their columns come in a record line: x, y, then the values.
+inline constexpr std::array<int, kSlotFields> kSlotFieldsInColumnOrder = [] {
+  std::array<int, kSlotFields> order{kFieldX, kFieldY};
+  for (int k = 0; k < kValueColumns; ++k) order[static_cast<std::size_t>(2 + k)] = k;
+  return order;
+}();
 
 }  // namespace dv98

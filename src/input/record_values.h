@@ -26,7 +26,7 @@ struct CellAt {
 struct RecordValues {
   Date date;
   std::int32_t recpt = 0;
-  std::array<double, kValueColumns> values{};  // total, SO4, NO3, OC, EC, PMC, PMF
+  std::array<double, kValueColumns> values{};  // by value column, the total first
 };
 
 // The records of `cells` of the loaded input `in`, from the tables, or read again from the

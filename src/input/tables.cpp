@@ -81,21 +81,31 @@ ValueCode Tables::encode(double v, int decimals) {
 void Tables::assign_positions(std::vector<std::uint32_t>& per_number,
                               std::vector<std::int32_t>& position) {
   position.assign(per_number.size(), -1);
-  recpt_.clear();
+  std::vector<std::int32_t> numbers;
+  std::vector<std::uint32_t> counts;
+  for (std::size_t r = 1; r < per_number.size(); ++r) {
+    if (per_number[r] == 0) continue;
+    position[r] = static_cast<std::int32_t>(numbers.size());
+    numbers.push_back(static_cast<std::int32_t>(r));
+    counts.push_back(per_number[r]);
+  }
+  assign_receptors(numbers, counts);
+  for (std::size_t p = 0; p < numbers.size(); ++p) {
+    per_number[static_cast<std::size_t>(numbers[p])] = start_[p];
+  }
+}
+
+void Tables::assign_receptors(std::span<const std::int32_t> numbers,
+                              std::span<const std::uint32_t> counts) {
+  recpt_.assign(numbers.begin(), numbers.end());
   start_.clear();
+  start_.reserve(numbers.size() + 1);
   unequal = false;
   std::uint32_t next = 0;
-  std::uint32_t first_count = 0;
-  for (std::size_t r = 1; r < per_number.size(); ++r) {
-    const std::uint32_t c = per_number[r];
-    if (c == 0) continue;
-    if (recpt_.empty()) first_count = c;
-    if (c != first_count) unequal = true;
-    position[r] = static_cast<std::int32_t>(recpt_.size());
-    recpt_.push_back(static_cast<std::int32_t>(r));
+  for (std::size_t p = 0; p < counts.size(); ++p) {
+    if (counts[p] != counts[0]) unequal = true;
     start_.push_back(next);
-    per_number[r] = next;
-    next += c;
+    next += counts[p];
   }
   start_.push_back(next);
   maxrecpt = static_cast<std::int32_t>(recpt_.size());

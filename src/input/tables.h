@@ -19,12 +19,11 @@
 
 #include "base/big_array.h"
 #include "base/value_code.h"
+#include "base/value_columns.h"
 
 namespace dv98 {
 
-inline constexpr int kValueColumns = 7;  // total, SO4, NO3, OC, EC, PMC, PMF
-
-// Field numbers of a record: the seven values, then x and y.
+// Field numbers of a record: the value columns (see base/value_columns.h), then x and y.
 inline constexpr int kFieldX = kValueColumns;
 inline constexpr int kFieldY = kValueColumns + 1;
 inline constexpr int kSlotFields = kValueColumns + 2;
@@ -60,11 +59,11 @@ class ReceptorCells {
   bool filled(std::int32_t d) const { return d < records_; }
 
   Date date(std::int32_t d) const;
-  // The analysed or other value column `column` (1..7) of cell d: its code (0 for an unfilled
-  // cell, which stands for 0.0) and its value.
+  // The analysed or other value column `column` (1..kValueColumns) of cell d: its code (0
+  // for an unfilled cell, which stands for 0.0) and its value.
   ValueCode code(std::int32_t d, int column) const;
   double value(std::int32_t d, int column) const;
-  // All seven value codes of cell d, where the tables keep every column.
+  // Every value code of cell d, where the tables keep every column.
   void codes(std::int32_t d, ValueCode (&out)[kValueColumns]) const;
   // The value of a code of these tables, with `decimals` implied decimals (6 or 3).
   double decode(ValueCode code, int decimals) const;
@@ -112,7 +111,7 @@ class Tables {
   }
   // Records in the tables.
   std::size_t size() const { return slots_; }
-  // Whether the tables keep value column `column` (1..7).
+  // Whether the tables keep value column `column` (1..kValueColumns).
   bool has_column(int column) const {
     return column_at_[static_cast<std::size_t>(column - 1)] >= 0 || size() == 0;
   }
@@ -131,6 +130,11 @@ class Tables {
   // first slot of each receptor number, and `position` (same index) its position, or -1.
   void assign_positions(std::vector<std::uint32_t>& per_number,
                         std::vector<std::int32_t>& position);
+  // Receptor positions from the receptor numbers met, ascending and distinct, and the record
+  // count of each (at least 1): fills maxrecpt, mdays, in_range and unequal and the positions
+  // (outside is left as it is). Position p's records then take slots first_slot(p) onwards.
+  void assign_receptors(std::span<const std::int32_t> numbers,
+                        std::span<const std::uint32_t> counts);
   // Reserves the record storage for `in_range` slots, with the value columns whose bit
   // (1 << (column - 1)) is set in `columns`; with `dates_by_day` and no column, the dates are
   // kept once per day position (every receptor then has mdays records, and the loading checks
@@ -182,6 +186,11 @@ class Tables {
   friend class ReceptorCells;
   static constexpr std::int32_t kDayLimit = 1 << 19;
 
+  static constexpr std::array<std::int32_t, kValueColumns> none_kept() {
+    std::array<std::int32_t, kValueColumns> a{};
+    a.fill(-1);
+    return a;
+  }
   void start_coord_row(std::int32_t p, std::size_t d, ValueCode x, ValueCode y);
   Date date_of(std::int32_t code) const {
     if (code >= 0) return {code / kDayLimit, code % kDayLimit};
@@ -200,7 +209,7 @@ class Tables {
   BigVector<ValueCode> fields_;
   std::size_t stride_ = 1;
   std::size_t slots_ = 0;
-  std::array<std::int32_t, kValueColumns> column_at_{-1, -1, -1, -1, -1, -1, -1};
+  std::array<std::int32_t, kValueColumns> column_at_ = none_kept();
   std::array<std::int32_t, kValueColumns> kept_columns_{};  // slot field of each kept column
   int kept_ = 0;
   // The dates by day position, where the rows do not hold them (see allocate_slots).

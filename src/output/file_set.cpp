@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/value_columns.h"
+
 namespace dv98 {
 
 int name_length(const std::string& text) {
@@ -28,8 +30,8 @@ std::string name_prefix(const std::string& hdrname) {
 }
 
 std::string species_part(const std::string& species) {
-  if (species == "EC " || species == "OC " || species == "ec " || species == "oc ") {
-    return species.substr(0, 2);
+  for (const ValueColumn& c : kValueColumnTable) {
+    if (species == c.code || species == c.other) return species.substr(0, trimmed_code(c.code).size());
   }
   return species;
 }

@@ -16,7 +16,8 @@ int name_length(const std::string& text);
 // every character that could lead out of the working directory written as '_'.
 std::string name_prefix(const std::string& hdrname);
 
-// The species part of the names: two characters for the two-letter codes, else three.
+// The species part of the names: the species code as read, without the blank that ends a
+// two-letter code.
 std::string species_part(const std::string& species);
 
 struct FileSet {

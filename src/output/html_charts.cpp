@@ -10,10 +10,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "output/svg_kit.h"
 
 namespace dv98::page {
@@ -21,6 +24,84 @@ namespace {
 
 // The daily series.
 constexpr std::string_view kSeriesColour = "#1f5a96";
+
+// The value axis of a chart whose values span `e` (which holds 0 and the reference values too),
+// and whose reference lines (the threshold, 1.0 dv and the Method 1 value) reach `band`: the
+// whole range, or, when the largest value is more than 4 times `band`, cut at a round level a
+// little above it, so that those lines stay in the upper part of the plot.
+struct ValueRange {
+  Ticks ticks;
+  bool cut = false;
+};
+
+ValueRange value_range(const Extent& e, double band) {
+  if (e.hi > 4.0 * band) {
+    Ticks t = nice_ticks(e.lo, band * 1.25, 5);
+    if (t.hi < e.hi) return {std::move(t), true};
+  }
+  return {nice_ticks(e.lo, e.hi, 5), false};
+}
+
+// The largest of the finite reference values.
+double band_top(std::initializer_list<double> refs) {
+  double top = 1.0;
+  for (const double r : refs) {
+    if (std::isfinite(r)) top = std::max(top, r);
+  }
+  return top;
+}
+
+// Above a cut value axis: a mark at the top of the plot for each value above the cut (at x, in
+// the order given, highest value first), drawn as one group, and its value above it where the
+// label meets nothing placed so far. Returns the number of marks.
+struct CutMark {
+  double x = 0.0;
+  double value = 0.0;
+};
+
+std::int32_t cut_marks(Html& h, const std::vector<CutMark>& marks, double cut, double top,
+                       double label_y, Covered& labels) {
+  h << "<g class=\"cut\" data-cut=\"" << value_text(cut) << "\" data-count=\"";
+  h.integer(static_cast<std::int64_t>(marks.size()))
+      << "\" fill=\"#1c2430\" stroke=\"#ffffff\" stroke-width=\"0.8\">";
+  for (const CutMark& m : marks) {
+    h << "\n<path d=\"M";
+    h.c(m.x - 4.5) << ' ';
+    h.c(top + 8) << "l4.5 -8 4.5 8z\" data-value=\"" << value_text(m.value) << "\"><title>";
+    h << value_text(m.value) << " dv, above the cut at " << value_text(cut) << " dv</title></path>";
+  }
+  h << "\n</g>\n";
+  for (const CutMark& m : marks) {
+    const std::string text = value_text(m.value);
+    const double half = label_width(text) / 2;
+    const double x = std::clamp(m.x, kLeft + half, kRight - half);
+    const Box b = label_box(x, label_y, "middle", text);
+    if (!labels.clear(b)) continue;
+    labels.add(b);
+    h << "<text x=\"";
+    h.c(x) << "\" y=\"";
+    h.c(label_y) << "\" text-anchor=\"middle\" class=\"cv\" data-cut-value=\"" << text << "\">"
+                 << text << "</text>\n";
+  }
+  return static_cast<std::int32_t>(marks.size());
+}
+
+// The break in a cut value axis: two short strokes across its top.
+void axis_break(Html& h, double top) {
+  h << "<path class=\"brk\" d=\"M";
+  h.c(kLeft - 5) << ' ';
+  h.c(top + 6) << "l10 -4M";
+  h.c(kLeft - 5) << ' ';
+  h.c(top + 10) << "l10 -4\" stroke=\"#5b6778\" stroke-width=\"1.2\"/>\n";
+}
+
+// The caption's words on a cut axis.
+void cut_note(Html& h, double cut, std::int32_t above, std::string_view what) {
+  h << " The value axis is cut at " << value_text(cut)
+    << " dv so that the threshold, 1.0 dv and the Method 1 value stay readable: ";
+  h.integer(above) << ' ' << what << (above == 1 ? " lies" : " lie")
+                   << " above it, drawn as triangles at the top with their values.";
+}
 
 }  // namespace
 
@@ -43,21 +124,26 @@ void daily_chart(Html& h, const Facts& fx) {
               {Swatch::kLine, kThresholdColour, "Threshold " + thr + " dv"},
               {Swatch::kLine, kOneColour, "1.0 dv"},
               {Swatch::kDashed, kMethod1Colour, "Method 1: " + m1 + " dv"}});
-  const double top = legend_y + 20;
-  const double bottom = kHeight - 52;
-
   Extent e;
   for (const DailyMax& m : fx.v.m1->daily) e.add(m.value);
   e.add(0.0);
   e.add(v.threshold);
   e.add(1.0);
   e.add(v.m1->dv98_m1);
-  const Ticks t = nice_ticks(e.lo, e.hi, 5);
+  const ValueRange range = value_range(e, band_top({v.threshold, 1.0, v.m1->dv98_m1}));
+  const Ticks& t = range.ticks;
+  // Above the plot: a row for the year labels, and, on a cut axis, a row nearer the plot for
+  // the values above the cut. No data is drawn there, so no line crosses them.
+  const double top = legend_y + 24 + (range.cut ? 13 : 0);
+  const double year_row = legend_y + 20;
+  const double bottom = kHeight - 52;
   const Scale ys{t.lo, t.hi, bottom, top};
   const double slot = (kRight - kLeft) / std::max(n, 1);
   auto xs = [&](std::int32_t d) { return kLeft + (d + 0.5) * slot; };
 
   value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
+  if (range.cut) axis_break(h, top);
+  Covered labels;  // the labels above the plot
 
   // Year boundaries, when there are few enough to label.
   std::vector<std::int32_t> year_starts;
@@ -71,12 +157,17 @@ void daily_chart(Html& h, const Facts& fx) {
       const double x = kLeft + d * slot;
       h << "<path class=\"yr\" d=\"M";
       h.c(x) << ' ';
-      h.c(top) << 'V';
+      h.c(year_row - 8) << 'V';
       h.c(bottom) << "\"/>\n";
-      // Right of the boundary, or left of it where the label would pass the chart's edge.
+      labels.add_segment(x, year_row - 8, x, top, 1.0);
+      // Right of the boundary, or left of it where the label would pass the chart's edge; left
+      // out where it would meet the one before.
       const std::string year = int_text(fx.daily_year(d));
       const bool room = x + 3 + label_width(year) <= kWidth - 2;
-      text_at(h, room ? x + 3 : x - 3, top + 10, room ? "" : "end", "yl", year);
+      const Box b = label_box(room ? x + 3 : x - 3, year_row, room ? "" : "end", year);
+      if (!labels.clear(b)) continue;
+      labels.add(b);
+      text_at(h, room ? x + 3 : x - 3, year_row, room ? "" : "end", "yl", year);
     }
   }
 
@@ -156,6 +247,37 @@ void daily_chart(Html& h, const Facts& fx) {
     << "\" stroke-width=\"5\" stroke-linecap=\"round\" fill=\"none\" data-count=\"";
   h.integer(marked) << "\"/>\n";
 
+  // What the data and the reference lines cover, for the Method 1 label.
+  Covered data;
+  for (std::int32_t d = 0; d + 1 < n; ++d) {
+    data.add_segment(xs(d), ys(fx.maximum(static_cast<std::size_t>(d))), xs(d + 1),
+                     ys(fx.maximum(static_cast<std::size_t>(d) + 1)), 1.3);
+  }
+  for (std::int32_t d = 0; d < n; ++d) {
+    const double y = ys(fx.maximum(static_cast<std::size_t>(d)));
+    data.add_segment(xs(d), y, xs(d), y,
+                     fx.maximum(static_cast<std::size_t>(d)) >= v.threshold ? 5 : 1.3);
+  }
+  for (const double ref : {v.threshold, 1.0, v.m1->dv98_m1}) data.add_hline(ys(ref), 1.5);
+
+  // Values above a cut axis, highest first.
+  std::int32_t above = 0;
+  if (range.cut) {
+    std::vector<std::int32_t> days;
+    for (std::int32_t d = 0; d < n; ++d) {
+      if (fx.maximum(static_cast<std::size_t>(d)) > t.hi) days.push_back(d);
+    }
+    std::stable_sort(days.begin(), days.end(), [&](std::int32_t a, std::int32_t b) {
+      return fx.maximum(static_cast<std::size_t>(a)) > fx.maximum(static_cast<std::size_t>(b));
+    });
+    std::vector<CutMark> marks;
+    for (const std::int32_t d : days) {
+      marks.push_back({xs(d), fx.maximum(static_cast<std::size_t>(d))});
+      data.add(Box{xs(d) - 5, top, xs(d) + 5, top + 9});
+    }
+    above = cut_marks(h, marks, t.hi, top, top - 4, labels);
+  }
+
   // The Method 1 day.
   if (fx.m1_day_pos >= 0) {
     const std::int32_t d = fx.m1_day_pos;
@@ -170,19 +292,45 @@ void daily_chart(Html& h, const Facts& fx) {
     h.c(y) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod1Colour << "\" stroke-width=\"2\"/>";
     const std::string label = "Method 1, " + date_text(fx.daily_day(d), fx.daily_year(d));
     const double half = label_width(label) / 2 + 4;
-    const double lx = std::clamp(x, kLeft + half, kRight - half);
-    // Clear of the reference lines, so that neither hides the other.
-    const double ly = clear_label_y(y, {ys(v.threshold), ys(1.0), ys(v.m1->dv98_m1)}, top, bottom);
+    // Clear of the series, the marks and the reference lines, so that none hides another;
+    // above the plot, beside the year labels, where every place in it is crossed.
+    data.add(Box{x - 7, y - 7, x + 7, y + 7});
+    std::optional<LabelAt> at = label_beside(std::clamp(x, kLeft + half, kRight - half), y, label,
+                                             data, Box{kLeft, top, kRight, bottom});
+    if (!at) {
+      std::vector<LabelAt> row;
+      for (const double row_y : {year_row, top - 4}) {
+        row.push_back({std::clamp(x, kLeft + half, kRight - half), row_y, "middle"});
+        row.push_back({kLeft + 2, row_y, ""});
+        row.push_back({kRight - 2, row_y, "end"});
+      }
+      at = first_clear(row, label, labels, Box{kLeft, year_row - 12, kRight, top});
+      if (!at) at = row.front();
+    }
+    // A label rows away from its mark is tied to it by a thin line.
+    const Box b = label_box(at->x, at->y, at->anchor, label);
+    if (b.y1 < y - 20 || b.y0 > y + 20) {
+      const double lx = std::clamp(x, b.x0 + 4, b.x1 - 4);
+      h << "<path class=\"ld\" d=\"M";
+      h.c(x) << ' ';
+      h.c(b.y1 < y ? y - 7 : y + 7) << 'L';
+      h.c(lx) << ' ';
+      h.c(b.y1 < y ? b.y1 + 1 : b.y0 - 1) << "\" stroke=\"" << kMethod1Colour
+                                       << "\" stroke-width=\"0.8\" fill=\"none\"/>";
+    }
     h << "<text x=\"";
-    h.c(lx) << "\" y=\"";
-    h.c(ly) << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"m1\">";
+    h.c(at->x) << "\" y=\"";
+    h.c(at->y) << "\" text-anchor=\"" << (at->anchor.empty() ? "start" : at->anchor)
+               << "\" class=\"ml halo\" data-label=\"m1\">";
     h.esc(label) << "</text></g>\n";
   }
   h << "</svg>\n<figcaption>The highest delta-deciview of each day over all receptors, in the "
        "order of the input file. ";
   h.integer(marked) << (marked == 1 ? " day reaches" : " days reach") << " the threshold of ";
   h.esc(thr) << " dv. The dashed line is the Method 1 value, the " << ordinal(fx.jnth)
-             << "-highest daily maximum.</figcaption>\n</figure>\n";
+             << "-highest daily maximum.";
+  if (range.cut) cut_note(h, t.hi, above, above == 1 ? "day" : "days");
+  h << "</figcaption>\n</figure>\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,9 +361,12 @@ void ranked_chart(Html& h, const Facts& fx) {
   e.add(0.0);
   e.add(v.threshold);
   e.add(1.0);
-  const Ticks t = nice_ticks(e.lo, e.hi, 5);
+  const double m1_value = fx.m1_day_pos >= 0 ? value_at(fx.jnth - 1) : 0.0;
+  const ValueRange range = value_range(e, band_top({v.threshold, 1.0, m1_value}));
+  const Ticks& t = range.ticks;
   const Scale ys{t.lo, t.hi, bottom, top};
   value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
+  if (range.cut) axis_break(h, top);
 
   const double slot = (kRight - kLeft) / std::max(k_max, 1);
   const double base = ys(0.0);
@@ -258,6 +409,18 @@ void ranked_chart(Html& h, const Facts& fx) {
   hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
   hline(h, ys(1.0), kOneColour, false, "one", "1.000");
 
+  // What the bars and the reference lines cover, for the rank's label; the labels above the
+  // plot.
+  Covered data;
+  for (std::int32_t k = 0; k < k_max; ++k) {
+    const double x0 = kLeft + k * slot + slot * 0.14;
+    const double y = ys(value_at(k));
+    data.add(Box{x0, std::min(y, base), x0 + slot * 0.72, std::max(y, base)});
+  }
+  data.add_hline(ys(v.threshold), 1.5);
+  data.add_hline(ys(1.0), 1.5);
+  Covered labels;
+
   if (fx.jnth >= 1 && fx.jnth <= k_max) {
     const std::int32_t k = fx.jnth - 1;
     const auto d = static_cast<std::int32_t>(fx.order[static_cast<std::size_t>(k)]);
@@ -268,12 +431,30 @@ void ranked_chart(Html& h, const Facts& fx) {
     h.integer(fx.daily_year(d)) << "\"><path fill=\"" << kMethod1Colour << "\" d=\"";
     bar(k);
     const double y = std::min(ys(value_at(k)), base);
-    const double half = label_width(value_text(value_at(k))) / 2 + 4;
+    const std::string label = value_text(value_at(k));
+    const double half = label_width(label) / 2 + 4;
+    // Over the bar, clear of the higher bars beside it and the reference lines; in the row
+    // above the plot where nothing in it is clear.
+    const double x = std::clamp(cx(k), kLeft + half, kRight - half);
+    std::optional<LabelAt> at =
+        label_beside(x, y + 5, label, data, Box{kLeft, top - 16, kRight, bottom}, true);
+    if (!at) at = LabelAt{x, top - 4, "middle"};
+    labels.add(label_box(at->x, at->y, at->anchor, label));
     h << "\"/><text x=\"";
-    h.c(std::clamp(cx(k), kLeft + half, kRight - half)) << "\" y=\"";
-    h.c(clear_label_y(y + 5, {ys(v.threshold), ys(1.0)}, top - 14, bottom, true))
-        << "\" text-anchor=\"middle\" class=\"ml halo\" data-label=\"jnth\">";
-    h.esc(value_text(value_at(k))) << "</text></g>\n";
+    h.c(at->x) << "\" y=\"";
+    h.c(at->y) << "\" text-anchor=\"" << (at->anchor.empty() ? "start" : at->anchor)
+               << "\" class=\"ml halo\" data-label=\"jnth\">";
+    h.esc(label) << "</text></g>\n";
+  }
+
+  // Bars above a cut axis, highest first.
+  std::int32_t above = 0;
+  if (range.cut) {
+    std::vector<CutMark> marks;
+    for (std::int32_t k = 0; k < k_max && value_at(k) > t.hi; ++k) {
+      marks.push_back({cx(k), value_at(k)});
+    }
+    above = cut_marks(h, marks, t.hi, top, top - 4, labels);
   }
   h << "</svg>\n<figcaption>";
   if (k_max == 1) {
@@ -284,7 +465,9 @@ void ranked_chart(Html& h, const Facts& fx) {
                      << ", highest first. With ";
   }
   h.integer(fx.mdays) << (fx.mdays == 1 ? " day" : " days") << " the 98th percentile is rank ";
-  h.integer(fx.jnth) << "; its value is the Method 1 result.</figcaption>\n</figure>\n";
+  h.integer(fx.jnth) << "; its value is the Method 1 result.";
+  if (range.cut) cut_note(h, t.hi, above, above == 1 ? "daily maximum" : "daily maxima");
+  h << "</figcaption>\n</figure>\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,10 +693,18 @@ void receptor_map(Html& h, const Facts& fx) {
 
 namespace {
 
-// The six species after the total, with colours that stay apart for colour-blind readers.
-constexpr std::array<std::string_view, 6> kSpecies = {"SO4", "NO3", "OC", "EC", "PMC", "PMF"};
-constexpr std::array<std::string_view, 6> kSpeciesColour = {"#0072b2", "#e69f00", "#009e73",
-                                                            "#555555", "#cc79a7", "#56b4e9"};
+// The species are the value columns after the total; each has a colour of its own, the
+// colours chosen to stay apart for colour-blind readers. The figure's texts speak of "the six
+// species" and "the seven values".
+constexpr std::size_t kSpeciesCount = kValueColumns - 1;
+static_assert(kSpeciesCount == 6, "the species figure's texts name six species");
+constexpr std::string_view kSpeciesColour[] = {"#0072b2", "#e69f00", "#009e73",
+                                               "#555555", "#cc79a7", "#56b4e9"};
+static_assert(std::size(kSpeciesColour) == kSpeciesCount, "one colour for each species");
+// The name of species k (0-based, after the total).
+constexpr std::string_view species_name(std::size_t k) {
+  return kValueColumnTable[k + 1].name;
+}
 
 // One row of the species figure: which key record, and its record.
 struct KeyRow {
@@ -558,8 +749,8 @@ void key_species(Html& h, const Facts& fx) {
   h << "<figure class=\"species\" id=\"key-species\">\n<h2>Species on the key days</h2>\n";
   open_svg(h, height, "species-bars", "The six species of the key days' records, stacked");
   std::vector<LegendItem> items;
-  for (std::size_t k = 0; k < kSpecies.size(); ++k) {
-    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(kSpecies[k])});
+  for (std::size_t k = 0; k < kSpeciesCount; ++k) {
+    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(species_name(k))});
   }
   items.push_back({Swatch::kLine, "#1c2430", "Total"});
   legend(h, 14, items);
@@ -592,8 +783,8 @@ void key_species(Html& h, const Facts& fx) {
       h.c(x0) << "\" y=\"";
       h.c(y + 14) << "\" width=\"";
       h.c(std::max(xs(at) - x0, 0.0)) << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1]
-                                       << "\" data-species=\"" << kSpecies[k - 1] << "\"><title>";
-      h << kSpecies[k - 1] << ": " << value_text(part) << " dv</title></rect>";
+                                       << "\" data-species=\"" << species_name(k - 1) << "\"><title>";
+      h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
     h << "<path d=\"M";
     h.c(xs(rec.values[0])) << ' ';
@@ -601,7 +792,7 @@ void key_species(Html& h, const Facts& fx) {
   }
   h << "</svg>\n<table class=\"species\"><thead><tr><th class=\"l\">Record</th><th>Receptor</th>"
        "<th>Day</th><th>Total</th>";
-  for (const std::string_view sp : kSpecies) h << "<th>" << sp << "</th>";
+  for (std::size_t k = 0; k < kSpeciesCount; ++k) h << "<th>" << species_name(k) << "</th>";
   h << "</tr></thead>\n<tbody>\n";
   for (const KeyRow& r : rows) {
     const RecordValues& rec = r.key->record;

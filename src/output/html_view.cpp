@@ -1,7 +1,17 @@
 // The results page. It is one XHTML-compatible file (well-formed XML, so any XML parser can
-// check it) with inline CSS, the header with the results, three inline SVG charts (the daily
-// first-high series, the ranked daily maxima, and the receptor map coloured by each
-// receptor's Method 2a value) and the table of the highest days.
+// check it) with inline CSS. Its sections, in page order:
+//   - the header: the input's titles, the species, threshold, days and receptors processed;
+//   - the results: the largest change and the cards of Method 1, Method 2a and Method 2b;
+//   - data quality: the run's warning lines, where it wrote any;
+//   - three inline SVG charts: the daily first-high series, the ranked daily maxima, and the
+//     receptor map coloured by each receptor's Method 2a value;
+//   - the table of the highest days (up to ten), marking Method 1's rank and the days at or
+//     above the threshold;
+//   - Method 1 year by year, where the days span more than one year;
+//   - the species on the key days (the Method 1 day and the largest change's): a stacked bar
+//     of the species and a table of the record's values, where the run found those records;
+//   - provenance: the program, the input file, the name line and the options as read;
+//   - the footer, naming the input and the summary report.
 //
 // The page reads only results: the methods' values, the day order and positions Method 1 and
 // 2a/2b give, and the receptors' numbers, places and dates from the tables, which need not
@@ -56,6 +66,10 @@ section.results { display: grid; grid-template-columns: 1fr 1fr; gap: 10px; marg
 .card p.big { font-size: 23px; font-weight: 700; color: #1c2430; margin: 1px 0 2px;
   font-variant-numeric: tabular-nums; }
 .card p.big span { font-size: 13px; font-weight: 400; color: #5b6778; }
+.card p.cn { font-size: 11px; line-height: 1.35; color: #5b6778; margin-top: 3px; }
+.card p.flag { margin-top: 4px; font-size: 11.5px; }
+.card p.flag a { color: #a85a00; font-weight: 600; text-decoration: none;
+  border-bottom: 1px dotted #a85a00; }
 figure, section.top10, section.years, section.prov, section.dq { margin: 0 0 20px; }
 figure, table, tr, section.dq, section.prov dl, .card { break-inside: avoid; }
 h2 { break-after: avoid; }
@@ -80,6 +94,7 @@ svg text.at { fill: #5b6778; }
 svg text.yl { fill: #5b6778; font-size: 10px; }
 svg text.ml { fill: #2b3442; font-weight: 700; }
 svg text.lt { fill: #2b3442; font-weight: 600; }
+svg text.cv { fill: #1f5a96; font-size: 10px; font-weight: 600; }
 svg text.halo { paint-order: stroke; stroke: #ffffff; stroke-width: 3px; stroke-linejoin: round; }
 svg .ax { stroke: #8a94a3; stroke-width: 1; fill: none; }
 svg .grid { stroke: #e6e9ee; stroke-width: 1; fill: none; }
@@ -89,6 +104,11 @@ table { border-collapse: collapse; width: 100%; font-size: 13px; font-variant-nu
 th, td { padding: 3px 8px; border-bottom: 1px solid #e6e9ee; text-align: right; }
 th { font-size: 11.5px; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
+#by-year td { white-space: nowrap; }
+#by-year tbody th { width: 9em; vertical-align: top; text-align: left; font-size: 13px;
+  color: #1c2430; border-bottom: 1px solid #8a94a3; }
+#by-year tbody tr:last-child td { border-bottom: 1px solid #8a94a3; }
+#by-year span.yd { font-size: 11px; font-weight: 400; color: #5b6778; }
 th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
@@ -104,9 +124,11 @@ void fact(Html& h, std::string_view term, const std::string& value) {
 }
 
 // One result card: the report's heading line, its value line split into the words and the
-// value, and the lines that follow.
-void card(Html& h, std::string_view cls, std::string_view heading, std::string_view lead,
-          const std::string& value, const std::vector<std::string>& lines) {
+// value, the lines that follow, a note under them where there is one, and, when the run wrote
+// warnings, the flag that leads to them.
+void card(Html& h, const ViewData& v, std::string_view cls, std::string_view heading,
+          std::string_view lead, const std::string& value, const std::vector<std::string>& lines,
+          const std::string& note = {}) {
   h << "<div class=\"card " << cls << "\"><h2>";
   h.esc(heading) << "</h2><p>";
   h.esc(lead) << "</p><p class=\"big\">";
@@ -115,7 +137,29 @@ void card(Html& h, std::string_view cls, std::string_view heading, std::string_v
     h << "<p>";
     h.esc(l) << "</p>";
   }
+  if (!note.empty()) {
+    h << "<p class=\"cn\">";
+    h.esc(note) << "</p>";
+  }
+  if (!v.warnings.empty()) {
+    h << "<p class=\"flag\"><a href=\"#data-quality\">&#9888; The run wrote ";
+    h.integer(static_cast<std::int64_t>(v.warnings.size()))
+        << (v.warnings.size() == 1 ? " warning line" : " warning lines")
+        << ": see Data quality</a></p>";
+  }
   h << "</div>\n";
+}
+
+// What the Method 2a day counts count, beside Method 1's counts of the same words.
+std::string method2a_counts_note(std::int32_t jnth, std::int32_t mdays) {
+  std::string ranks = "ranks " + int_text(jnth) + " to " + int_text(mdays);
+  if (jnth == 2) ranks += " (its highest left out)";
+  if (jnth > 2) ranks += " (its " + int_text(jnth - 1) + " highest left out)";
+  return "These count the distinct days on which any receptor reaches the level with one of its "
+         "values of " +
+         ranks +
+         ", not the days whose maximum over all receptors reaches it, "
+         "as Method 1 counts.";
 }
 
 void header(Html& h, const Facts& fx) {
@@ -164,20 +208,21 @@ void header(Html& h, const Facts& fx) {
   largest.push_back("Number of days with delta-deciview => " + thr + ": " +
                     int_text(m1.ndays_max_ge_thr));
   largest.push_back("Number of days with delta-deciview => 1.00: " + int_text(m1.ndays_max_ge_1));
-  card(h, "max", "Summary of delta-deciview results:", "The largest delta-deciview change is:",
+  card(h, v, "max", "Summary of delta-deciview results:", "The largest delta-deciview change is:",
        value_text(m2a.dvmax), largest);
   const std::string j = int_text(fx.jnth);
-  card(h, "m1", "Method 1. DAY-SPECIFIC - closest modeled value:",
+  card(h, v, "m1", "Method 1. DAY-SPECIFIC - closest modeled value:",
        "The '" + j + " High' value from the model is:", value_text(m1.dv98_m1),
        {"at receptor " + int_text(m1.irecpt98_m1) + " on day " +
         date_text(m1.iday98_m1, m1.iyear98_m1)});
-  card(h, "m2a", "Method 2a. RECEPTOR-SPECIFIC - closest modeled value:",
+  card(h, v, "m2a", "Method 2a. RECEPTOR-SPECIFIC - closest modeled value:",
        "The 'High " + j + " High' value from the model is:", value_text(m2a.dv98_m2a),
        {"at receptor " + int_text(m2a.irecpt98_m2a) + " on day " +
             date_text(m2a.iday98_m2a, m2a.iyear98_m2a),
         "Number of days with delta-deciview => " + thr + ": " + int_text(m2a.ndays_ge_thr_m2a),
-        "Number of days with delta-deciview => 1.00: " + int_text(m2a.ndays_ge_1_m2a)});
-  card(h, "m2b", "Method 2b. RECEPTOR-SPECIFIC - Weighted Average at X[(n+1)p]:",
+        "Number of days with delta-deciview => 1.00: " + int_text(m2a.ndays_ge_1_m2a)},
+       method2a_counts_note(fx.jnth, fx.mdays));
+  card(h, v, "m2b", "Method 2b. RECEPTOR-SPECIFIC - Weighted Average at X[(n+1)p]:",
        "The calculated 98th percentile value using a weighted averaging method is:",
        value_text(m2b.dv98_m2b),
        {"at receptor " + int_text(m2b.irecpt98_m2b),
@@ -236,29 +281,43 @@ void data_quality(Html& h, const ViewData& v) {
   h << "</ul>\n</section>\n";
 }
 
-// Method 1 year by year, when the day rows span more than one year.
+// The results year by year, when the records span more than one year: for each year, the
+// three methods' results of a run on that year's records, one row each.
 void by_year(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   if (v.by_year.size() < 2) return;
   const std::string thr = shortest_text(v.threshold);
-  h << "<section class=\"years\">\n<h2>Method 1 year by year</h2>\n<table id=\"by-year\"><thead>"
-       "<tr><th>Year</th><th>Days</th><th>n</th><th>n-th highest daily maximum (dv)</th>"
+  h << "<section class=\"years\">\n<h2>Results year by year</h2>\n<table id=\"by-year\"><thead>"
+       "<tr><th class=\"l\">Year</th><th class=\"l\">Method</th><th>Value (dv)</th>"
        "<th>Receptor</th><th>Day</th><th>Days &#8805; ";
-  h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n<tbody>\n";
-  for (const YearRow& r : v.by_year) {
-    h << "<tr><td>";
-    h.integer(r.year) << "</td><td>";
-    h.integer(r.days) << "</td><td>";
-    h.integer(r.jnth) << "</td><td class=\"v\">" << value_text(r.value) << "</td><td>";
-    h.integer(r.recpt) << "</td><td>";
-    h.integer(r.day) << "</td><td>";
-    h.integer(r.ndays_ge_thr) << "</td><td>";
-    h.integer(r.ndays_ge_1) << "</td></tr>\n";
+  h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n";
+  for (const YearResults& y : v.by_year) {
+    const RunResults& r = y.results;
+    h << "<tbody><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
+    h.integer(y.year) << "<br/><span class=\"yd\">";
+    h.integer(r.days) << (r.days == 1 ? " day" : " days") << ", ";
+    h.integer(r.receptors) << (r.receptors == 1 ? " receptor" : " receptors") << ", n = ";
+    h.integer(r.m1_rank) << "</span></th><td class=\"l\">Method 1</td><td class=\"v\">"
+                         << value_text(r.m1_dv) << "</td><td>";
+    h.integer(r.m1_receptor) << "</td><td>" << date_text(r.m1_day, r.m1_year) << "</td><td>";
+    h.integer(r.days_at_threshold) << "</td><td>";
+    h.integer(r.days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
+                           << value_text(r.m2a_dv) << "</td><td>";
+    h.integer(r.m2a_receptor) << "</td><td>" << date_text(r.m2a_day, r.m2a_year) << "</td><td>";
+    h.integer(r.m2a_days_at_threshold) << "</td><td>";
+    h.integer(r.m2a_days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
+                               << value_text(r.m2b_dv) << "</td><td>";
+    h.integer(r.m2b_receptor) << "</td><td>" << date_text(r.m2b_day1, r.m2b_year1) << " and "
+                              << date_text(r.m2b_day2, r.m2b_year2)
+                              << "</td><td></td><td></td></tr></tbody>\n";
   }
-  h << "</tbody></table>\n<p class=\"tn\">The daily maxima of the Method 1 daily file grouped by "
-       "the year of each day, in file order. Each year's n follows from its own number of days "
-       "by the rule of the whole run (n = days &#8722; the whole part of 0.98 &#215; days), and "
-       "its n-th highest daily maximum is ranked as Method 1 ranks all days.</p>\n</section>\n";
+  h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that "
+       "year&#8217;s "
+       "records alone (in file order, with a receptor number in range), its n following from "
+       "its own number of days by the rule of the whole run (n = days &#8722; the whole part of "
+       "0.98 &#215; days). Method 1 counts the days whose maximum over all receptors reaches "
+       "each level; Method 2a the distinct days on which a receptor reaches it outside its "
+       "n &#8722; 1 highest values.</p>\n</section>\n";
 }
 
 // "2024-05-01 12:34:56 UTC".

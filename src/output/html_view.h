@@ -42,8 +42,8 @@ struct ViewData {
   const Method2b* m2b = nullptr;
   // Every warning line of the run, as standard error shows it.
   std::vector<std::string> warnings;
-  // Method 1 year by year (shown when there are several years).
-  std::vector<YearRow> by_year;
+  // The results year by year (shown when there are several years).
+  std::vector<YearResults> by_year;
   // The Method 1 day's record, then the largest change's (where the run found them).
   std::vector<KeyRecord> key_records;
   Provenance provenance;

@@ -1,6 +1,9 @@
+// The Method 1 daily first-high file: its heading and one row per day position, every line
+// in its fixed-column layout and ended by CR LF.
+#include "output/method1_file.h"
+
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
-#include "output/writers.h"
 
 namespace dv98 {
 

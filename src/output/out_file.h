@@ -29,7 +29,6 @@ class OutFile {
 
   // Creates the file, or truncates the one of that name.
   void open(const std::string& name);
-  bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
   // Room for at least n more bytes; write into it, then commit the end.

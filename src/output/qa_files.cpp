@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/thousandths_row.h"
@@ -104,11 +105,11 @@ void rank_table_row(Emit&& emit, const ReceptorText& head, const ReceptorCells& 
   });
 }
 
-// I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3 and CR LF.
-constexpr std::size_t kUnrankedRecord = 115;
+// I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, then F10.3 for each value column, and CR LF.
+constexpr std::size_t kUnrankedRecord = 45 + 10 * static_cast<std::size_t>(kValueColumns);
 
-// The unranked rows of one receptor after another: every day position's cell with all seven
-// values.
+// The unranked rows of one receptor after another: every day position's cell with every
+// value column.
 class UnrankedUnits {
  public:
   explicit UnrankedUnits(const Tables& t) : t_(t), put_row_(thousandths_row_writer()) {}
@@ -133,8 +134,8 @@ class UnrankedUnits {
         o = put_blanks_w<1>(o);
         o = put_int_w<4>(o, day);
         o = put_blanks_w<1>(o);
-        // The seven values at once where the row writer takes them, else one by one. An
-        // unfilled cell's code 0 stands for its 0.0.
+        // The values at once where the row writer takes them, else one by one. An unfilled
+        // cell's code 0 stands for its 0.0.
         return put_millionths_row(o, put_row, code,
                                   [&](int k) { return cells.decode(code[k], 6); });
       });
@@ -256,10 +257,10 @@ void write_unranked(OutFile& f, const Tables& t, const WriteThreads& w) {
     p = put_text(p, "year");
     p = put_blanks(p, 1);
     p = put_text(p, " day");
-    p = put_blanks(p, 4);
-    p = put_text(p, "deltadv");
-    p = put_blanks(p, 4);
-    return put_text(p, "dv_so4    dv_no3     dv_oc     dv_ec    dv_pmc    dv_pmf");
+    p = put_blanks(p, 1);
+    // Each value column's heading, right-aligned over its field.
+    for (const ValueColumn& c : kValueColumnTable) p = put_alpha(p, c.heading, 10);
+    return p;
   });
   write_units(f, w, static_cast<std::size_t>(t.maxrecpt), static_cast<std::size_t>(t.mdays),
               kUnrankedRecord, [&] { return UnrankedUnits(t); });

@@ -1,5 +1,10 @@
+// The summary report: the title block and the body, every line in its fixed-column layout
+// and ended by CR LF.
+#include "output/report_file.h"
+
+#include <string_view>
+
 #include "format/fixed_write.h"
-#include "output/writers.h"
 
 namespace dv98 {
 namespace {

@@ -102,25 +102,52 @@ void hline(Html& h, double y, std::string_view colour, bool dashed, std::string_
   h << " data-line=\"" << name << "\" data-value=\"" << value << "\"/>\n";
 }
 
-double clear_label_y(double y, const std::vector<double>& lines, double top, double bottom,
-                     bool above_only) {
-  constexpr double kAscent = 9.0;
-  constexpr double kDescent = 3.0;
+Box label_box(double x, double y, std::string_view anchor, std::string_view text) {
+  const double w = label_width(text);
+  const double x0 = anchor == "middle" ? x - w / 2 : anchor == "end" ? x - w : x;
+  return {x0, y - 9.0, x0 + w, y + 3.0};
+}
+
+void Covered::add_segment(double x0, double y0, double x1, double y1, double width) {
+  const double pad = width / 2;
+  boxes_.push_back({std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad,
+                    std::max(y0, y1) + pad});
+}
+
+bool Covered::clear(const Box& b) const {
   constexpr double kGap = 1.5;
-  auto fits = [&](double b) { return b - kAscent >= top && b + kDescent <= bottom; };
-  auto clear = [&](double b) {
-    for (const double l : lines) {
-      if (l >= b - kAscent - kGap && l <= b + kDescent + kGap) return false;
+  const Box wide{b.x0 - kGap, b.y0 - kGap, b.x1 + kGap, b.y1 + kGap};
+  for (const Box& o : boxes_) {
+    if (wide.meets(o)) return false;
+  }
+  return true;
+}
+
+std::optional<LabelAt> first_clear(const std::vector<LabelAt>& candidates, std::string_view text,
+                                   const Covered& covered, const Box& bounds) {
+  for (const LabelAt& c : candidates) {
+    const Box b = label_box(c.x, c.y, c.anchor, text);
+    if (b.x0 >= bounds.x0 && b.x1 <= bounds.x1 && b.y0 >= bounds.y0 && b.y1 <= bounds.y1 &&
+        covered.clear(b)) {
+      return c;
     }
-    return true;
+  }
+  return std::nullopt;
+}
+
+std::optional<LabelAt> label_beside(double x, double y, std::string_view text,
+                                    const Covered& covered, const Box& bounds, bool above_only) {
+  std::vector<LabelAt> candidates;
+  auto at_height = [&](double b) {
+    candidates.push_back({x, b, "middle"});
+    candidates.push_back({x + 8, b, ""});
+    candidates.push_back({x - 8, b, "end"});
   };
   for (int k = 0; k < 8; ++k) {
-    const double above = y - 10.0 - 12.0 * k;
-    const double below = y + 18.0 + 12.0 * k;
-    if (fits(above) && clear(above)) return above;
-    if (!above_only && fits(below) && clear(below)) return below;
+    at_height(y - 10.0 - 12.0 * k);
+    if (!above_only) at_height(y + 18.0 + 12.0 * k);
   }
-  return std::clamp(y - 10.0, top + kAscent, std::max(top + kAscent, bottom - kDescent));
+  return first_clear(candidates, text, covered, bounds);
 }
 
 void axes_path(Html& h, double base, double top, double bottom) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,13 +131,52 @@ struct LegendItem {
 // from `top` down to `bottom`, both at the chart's edges. The caller ends the path data.
 void axes_path(Html& h, double base, double top, double bottom);
 
-// The baseline of a one-line chart label (11 px text, about 9 px above its baseline and 3
-// below) beside a mark at height y: just above the mark, else just below, else a row further
-// out, the first place where it crosses none of the horizontal lines at `lines` and stays
-// within [top, bottom]; just above the mark (within the bounds) when no place is clear. With
-// `above_only` the label stays above the mark (over a bar, say).
-double clear_label_y(double y, const std::vector<double>& lines, double top, double bottom,
-                     bool above_only = false);
+// The box a one-line chart label covers: the text at baseline `y`, anchored at x as text_at
+// anchors it ("" for start, "middle", "end"), 9 units above its baseline and 3 below.
+struct Box {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+  bool meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+Box label_box(double x, double y, std::string_view anchor, std::string_view text);
+
+// What a chart's data lines, bars, marks and placed labels cover, so that a label goes where
+// none of them crosses it.
+class Covered {
+ public:
+  void add(const Box& b) { boxes_.push_back(b); }
+  // A line segment drawn `width` wide (its box, which holds it).
+  void add_segment(double x0, double y0, double x1, double y1, double width);
+  // A line across the plot at height y.
+  void add_hline(double y, double width) { add_segment(kLeft, y, kRight, y, width); }
+  // Whether `b` meets nothing added, with a gap of 1.5 units around it.
+  bool clear(const Box& b) const;
+
+ private:
+  std::vector<Box> boxes_;
+};
+
+// A label's place: x, baseline y and anchor.
+struct LabelAt {
+  double x = 0.0;
+  double y = 0.0;
+  std::string_view anchor;
+};
+
+// The first of `candidates` whose box stays within `bounds` and is clear of everything in
+// `covered`; none when every one is crossed.
+std::optional<LabelAt> first_clear(const std::vector<LabelAt>& candidates, std::string_view text,
+                                   const Covered& covered, const Box& bounds);
+
+// Where a label beside a mark at (x, y) goes: its baseline just above the mark, else just
+// below, else a row further out (up to 8 rows each way; with `above_only`, over a bar say,
+// above only), at each height centred on x, else starting just right of it, else ending just
+// left of it: the first such place within `bounds` that nothing in `covered` crosses.
+std::optional<LabelAt> label_beside(double x, double y, std::string_view text,
+                                    const Covered& covered, const Box& bounds,
+                                    bool above_only = false);
 
 // The legend rows above a chart; returns the y of the last row.
 double legend(Html& h, double y, const std::vector<LegendItem>& items);

@@ -1,40 +1,21 @@
-// One writer per output file. Each writes its lines in the fixed-column layouts, every record
-// ended by CR LF.
+// The writers of the QA tables, one per file: unranked values, ranked values, top ranks, the
+// two Method 2a files and the 98th percentile by receptor. Each writes its lines in the
+// fixed-column layouts, every record ended by CR LF. The summary report and the Method 1 file
+// have headers of their own (report_file.h, method1_file.h).
 #pragma once
 
 #include <string>
 
-#include "input/input_file.h"
 #include "input/tables.h"
 #include "output/out_file.h"
 #include "stats/methods.h"
 
 namespace dv98 {
 
-// Summary report: the title block, written before any statistics exist.
-void write_report_titles(OutFile& f, const InputHeader& header);
-
-// Everything the report body prints.
-struct ReportValues {
-  std::string species;
-  double threshold = 0.0;
-  std::int32_t mdays = 0;
-  std::int32_t maxrecpt = 0;
-  std::int32_t jnth = 0;
-  const Method1* m1 = nullptr;
-  const Method2a* m2a = nullptr;
-  const Method2b* m2b = nullptr;
-};
-void write_report_body(OutFile& f, const ReportValues& v);
-
-// Method 1 daily first-high file: heading, then one row per day position.
-void write_method1_heading(OutFile& f);
-void write_method1_rows(OutFile& f, const Tables& tables, const Method1& m1);
-
 // The large files below are formatted on the threads `w` gives, with the same bytes at any
 // count.
 
-// Unranked values file: every cell with all seven values (the tables keep every column).
+// Unranked values file: every cell with every value column (the tables keep them all).
 void write_unranked(OutFile& f, const Tables& tables, const WriteThreads& w = {});
 
 // Ranked values file: every receptor's whole ranking with its rank fractions; `column` is the

@@ -97,4 +97,17 @@ std::vector<std::string> Terminal::warning_lines() const {
   return lines;
 }
 
+std::vector<std::string> Terminal::warning_lines_inside(std::string_view dir) const {
+  std::vector<std::string> lines = warning_lines();
+  if (dir.empty()) return lines;
+  constexpr std::string_view kLead = "dv98: warning: ";
+  for (std::string& line : lines) {
+    if (std::string_view(line).starts_with(kLead) &&
+        std::string_view(line).substr(kLead.size()).starts_with(dir)) {
+      line.erase(kLead.size(), dir.size());
+    }
+  }
+  return lines;
+}
+
 }  // namespace dv98

@@ -57,6 +57,10 @@ class Terminal {
   // and the closing count that finish_warnings() is to write, if there is one: once the run's
   // last warning is out, every warning line of the run.
   std::vector<std::string> warning_lines() const;
+  // The same lines as a run started inside the run directory `dir` (a path ending in '/', or
+  // "") writes them: every warning line names its file first, and such a run names it without
+  // the directory.
+  std::vector<std::string> warning_lines_inside(std::string_view dir) const;
   // How many lines warning_lines() gives.
   std::int64_t warning_count() const {
     return static_cast<std::int64_t>(warnings_.size()) + (invalid_total_ > 0 ? 1 : 0);

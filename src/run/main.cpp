@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "run/arguments.h"
 #include "run/study.h"
 
 namespace {
 
+// The usage names the species codes of the value columns.
+static_assert(dv98::kValueColumns == 7, "the usage lists seven species codes");
 constexpr const char* kUsage =
     "usage: dv98            (in the directory holding the input files)\n"
     "       dv98 --html     (also write PREFIX_dv_view_SP.html, a page of the results)\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/value_columns.h"
 #include "format/decimal.h"
 #include "format/line_source.h"
 #include "format/list_read.h"
@@ -18,6 +19,8 @@
 namespace dv98 {
 namespace {
 
+// The help box names the species codes in its own order.
+static_assert(kValueColumns == 7, "the help box lists seven species codes");
 constexpr std::array<const char*, 24> kHelpBox = {
     "********************************************",
     "***Problem with file \"nephel_options.txt\"***",
@@ -38,22 +41,43 @@ constexpr std::array<const char*, 24> kHelpBox = {
     "0.5",
     "y",
     "The options for each line are:",
-    "For line1: ALL, SO4, NO3, EC, OC, PMC, PMF",
+    "For line1: ALL, SO4, NO3, EC, OC, PMC, PMF",  // the value columns, EC before OC
     "For line2: specify a delta-deciview threshold",
     "For line3: y or n",
     " ",
     "********************************************",
 };
 
-constexpr std::array<const char*, 7> kSpeciesLines = {
-    "species=ALL to process all CALPOST visibility species",
-    "species=SO4 to process only SO4",
-    "species=NO3 to process only NO3",
-    "species=OC  to process only OC",
-    "species=EC  to process only EC",
-    "species=PMC to process only PMC",
-    "species=PMF to process only PMF",
-};
+// The dialogue's line for each species code: "species=SO4 to process only SO4", and for the
+// total "species=ALL to process all CALPOST visibility species".
+std::string species_line(const ValueColumn& c) {
+  std::string s = "species=";
+  s.append(c.code);
+  if (c.column == 1) return s.append(" to process all CALPOST visibility species");
+  return s.append(" to process only ").append(c.name);
+}
+
+// The accepted codes as the species message lists them: "ALL, All, SO4, ..., or a lower-case
+// so4, ...", and as the stop lists them: "All,ALL,SO4,...".
+std::string codes_in_message() {
+  const ValueColumn& total = kValueColumnTable[0];
+  std::string upper;
+  upper.append(total.code).append(", ").append(total.other);
+  std::string lower;
+  for (int k = 1; k < kValueColumns; ++k) {
+    upper.append(", ").append(trimmed_code(kValueColumnTable[k].code));
+    if (k > 1) lower.append(", ");
+    lower.append(trimmed_code(kValueColumnTable[k].other));
+  }
+  return upper.append(", or a lower-case ").append(lower);
+}
+std::string codes_in_stop() {
+  const ValueColumn& total = kValueColumnTable[0];
+  std::string s;
+  s.append(total.other).append(",").append(total.code);
+  for (int k = 1; k < kValueColumns; ++k) s.append(",").append(trimmed_code(kValueColumnTable[k].code));
+  return s;
+}
 
 // Whole content of the options file, or false when it cannot be opened (`open_error` then
 // holds the errno).
@@ -193,8 +217,7 @@ std::string species_reason(const OptionsSeen& seen, const std::string& species) 
     return s + ": write " + trimmed(upper) + " or " + trimmed(lower) +
            ", in capitals or in lower case throughout";
   }
-  return s + ": not a species code; write one of ALL, All, SO4, NO3, OC, EC, PMC, PMF, or a "
-             "lower-case so4, no3, oc, ec, pmc, pmf";
+  return s + ": not a species code; write one of " + codes_in_message();
 }
 
 std::string threshold_reason(const OptionsSeen& seen, double threshold) {
@@ -236,16 +259,8 @@ std::string answer_reason(const OptionsSeen& seen, const std::string& answer) {
 }  // namespace
 
 int species_column(const std::string& species) {
-  struct Code {
-    const char* a;
-    const char* b;
-    int column;
-  };
-  static constexpr Code kCodes[] = {{"ALL", "All", 1}, {"SO4", "so4", 2}, {"NO3", "no3", 3},
-                                    {"OC ", "oc ", 4}, {"EC ", "ec ", 5}, {"PMC", "pmc", 6},
-                                    {"PMF", "pmf", 7}};
-  for (const Code& c : kCodes) {
-    if (species == c.a || species == c.b) return c.column;
+  for (const ValueColumn& c : kValueColumnTable) {
+    if (species == c.code || species == c.other) return c.column;
   }
   return 0;
 }
@@ -275,13 +290,13 @@ RunOptions read_run_options(Terminal& term, const std::string& path) {
     for (const char* l : kHelpBox) term.text_line(l);
   }
 
-  for (const char* l : kSpeciesLines) term.text_line(l);
+  for (const ValueColumn& c : kValueColumnTable) term.text_line(species_line(c));
   term.text_line("Select a value for species: ");
   term.line(ConsoleLine().text("species= ").text(opt.species));
   opt.ispec = species_column(opt.species);
   if (opt.ispec == 0) {
     term.stop_line("invalid species name");
-    term.text_line("choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF");
+    term.text_line("choices: " + codes_in_stop());
     term.stop_reason(species_reason(seen, opt.species));
     throw RunStop{1};
   }

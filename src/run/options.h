@@ -11,7 +11,7 @@ struct RunOptions {
   std::string species = std::string(3, '\0');  // three characters exactly as read
   double threshold = 0.0;
   std::string answer = std::string(1, '\0');
-  int ispec = 0;  // 1..7: which of the seven values of a record is analysed
+  int ispec = 0;  // 1..kValueColumns: which value column of a record is analysed
   bool qa() const { return answer == "y"; }
 };
 

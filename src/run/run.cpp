@@ -38,6 +38,8 @@
 #include "input/tables.h"
 #include "output/file_set.h"
 #include "output/html_view.h"
+#include "output/method1_file.h"
+#include "output/report_file.h"
 #include "output/writers.h"
 #include "run/input_notes.h"
 #include "run/options.h"
@@ -108,11 +110,16 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // page read only the analysed one's values by cell, which the loading gives straight away,
   // and the receptors' numbers, places and dates.
   const bool whole_tables = opt.qa();
+  // The results year by year (the page's table, the study's year rows) cut the records by
+  // their year: the loading keeps every record's analysed value, and the day rows are also
+  // gathered year by year.
+  const bool years = extras.html || extras.by_year;
   LoadPlan plan;
   plan.columns = whole_tables ? Tables::kAllColumns : 0U;
   plan.analysed = opt.ispec;
+  plan.every_record = years;
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold);
+  DayRowStats rows(opt.threshold, years);
   if (!whole_tables) plan.rows = &rows;
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
@@ -241,11 +248,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
-  std::vector<YearRow> by_year;
-  if (extras.html) {
-    keys = key_records(input, in, m1);
-    by_year = method1_by_year(m1, tables, opt.threshold);
-  }
+  std::vector<YearResults> by_year;
+  if (extras.html) keys = key_records(input, in, m1);
+  if (years) by_year = results_by_year(tables, *values, opt.ispec, opt.threshold);
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
@@ -262,7 +267,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
     vd.ranking = &ranking;
     vd.m2a = &m2a;
     vd.m2b = &m2b;
-    vd.warnings = term.warning_lines();
+    // The page is the same wherever the run was started from.
+    vd.warnings = term.warning_lines_inside(extras.dir);
     vd.by_year = std::move(by_year);
     vd.key_records = std::move(keys);
     vd.provenance = std::move(provenance);

@@ -1,51 +1,214 @@
 #include "stats/by_year.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <map>
+#include <span>
+#include <stdexcept>
 
-#include "stats/methods.h"
-
+#include "stats/day_rows.h"
+#include "stats/sources.h"
 
 namespace dv98 {
+namespace {
 
-std::vector<YearRow> method1_by_year(const Method1& m1, const Tables& t, double threshold) {
-  // The day positions of each year, in file order; the years in order of first appearance.
-  std::vector<std::int32_t> years;
-  std::vector<std::vector<std::int32_t>> days_of;
-  std::unordered_map<std::int32_t, std::size_t> index;
-  for (std::size_t d = 0; d < m1.daily.size(); ++d) {
-    const auto di = static_cast<std::int32_t>(d);
-    const std::int32_t year = t.receptor(m1.daily[d].recpt_pos).date(di).year;
-    const auto [it, added] = index.try_emplace(year, years.size());
-    if (added) {
-      years.push_back(year);
-      days_of.emplace_back();
+// The analysed value of every record of the tables, by receptor position and record, where the
+// tables or the values by cell hold them all.
+class RecordValues {
+ public:
+  RecordValues(const Tables& t, const AnalysedValues& values, int ispec) : ispec_(ispec) {
+    if (t.has_column(ispec)) {
+      held_ = true;
+      return;
     }
-    days_of[it->second].push_back(di);
+    const auto* cells = dynamic_cast<const CellValues*>(&values);
+    held_ = cells != nullptr;
+    for (std::int32_t p = 0; held_ && p < t.maxrecpt; ++p) held_ = t.count(p) <= t.mdays;
+    if (held_) {
+      by_cell_ = cells->values();
+      mdays_ = static_cast<std::size_t>(t.mdays);
+    }
   }
-  std::vector<YearRow> rows;
-  rows.reserve(years.size());
-  std::vector<double> maxima;
-  for (std::size_t y = 0; y < years.size(); ++y) {
-    const std::vector<std::int32_t>& days = days_of[y];
-    YearRow row;
-    row.year = years[y];
-    row.days = static_cast<std::int32_t>(days.size());
-    row.jnth = percentile_rank(row.days).jnth;
-    maxima.clear();
-    for (const std::int32_t d : days) maxima.push_back(m1.daily[static_cast<std::size_t>(d)].value);
-    const RankedDays ranked = rank_days(maxima, threshold);
-    row.ndays_ge_thr = ranked.ge_thr;
-    row.ndays_ge_1 = ranked.ge_1;
-    const std::int32_t d = days[ranked.order[static_cast<std::size_t>(row.jnth - 1)]];
-    const DailyMax& at = m1.daily[static_cast<std::size_t>(d)];
-    const ReceptorCells cells = t.receptor(at.recpt_pos);
-    row.value = at.value;
-    row.day_pos = d;
-    row.recpt = cells.number();
-    row.day = cells.date(d).day;
-    rows.push_back(row);
+
+  bool held() const { return held_; }
+  double value(const ReceptorCells& cells, std::int32_t p, std::int32_t d) const {
+    if (by_cell_.data() == nullptr) return cells.value(d, ispec_);
+    return by_cell_[static_cast<std::size_t>(p) * mdays_ + static_cast<std::size_t>(d)];
   }
-  return rows;
+
+ private:
+  int ispec_;
+  bool held_ = false;
+  std::span<const double> by_cell_;
+  std::size_t mdays_ = 0;
+};
+
+// A run's numbers from tables holding its records and the source of their analysed values, in
+// the run's order of steps.
+RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
+  const PercentileRank rank = percentile_rank(t.mdays);
+  const Method1 m1 = compute_method1(values, rank, threshold);
+  const Ranking ranking = values.rank(statistics_depth(rank), 1);
+  const Method2b m2b = compute_method2b(t, ranking);
+  const Method2a m2a = compute_method2a(values, ranking, rank, threshold);
+  return run_results(t, rank, m1, m2a, m2b);
+}
+
+// The coordinates of cell d of `from` as record `slot` of position q of the cut.
+void copy_place(Tables& cut, std::int32_t q, std::size_t slot, const ReceptorCells& from,
+                std::int32_t d) {
+  cut.set_coordinates(q, slot, cut.encode(from.x(d), 3), cut.encode(from.y(d), 3));
+}
+
+// The years of the tables' day rows, where the rows were gathered year by year: every receptor
+// has the date of receptor position 0 at each day position, so a year's cut is its day
+// positions, with every receptor, and its statistics are those of its rows.
+std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& rows,
+                                     double threshold) {
+  std::vector<YearResults> out;
+  const ReceptorCells first = tables.receptor(0);
+  std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
+                                    tables.receptor_numbers().end());
+  for (const std::int32_t year : rows.years()) {
+    std::vector<std::int32_t> days;
+    for (std::int32_t d = 0; d < tables.mdays; ++d) {
+      if (first.date(d).year == year) days.push_back(d);
+    }
+    Tables cut;
+    cut.assign_receptors(numbers, std::vector<std::uint32_t>(
+                                      numbers.size(), static_cast<std::uint32_t>(days.size())));
+    cut.allocate_slots(0U, true);
+    for (std::size_t e = 0; e < days.size(); ++e) {
+      const Date date = first.date(days[e]);
+      cut.store_day_date(e, cut.encode_date(date.year, date.day));
+    }
+    for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
+      const ReceptorCells cells = tables.receptor(p);
+      for (std::size_t e = 0; e < days.size(); ++e) {
+        copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
+      }
+    }
+    DayRowStats year_rows = rows.year_rows(year);
+    DayRowValues values(cut, year_rows);
+    out.push_back({year, results_of(cut, values, threshold)});
+  }
+  return out;
+}
+
+// The tables' records grouped by year, the years ascending, each year's slots in slot order
+// (receptor after receptor, each receptor's in file order): a counting sort on the year.
+struct YearSlots {
+  std::vector<std::int32_t> years;
+  std::vector<std::size_t> start;  // year k's slots are slots[start[k]..start[k + 1])
+  std::vector<std::uint32_t> slots;
+};
+
+YearSlots slots_by_year(const Tables& t) {
+  std::map<std::int32_t, std::size_t> count;  // then, the year's index
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    auto last = count.end();  // neighbouring records mostly share their year
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.try_emplace(year, 0).first;
+      ++last->second;
+    }
+  }
+  YearSlots out;
+  out.start.push_back(0);
+  for (auto& [year, n] : count) {
+    out.years.push_back(year);
+    out.start.push_back(out.start.back() + n);
+    n = out.years.size() - 1;
+  }
+  out.slots.resize(out.start.back());
+  std::vector<std::size_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
+    const ReceptorCells cells = t.receptor(p);
+    const std::size_t first = t.first_slot(p);
+    auto last = count.end();
+    for (std::int32_t d = 0; d < cells.records(); ++d) {
+      const std::int32_t year = cells.date(d).year;
+      if (last == count.end() || last->first != year) last = count.find(year);
+      out.slots[next[last->second]++] =
+          static_cast<std::uint32_t>(first + static_cast<std::size_t>(d));
+    }
+  }
+  return out;
+}
+
+// The results of a run on the records in `slots` (ascending) of the tables: the cut's tables
+// keep the analysed column, the dates and the places of those records, receptor after
+// receptor in ascending order as the slots come, and its values by cell.
+RunResults cut_results(const Tables& tables, const RecordValues& record_values,
+                       std::span<const std::uint32_t> slots, int ispec, double threshold) {
+  // The cut's receptors, and the receptor position of each record.
+  std::vector<std::int32_t> numbers;
+  std::vector<std::uint32_t> counts;
+  std::vector<std::int32_t> position_of(slots.size());
+  std::int32_t p = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (tables.first_slot(p + 1) <= slots[i]) ++p;
+    position_of[i] = p;
+    if (numbers.empty() || numbers.back() != tables.recpt(p)) {
+      numbers.push_back(tables.recpt(p));
+      counts.push_back(0);
+    }
+    ++counts.back();
+  }
+  Tables cut;
+  cut.assign_receptors(numbers, counts);
+  cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
+  const auto mdays = static_cast<std::size_t>(cut.mdays);
+  std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);  // unfilled: 0.0
+  std::int32_t q = -1;  // the cut's position of the record's receptor
+  std::size_t e = 0;    // the record's place among that receptor's records in the cut
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::int32_t from = position_of[i];
+    if (i == 0 || from != position_of[i - 1]) {
+      ++q;
+      e = 0;
+    }
+    const ReceptorCells cells = tables.receptor(from);
+    const auto d = static_cast<std::int32_t>(slots[i] - tables.first_slot(from));
+    const double v = record_values.value(cells, from, d);
+    ValueCode codes[kSlotFields] = {};
+    codes[ispec - 1] = cut.encode(v, 6);
+    codes[kFieldX] = cut.encode(cells.x(d), 3);
+    codes[kFieldY] = cut.encode(cells.y(d), 3);
+    const Date date = cells.date(d);
+    const std::size_t s = cut.first_slot(q) + e;
+    cut.store_record(s, cut.encode_date(date.year, date.day), codes);
+    cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
+    if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
+    ++e;
+  }
+  CellValues values(cut, std::move(sel), ispec);
+  return results_of(cut, values, threshold);
+}
+
+}  // namespace
+
+std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
+                                         int ispec, double threshold) {
+  const RecordValues record_values(tables, values, ispec);
+  if (!record_values.held()) {
+    const auto* rows = dynamic_cast<const DayRowValues*>(&values);
+    if (rows != nullptr && rows->rows().by_year()) {
+      return by_day_rows(tables, rows->rows(), threshold);
+    }
+    throw std::logic_error(
+        "the year results need every record's analysed value: the tables must keep the "
+        "analysed column, or the day rows be gathered year by year");
+  }
+  const YearSlots by_year = slots_by_year(tables);
+  std::vector<YearResults> out;
+  out.reserve(by_year.years.size());
+  for (std::size_t k = 0; k < by_year.years.size(); ++k) {
+    const std::span<const std::uint32_t> slots(by_year.slots.data() + by_year.start[k],
+                                               by_year.start[k + 1] - by_year.start[k]);
+    out.push_back({by_year.years[k], cut_results(tables, record_values, slots, ispec, threshold)});
+  }
+  return out;
 }
 
 }  // namespace dv98

@@ -1,5 +1,5 @@
-// Method 1 year by year: the daily maxima grouped by the year of each day, each group ranked
-// as Method 1 ranks all days, with the percentile rank of its own day count.
+// The run's results year by year: each year's are those of a run on the input cut to that
+// year's records, computed from the run's own tables by the same steps as the run's.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +7,28 @@
 
 #include "input/tables.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 
 namespace dv98 {
 
-struct YearRow {
+struct YearResults {
   std::int32_t year = 0;
-  std::int32_t days = 0;        // day rows of the year
-  std::int32_t jnth = 0;        // the percentile rank of that day count
-  double value = 0.0;           // the jnth-highest daily maximum of the year
-  std::int32_t day_pos = -1;    // its day position
-  std::int32_t recpt = 0;       // its receptor number and day
-  std::int32_t day = 0;
-  std::int32_t ndays_ge_thr = 0;  // days of the year whose maximum reaches the threshold
-  std::int32_t ndays_ge_1 = 0;    // and 1.0
+  RunResults results;
 };
 
-// One row per year of the daily rows (Method 1's daily maxima, each dated as the Method 1 file
-// dates it: the date of its receptor's cell), in the order the years first appear. Within a
-// year the days keep their file order, so equal maxima rank as they do in Method 1.
-std::vector<YearRow> method1_by_year(const Method1& m1, const Tables& t, double threshold);
+// One entry per year of the records in the tables, years ascending. A year's results are those
+// of a run on the input cut to that year (the same header, then that year's records with a
+// receptor number in range, in file order), under the run's analysed column `ispec` and
+// threshold: the cut's receptors keep their ascending order, each its records of the year in
+// file order, and mdays is the cut's records / its receptors, truncated. The cut is built as
+// tables of its own, and its percentile rank, Methods 1, 2a and 2b and summary numbers come
+// from the functions the run calls.
+//
+// Every record's analysed value is read from the tables, which must then keep column `ispec`;
+// tables that do not may still be read where `values` holds the values by cell and no receptor
+// has more records than the cells (its cells then hold every record). Otherwise the run's plan
+// kept too little, and std::logic_error says so.
+std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
+                                         int ispec, double threshold);
 
 }  // namespace dv98

@@ -20,11 +20,20 @@ namespace dv98 {
 
 class DayRowStats final : public DayRowSink {
  public:
-  explicit DayRowStats(double threshold);
+  // With `by_year`, the rows are also gathered year by year, by the year of each day row, so
+  // that each year's statistics can be had as those of its rows alone.
+  explicit DayRowStats(double threshold, bool by_year = false);
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
-  void add_day(std::size_t d, std::span<const std::int32_t> millionths) override;
+  void add_day(std::size_t d, std::int32_t year, std::span<const std::int32_t> millionths) override;
   void discard() override;
+
+  // Whether the rows were gathered year by year; the years of the rows, ascending.
+  bool by_year() const { return by_year_; }
+  std::vector<std::int32_t> years() const;
+  // What the rows of year `year` alone, in their order, give: the statistics of a run on
+  // them, each result once, as from the whole run's rows.
+  DayRowStats year_rows(std::int32_t year) const;
 
   // Once every row is in, each result once: the highest value of each day position; the
   // ranking of the ranks the statistics read (statistics_depth), with their values; the
@@ -36,14 +45,27 @@ class DayRowStats final : public DayRowSink {
   std::vector<std::int32_t> take_at_one() { return std::move(at_one_); }
 
  private:
+  // The rows of one year: the same statistics over them, by their place among the year's rows.
+  struct YearPart {
+    std::int32_t year = 0;
+    std::vector<TopRanker<std::int64_t>> rankers;
+    std::vector<DailyMax> daily;
+    std::vector<std::int32_t> at_threshold;
+    std::vector<std::int32_t> at_one;
+  };
+
   std::int32_t threshold_units_;  // the least count whose value reaches the threshold
+  bool by_year_ = false;
   std::int32_t receptors_ = 0;
   std::int32_t mdays_ = 0;
   std::int32_t depth_ = 0;
+  std::uint32_t key_count_ = 0;  // the element count the rankers' sort keys were made for
   std::vector<TopRanker<std::int64_t>> rankers_;  // by receptor position
   std::vector<DailyMax> daily_;
   std::vector<std::int32_t> at_threshold_;
   std::vector<std::int32_t> at_one_;
+  std::vector<YearPart> years_;  // in the order the years first come
+  std::size_t last_year_ = 0;    // the part of the last row's year
 };
 
 // The least count of millionths u (between -kPlainLimit and kPlainLimit + 1) whose value

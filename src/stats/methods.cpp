@@ -5,6 +5,7 @@
 
 #include "base/big_array.h"
 #include "base/parallel.h"
+#include "input/record_layout.h"
 #include "stats/sort.h"
 
 namespace dv98 {
@@ -143,16 +144,6 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
 
 }  // namespace
 
-Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
-                       unsigned threads) {
-  return rank_rows(sel, maxrecpt, mdays, mdays, nullptr, 0, threads);
-}
-
-Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
-                       std::int32_t depth, unsigned threads) {
-  return rank_rows(sel, maxrecpt, mdays, depth, nullptr, 0, threads);
-}
-
 Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
                        std::int32_t depth, unsigned threads) {
   return rank_rows(sel, tables.maxrecpt, tables.mdays, depth, &tables, column, threads);
@@ -238,29 +229,37 @@ double max_at_rank(const Ranking& ranking, std::int32_t k) {
   return best;
 }
 
-std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes) {
+// The day codes, year * 1000 + day, come from the year and day fields of the records, whose
+// few columns bound them: they span fewer than 2^24 values, so a bitmap over their range
+// holds at most 2^18 words.
+namespace {
+constexpr std::int64_t field_max(const FieldLayout& f) {
+  std::int64_t m = 1;
+  for (int i = 0; i < f.width; ++i) m *= 10;
+  return m - 1;
+}
+constexpr std::int64_t field_min(const FieldLayout& f) { return -(field_max(f) / 10); }
+static_assert((field_max(kRecordLayout[kYear]) - field_min(kRecordLayout[kYear])) * 1000 +
+                  field_max(kRecordLayout[kDay]) - field_min(kRecordLayout[kDay]) <
+              (std::int64_t{1} << 24));
+static_assert(field_max(kRecordLayout[kDay]) < 1000000);
+}  // namespace
+
+std::int32_t count_distinct_nonzero(const std::vector<std::int64_t>& codes) {
   if (codes.empty()) return 0;
   const auto [lo, hi] = std::minmax_element(codes.begin(), codes.end());
   const std::int64_t min = *lo;
   const std::int64_t max = *hi;
   std::int64_t count = 0;
-  // Day codes of one run span a few years: a bitmap over their range is linear.
-  if (max - min < (std::int64_t{1} << 26)) {
-    std::vector<std::uint64_t> bits(static_cast<std::size_t>((max - min) / 64 + 1), 0);
-    for (const std::int64_t c : codes) {
-      if (c == 0) continue;
-      const auto off = static_cast<std::uint64_t>(c - min);
-      std::uint64_t& word = bits[off / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (off % 64);
-      if ((word & bit) == 0) {
-        word |= bit;
-        ++count;
-      }
-    }
-  } else {
-    std::sort(codes.begin(), codes.end());
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-      if (codes[i] != 0 && (i == 0 || codes[i] != codes[i - 1])) ++count;
+  std::vector<std::uint64_t> bits(static_cast<std::size_t>((max - min) / 64 + 1), 0);
+  for (const std::int64_t c : codes) {
+    if (c == 0) continue;
+    const auto off = static_cast<std::uint64_t>(c - min);
+    std::uint64_t& word = bits[off / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (off % 64);
+    if ((word & bit) == 0) {
+      word |= bit;
+      ++count;
     }
   }
   return static_cast<std::int32_t>(count);

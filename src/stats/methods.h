@@ -82,15 +82,11 @@ class Ranking {
   bool by_cell_ = false;
 };
 
-// Ranks every receptor's days of the values by cell `sel` (p * mdays + d): all of them, or
-// with `depth` the top `depth` ranks only, on up to `threads` threads (the same ranking at
-// any count). The ranking views `sel`.
-Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
-                       unsigned threads = 1);
-Ranking rank_receptors(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
-                       std::int32_t depth, unsigned threads = 1);
-// The same ranking of the analysed column `column` of the tables, whose values `sel` holds:
-// receptors whose values are all counts of units are ranked on those integers.
+// Ranks every receptor's days of the analysed column `column` of the tables, whose values by
+// cell `sel` (p * mdays + d) holds: all of them, or with `depth` below mdays the top `depth`
+// ranks only, on up to `threads` threads (the same ranking at any count). Receptors whose
+// values are all counts of units are ranked on those integers where every rank is asked for.
+// The ranking views `sel`.
 Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
                        std::int32_t depth, unsigned threads = 1);
 
@@ -189,8 +185,8 @@ double max_at_rank(const Ranking& ranking, std::int32_t k);
 Method2a compute_method2a(AnalysedValues& values, const Ranking& ranking,
                           const PercentileRank& rank, double threshold, unsigned threads = 1);
 
-// The number of distinct non-zero codes.
-std::int32_t count_distinct_nonzero(std::vector<std::int64_t>& codes);
+// The number of distinct non-zero day codes (year * 1000 + day of the records).
+std::int32_t count_distinct_nonzero(const std::vector<std::int64_t>& codes);
 
 // The percentile constant: the 32-bit real nearest 0.98.
 inline constexpr float kPercentile = 0.98F;

@@ -36,6 +36,9 @@ class DayRowValues final : public AnalysedValues {
  public:
   DayRowValues(const Tables& tables, DayRowStats& rows);
 
+  // The rows the source takes its results from.
+  const DayRowStats& rows() const { return rows_; }
+
   std::vector<DailyMax> daily_maxima(unsigned threads) override;
   // The ranks statistics_depth gathered, whatever `depth` asks.
   Ranking rank(std::int32_t depth, unsigned threads) override;

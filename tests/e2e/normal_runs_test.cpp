@@ -26,6 +26,7 @@
 
 #include "e2e/expected_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ using namespace dv98::test;  // the expected-text helpers
 // PMF). Fields left out are simply missing at the end of the line and read as blanks.
 std::string record(int year, int day, int recpt, const std::string& x, const std::string& y,
                    const Lines& values) {
-  std::string s =
-      rj(year, 4) + rj(day, 6) + "   " + rj(recpt, 8) + " " + rj(x, 10) + rj(y, 10) + "     ";
-  for (const auto& v : values) s += rj(v, 10);
-  return s;
+  return record_text(year, day, recpt, x, y, values);
 }
 
 struct Input {
@@ -693,6 +691,13 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
   }
   mixed.push_back(gap_record({7, 101, "5.0"}));
   mixed.push_back(gap_record({0, 102, "8.0"}));
+  // The day-by-day records with blank lines among them: one after the sixth record, and
+  // one after the fourth and the eighth.
+  Lines one_inside = by_day;
+  one_inside.insert(one_inside.begin() + 6, "");
+  Lines two_inside = by_day;
+  two_inside.insert(two_inside.begin() + 8, "");
+  two_inside.insert(two_inside.begin() + 4, "");
   // The day-by-day records in other forms that read the same: coordinates without a point
   // (3 implied decimals: 100500 -> 100.5, -1250 -> -1.25), values without a point (6
   // implied decimals: 900000 -> 0.9), with exponents after a point (0.9E0, 9.0D-1, 90.e-2,
@@ -748,6 +753,16 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
            "enters no table\n" +
            w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
                "tables\n"},
+      // Several blank lines: line 12 (after six records) and line 19 (the trailing one), both
+      // named; maxrec 14, mdays still 3.
+      {"two blank lines", one_inside, "\n", 14, 101, 1,
+       w + "2 blank lines among the records (lines 12, 19): they count as record lines (maxrec) "
+           "but enter no table\n"},
+      // Seven blank lines: lines 10 and 15 among the records and 20-24 after them; the first
+      // five are named, the rest stand as "...". maxrec 19, mdays still 3.
+      {"seven blank lines", two_inside, "\n\n\n\n\n", 19, 101, 1,
+       w + "7 blank lines among the records (lines 10, 15, 20, 21, 22, ...): they count as "
+           "record lines (maxrec) but enter no table\n"},
       // A 0x1A byte ends the file; the 10 bytes after it (behind line 17) are reported.
       {"end-of-file byte",
        by_day,
@@ -1115,7 +1130,8 @@ TEST(E2eOverflow, FieldsTooNarrowFillWithAsterisks) {
 }
 
 // ---------------------------------------------------------------------------------------
-// More days than the 1830 of the original tables: one receptor, 1900 days.
+// A run of more than five years, with no fixed bound on the day count: one receptor, 1900
+// days, jnth 38, so that the top-ranks file stops short of rank jnth.
 //
 // Day d = 1..1900 stands in year 2001 + (d-1)/365 as day (d-1)%365 + 1, so d = 1826..1900
 // are days 1..75 of 2006. Receptor 1 at x 250.125 and y -3000.0625 (an exact half in the

@@ -10,6 +10,7 @@
 
 #include "e2e/expected_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ using namespace dv98::test;  // the expected-text helpers
 
 // One input record with only the total value (the rest of the line is missing).
 std::string record(int year, int day, int recpt, const std::string& total) {
-  return rj(std::to_string(year), 4) + rj(std::to_string(day), 6) + "   " +
-         rj(std::to_string(recpt), 8) + " " + rj("1.0", 10) + rj("2.0", 10) + "     " +
-         rj(total, 10);
+  return record_text(year, day, recpt, "1.0", "2.0", {total});
 }
 
 const Lines kSpeciesRejected{" invalid species name", " choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF"};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
@@ -25,14 +26,10 @@ constexpr const char* kReport = "HTMLTEST_dv_report_ALL.txt";
 
 // One record line: year I4, day I6, 3X, receptor I8, 1X, x F10.3, y F10.3, 5X, 7 x F10.6.
 std::string record(int year, int day, int recpt, double x, double y, double v) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, day, recpt, x, y);
-  std::string s = buf;
-  for (int k = 0; k < 7; ++k) {
-    std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 7.0);
-    s += buf;
-  }
-  return s + "\r\n";
+  std::array<double, kValueColumns> values;
+  values.fill(v / 7.0);
+  values[0] = v;
+  return record_text(year, day, recpt, x, y, values) + "\r\n";
 }
 
 std::string header(const std::string& nrecpt) {
@@ -225,10 +222,14 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
     if (tr == std::string::npos || tr > end) break;
     const std::size_t tr_end = page.find("</tr>", tr);
     std::string row;
-    for (std::size_t c = page.find("<td", tr); c < tr_end; c = page.find("<td", c + 1)) {
+    // Header cells of a row too (a row group's heading), each up to its own end tag.
+    auto next_cell = [&](std::size_t from) {
+      return std::min(page.find("<td", from), page.find("<th", from));
+    };
+    for (std::size_t c = next_cell(tr); c < tr_end; c = next_cell(c + 1)) {
       const std::size_t b = page.find('>', c) + 1;
       if (!row.empty()) row += '|';
-      row.append(page, b, page.find("</td>", b) - b);
+      row.append(page, b, page.find(page.compare(c, 3, "<th") == 0 ? "</th>" : "</td>", b) - b);
     }
     rows.push_back(row);
     p = tr_end;
@@ -238,7 +239,7 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
 
 // The sections of the page beyond the results, for both answers and for the usual file and
 // one read the usual way (a record with an invalid character): the warnings as standard error
-// showed them, Method 1 by year, the key records' species (read again from the input with
+// showed them, the results by year, the key records' species (read again from the input with
 // answer n), and where the results come from.
 TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
   // Line 6 (receptor 1, day 1, a 0.1 record) with an 'x' in column 61, the SO4 field.
@@ -249,9 +250,11 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     return p;
   }();
   marked[line6 + 60] = 'x';
-  // Days 31..51 in 2021: 2020 has days 1..30, n = 30 - trunc(0.98 * 30) = 1, its highest
-  // maximum 2.0 at receptor 2 on day 10, 3 days (10, 20, 30) at or above 0.5 and 1.0; 2021 has
-  // 21 days, n = 21 - 20 = 1, its highest 1.2 at receptor 3 on day 40, 1 day each.
+  // Days 31..51 in 2021. 2020 has days 1..30 of the 3 receptors, n = 30 - trunc(0.98 * 30) =
+  // 1: Method 1 and 2a take the highest value, 2.0 at receptor 2 on day 10, with 3 days (10, 20,
+  // 30) at or above 0.5 and 1.0 (n = 1 leaves no rank out of Method 2a's count); Method 2b's
+  // highest fraction 30/31 lies below 0.98, so it takes rank 1 alone, the same value and day.
+  // 2021 has 21 days, n = 21 - 20 = 1: 1.2 at receptor 3 on day 40, 1 day each.
   std::string two_years = fixture_input();
   for (std::size_t p = two_years.find("2020    31"); p != std::string::npos;
        p = two_years.find("2020", p + 1)) {
@@ -272,7 +275,14 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
   for (int r = 1; r <= 3; ++r) {
     for (int d = 1; d <= 51; ++d) by_receptor += fixture_record(r, d);
   }
-  const std::vector<std::string> years = {"2020|30|1|2.000|2|10|3|3", "2021|21|1|1.200|3|40|1|1"};
+  const std::string head = "<br/><span class=\"yd\">";
+  const std::vector<std::string> years = {
+      "2020" + head + "30 days, 3 receptors, n = 1</span>|Method 1|2.000|2|10(2020)|3|3",
+      "Method 2a|2.000|2|10(2020)|3|3",
+      "Method 2b|2.000|2|10(2020) and 10(2020)||",
+      "2021" + head + "21 days, 3 receptors, n = 1</span>|Method 1|1.200|3|40(2021)|1|1",
+      "Method 2a|1.200|3|40(2021)|1|1",
+      "Method 2b|1.200|3|40(2021) and 40(2021)||"};
   const std::vector<Case> cases = {
       {"usual file, answer n", "n", fixture_input(), false, {}},
       {"usual file, answer y", "y", fixture_input(), false, {}},
@@ -318,7 +328,7 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     }
     EXPECT_EQ(box, c.warned ? err_lines : std::vector<std::string>{});
 
-    // Method 1 by year, only for several years.
+    // The results by year, only for several years.
     EXPECT_EQ(table_rows(page, "<table id=\"by-year\">"), c.by_year);
 
     // The key records: receptor 3 on day 30 (1.8) and receptor 2 on day 10 (2.0), each species
@@ -355,6 +365,160 @@ TEST(HtmlViewRun, PageDoesNotDependOnTheTimeOfTheRun) {
     ::usleep(1100000);
   }
   EXPECT_EQ(pages[0], pages[1]);
+}
+
+// The by-year table against runs on each year alone: for an input whose years differ in
+// length, with a receptor that misses days, a record out of range and a year of one day, each
+// year's three rows hold what the page of a run on the input cut to that year's records (the
+// header, then the year's records with a receptor number in range, in file order) shows in
+// its result cards. Both for the usual file read day row by day row (answer n) and for the
+// whole tables (answer y).
+TEST(HtmlViewRun, ByYearRowsAreTheRunsOnEachYearAlone) {
+  struct Line {
+    int year;
+    int recpt;
+    std::string text;
+  };
+  // The usual file (every receptor on every day, in turn), or the irregular one.
+  for (const bool usual : {true, false}) {
+    SCOPED_TRACE(usual ? "usual file" : "irregular file");
+    std::vector<Line> lines;
+    auto add = [&](int year, int day, int recpt, double v) {
+      lines.push_back({year, recpt, record(year, day, recpt, 10.0 + recpt, 20.0, v)});
+    };
+    // 2020: 120 days, n = 3; 2021: 100 days (receptor 3 only 95 in the irregular file: 98 days,
+    // n = 2); 2022: one day.
+    for (int d = 1; d <= 120; ++d) {
+      for (int r = 1; r <= 3; ++r) add(2020, d, r, 0.013 * ((d * 37 + r * 11) % 101));
+    }
+    if (!usual) add(2020, 40, 9, 3.0);  // receptor 9 of 3: out of range
+    for (int d = 1; d <= 100; ++d) {
+      for (int r = 1; r <= 3; ++r) {
+        if (!usual && r == 3 && d > 95) continue;
+        add(2021, d, r, 0.017 * ((d * 29 + r * 7) % 89));
+      }
+    }
+    for (int r = 1; r <= 3; ++r) add(2022, 1, r, 0.4 * r);
+    auto file = [&](int year) {
+      std::string s = header("     3");
+      for (const Line& l : lines) {
+        const bool in_cut = l.year == year && l.recpt >= 1 && l.recpt <= 3;
+        if (year == 0 || in_cut) s += l.text;
+      }
+      return s;
+    };
+    // A year's three rows as the cut run's cards give them.
+    auto rows_of = [](const std::string& page) {
+      const std::string cards = page.substr(page.find("<section class=\"results\""));
+      std::vector<std::string> counts;  // the largest change's two, then Method 2a's two
+      for (std::size_t at = cards.find("Number of days with delta-deciview =&gt; ");
+           at != std::string::npos && counts.size() < 4;
+           at = cards.find("Number of days with delta-deciview =&gt; ", at + 1)) {
+        const std::size_t colon = cards.find(": ", at);
+        counts.push_back(cards.substr(colon + 2, cards.find('<', colon) - colon - 2));
+      }
+      const std::size_t using_days = cards.find("using days ");
+      const std::string m2b_days =
+          cards.substr(using_days + 11, cards.find('<', using_days) - using_days - 11);
+      auto a = [&](const std::string& name) { return attr(page, "data-dvmax=", name); };
+      auto joined = [](const std::vector<std::string>& cells) {
+        std::string row;
+        for (const std::string& c : cells) {
+          if (!row.empty()) row += '|';
+          row += c;
+        }
+        return row;
+      };
+      auto date = [&](const std::string& method) {
+        std::string d = a("data-" + method + "-day");
+        d += '(';
+        d += a("data-" + method + "-year");
+        d += ')';
+        return d;
+      };
+      return std::vector<std::string>{
+          joined({"Method 1", a("data-m1"), a("data-m1-recpt"), date("m1"), counts.at(0),
+                  counts.at(1)}),
+          joined({"Method 2a", a("data-m2a"), a("data-m2a-recpt"), date("m2a"), counts.at(2),
+                  counts.at(3)}),
+          joined({"Method 2b", a("data-m2b"), a("data-m2b-recpt"), m2b_days, "", ""})};
+    };
+    for (const std::string answer : {"n", "y"}) {
+      SCOPED_TRACE("answer " + answer);
+      const RunResult whole = run_fixture({"--html"}, answer, file(0));
+      ASSERT_EQ(whole.status, 0) << whole.err;
+      std::vector<std::string> got = table_rows(whole.files.at(kPage), "<table id=\"by-year\">");
+      std::vector<std::string> want;
+      for (const int year : {2020, 2021, 2022}) {
+        const RunResult cut = run_fixture({"--html"}, answer, file(year));
+        ASSERT_EQ(cut.status, 0) << cut.err;
+        std::vector<std::string> rows = rows_of(cut.files.at(kPage));
+        const std::string days = attr(cut.files.at(kPage), "data-dvmax=", "data-mdays");
+        const std::string n = attr(cut.files.at(kPage), "data-dvmax=", "data-jnth");
+        std::string head = std::to_string(year);
+        head += "<br/><span class=\"yd\">";
+        head += days;
+        head += days == "1" ? " day" : " days";
+        head += ", 3 receptors, n = ";
+        head += n;
+        head += "</span>|";
+        rows[0].insert(0, head);
+        want.insert(want.end(), rows.begin(), rows.end());
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// The page of a run started from outside its directory (`dv98 --html DIR`, or a study of two)
+// is the same, byte for byte, as the page of the run started inside it: its data-quality lines
+// name the files as that run does. The input warns of an invalid character, a record out of
+// range and unequal record counts.
+TEST(HtmlViewRun, PageIsTheSameFromOutsideAndInsideItsDirectory) {
+  std::string input = fixture_input();
+  input[input.find("2020     1          1") + 60] = 'x';
+  input += record(2020, 52, 1, 10.0, 20.0, 0.1) + record(2020, 52, 9, 10.0, 20.0, 0.1);
+  const utimbuf stamp{1700000000, 1700000000};
+  auto fill = [&](const RunDir& dir, const std::string& sub, const std::string& answer) {
+    dir.write(sub + "nephel_options.txt", "ALL\r\n0.5\r\n" + answer + "\r\n");
+    dir.write(sub + "deciview24.dat", input);
+    ASSERT_EQ(::utime((dir.path() + "/" + sub + "deciview24.dat").c_str(), &stamp), 0);
+  };
+  struct Case {
+    std::vector<std::string> args;  // after --html
+    std::vector<std::string> dirs;  // the run directories, each ending in '/'
+  };
+  const std::vector<Case> cases = {
+      {{"run1"}, {"run1/"}},
+      {{"./area/run 2/"}, {"area/run 2/"}},
+      {{"a", "b/c"}, {"a/", "b/c/"}},
+  };
+  for (const std::string answer : {"n", "y"}) {
+    RunDir inside;
+    fill(inside, "", answer);
+    const RunResult in_run = inside.run({"--html"});
+    ASSERT_EQ(in_run.status, 0);
+    const std::string& want = in_run.files.at(kPage);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: line 6, column 61"), std::string::npos);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: receptors have unequal"),
+              std::string::npos);
+    ASSERT_NE(want.find("<li>dv98: warning: deciview24.dat: 1 record has a receptor number"),
+              std::string::npos);
+    for (const Case& c : cases) {
+      SCOPED_TRACE("answer " + answer + ", " + c.args.front());
+      RunDir outside;
+      for (const std::string& d : c.dirs) fill(outside, d, answer);
+      std::vector<std::string> args = {"--html"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const RunResult r = outside.run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      // Standard error names the files with their directories; the pages do not.
+      EXPECT_NE(r.err.find(c.dirs.back() + "deciview24.dat: line 6"), std::string::npos) << r.err;
+      for (const std::string& d : c.dirs) {
+        EXPECT_EQ(read_file(outside.path() + "/" + d + kPage), want) << d;
+      }
+    }
+  }
 }
 
 // Well-formed XML (so also parseable as HTML), three charts, nothing fetched from elsewhere,

@@ -68,6 +68,12 @@ TEST(ConsoleRealText, Examples) {
       {0.0, "0.000000000000000E+00"},
       {-0.0, "0.000000000000000E+00"},
       {0.1, "0.1000000000000000"},
+      // Next to 1.0: the largest double below it (0.99999999999999988898...) keeps the form
+      // below 1 with sixteen 9s, as no double below 1.0 lies close enough to round up to it;
+      // 1.0 itself has the form with one whole digit.
+      {std::nextafter(1.0, 0.0), "0.9999999999999999"},
+      {-std::nextafter(1.0, 0.0), "-0.9999999999999999"},
+      {1.0, "1.000000000000000"},
       {-2.5, "-2.500000000000000"},
       {123.456, "123.4560000000000"},
       {1.0 / 3.0, "0.3333333333333333"},
@@ -107,6 +113,9 @@ TEST(ConsoleRealText, Examples) {
       {1e9F, "1.00000000E+09"},
       {999999936.0F, "999999936."},
       {0.1F, "0.100000001"},
+      // The largest 32-bit real below 1.0 (0.999999940395...) and 1.0.
+      {std::nextafter(1.0F, 0.0F), "0.999999940"},
+      {1.0F, "1.00000000"},
       {1.0F + std::ldexp(1.0F, -9), "1.00195313"},  // exactly 1.001953125
   };
   for (const Case32& c : cases32) {

@@ -185,7 +185,7 @@ TEST(FastFields, MillionthsCodeWriterWritesTheValue) {
     auto m = static_cast<ValueCode>(rng() % static_cast<std::uint64_t>(std::pow(10, digits)));
     if (rng() % 4 == 0) m = m / 1000 * 1000 + 500;  // a tie of the integer rounding
     if ((rng() & 1U) != 0) m = -m;
-    check(m, millionths_value(m));
+    check(m, plain_code_value(m, 6));
     // An other-form code: the double alone counts.
     check(other_code(rng() % 1000), draw(rng, 3));
     if (::testing::Test::HasFatalFailure()) return;
@@ -194,8 +194,8 @@ TEST(FastFields, MillionthsCodeWriterWritesTheValue) {
   for (const ValueCode base : {0, 999500, 99999500, 999999499, 999999999}) {
     for (ValueCode m = std::max(base - 1600, -kPlainLimit); m <= std::min(base + 1600, kPlainLimit);
          ++m) {
-      check(m, millionths_value(m));
-      check(-m, millionths_value(-m));
+      check(m, plain_code_value(m, 6));
+      check(-m, plain_code_value(-m, 6));
       if (::testing::Test::HasFatalFailure()) return;
     }
   }

@@ -70,7 +70,7 @@ TEST(ThousandthsRow, EveryFieldAsTheFieldWriterWritesIt) {
     double value[7];
     std::string exact(70, '#');
     for (int k = 0; k < 7; ++k) {
-      value[k] = is_plain(micro[k]) ? millionths_value(micro[k])
+      value[k] = is_plain(micro[k]) ? plain_code_value(micro[k], 6)
                                     : std::bit_cast<double>(rng()) * (rng() % 2 == 0 ? 1 : 0);
       put_fixed_w<10, 3>(exact.data() + 10 * k, value[k]);
     }

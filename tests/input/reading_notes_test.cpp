@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "support/record_text.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
 
 std::string record(int year, int day, int recpt, double v) {
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "%4d%6d   %8d %10.3f%10.3f     %10.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f", year,
-                day, recpt, 300.0 + recpt, 4000.0, v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7);
-  return line;
+  return test::record_text(year, day, recpt, 300.0 + recpt, 4000.0,
+                           {v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7});
 }
 
 struct Rec {
@@ -98,7 +97,7 @@ TEST(DateMismatch, FirstDifferingPositionAsTheLiteralScanFindsIt) {
                         {"no column, two passes", {0U, 1, nullptr}, false}};
     for (const Way& w : ways) {
       SCOPED_TRACE(std::string(w.label) + ", round " + std::to_string(round));
-      const InputFile in = read_input_text(text, "N.DAT", w.plan, w.one_pass);
+      const InputFile in = test::read_input_text(text, "N.DAT", w.plan, w.one_pass);
       const std::optional<DateMismatch> got = in.tables.first_date_mismatch();
       ASSERT_EQ(got.has_value(), want.has_value()) << text;
       if (!want) continue;
@@ -121,10 +120,10 @@ TEST(DateMismatch, DatesKeptBesideTheTablesCompareByYearAndDay) {
     for (int r = 1; r <= 3; ++r) recs.push_back({5000, d, r});
   }
   const LoadPlan every{Tables::kAllColumns, 1, nullptr};
-  EXPECT_FALSE(read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch());
+  EXPECT_FALSE(test::read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch());
   recs[7].day = 9;  // receptor 2, day position 3
   const std::optional<DateMismatch> m =
-      read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch();
+      test::read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->day, 2);
   EXPECT_EQ(m->position, 1);
@@ -176,7 +175,7 @@ TEST(CountingPass, NotesBlankLinesOutsideNumbersAndAShortLastLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     for (const bool one_pass : {false, true}) {
-      const InputFile in = read_input_text(c.text, "N.DAT", {}, one_pass);
+      const InputFile in = test::read_input_text(c.text, "N.DAT", {}, one_pass);
       EXPECT_EQ(in.blank_lines, c.blank_lines);
       EXPECT_EQ(in.first_blank_lines, c.first_blank_lines);
       EXPECT_EQ(in.tables.outside, c.outside);

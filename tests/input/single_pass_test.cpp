@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "support/record_text.h"
+#include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
 
 // One record line, columns 1-117, in the plain layout.
 std::string record(int year, int day, int recpt, double x, double y, double v) {
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "%4d%6d   %8d %10.3f%10.3f     %10.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f", year,
-                day, recpt, x, y, v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7);
-  return line;
+  return test::record_text(year, day, recpt, x, y, {v, v / 2, v / 3, v / 4, v / 5, v / 6, v / 7});
 }
 
 struct Shape {
@@ -84,10 +83,7 @@ void expect_same(const InputFile& a, const InputFile& b) {
   EXPECT_EQ(s.in_range, t.in_range);
   EXPECT_EQ(s.outside, t.outside);
   EXPECT_EQ(s.unequal, t.unequal);
-  const std::span<const std::int32_t> sn = s.receptor_numbers();
-  const std::span<const std::int32_t> tn = t.receptor_numbers();
-  EXPECT_EQ(std::vector<std::int32_t>(sn.begin(), sn.end()),
-            std::vector<std::int32_t>(tn.begin(), tn.end()));
+  EXPECT_EQ(receptor_numbers(s), receptor_numbers(t));
   ASSERT_EQ(s.maxrecpt, t.maxrecpt);
   for (std::int32_t p = 0; p < s.maxrecpt; ++p) {
     EXPECT_EQ(s.first_slot(p), t.first_slot(p)) << p;
@@ -228,13 +224,13 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
     SCOPED_TRACE(c.what);
     const std::string text = input(c.shape);
     for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 5}}) {
-      InputReader two_passes(text, "test", plan, false);
-      InputReader one_pass(text, "test", plan, true);
+      InputReader two_passes = test::text_reader(text, "test", plan, false);
+      InputReader one_pass = test::text_reader(text, "test", plan, true);
       two_passes.count();
       two_passes.load();
       const InputFile& two = two_passes.file();
       one_pass.count();
-      const bool counted_loads = one_pass.one_pass();
+      const bool counted_loads = test::read_in_one_pass(one_pass.file());
       // Where the single pass took the file, the records are loaded with the count.
       if (counted_loads) {
         SCOPED_TRACE("after the count");
@@ -244,11 +240,11 @@ TEST(SinglePass, GivesWhatTheTwoPassesGive) {
       const InputFile& one = one_pass.file();
       expect_same(one, two);
       // Both passes in one call, as read_input_text makes them, give the same.
-      expect_same(read_input_text(text, "test", plan, true), two);
-      EXPECT_EQ(one_pass.one_pass(), counted_loads);
-      EXPECT_EQ(one_pass.one_pass(),
+      expect_same(test::read_input_text(text, "test", plan, true), two);
+      EXPECT_EQ(test::read_in_one_pass(one), counted_loads);
+      EXPECT_EQ(test::read_in_one_pass(one),
                 plan.columns == 0 ? c.bare_one_pass.value_or(c.one_pass) : c.one_pass);
-      EXPECT_FALSE(two_passes.one_pass());
+      EXPECT_FALSE(test::read_in_one_pass(two));
     }
   }
 }
@@ -270,7 +266,7 @@ TEST(SinglePass, MinusZeroOnTheWholeLinePathKeepsItsSign) {
     for (const LoadPlan& plan : {LoadPlan{}, LoadPlan{0U, 1}, LoadPlan{0U, 2}}) {
       SCOPED_TRACE(std::string(single ? "single pass" : "two passes") + ", analysed column " +
                    std::to_string(plan.analysed));
-      const InputFile in = read_input_text(text, "test", plan, single);
+      const InputFile in = test::read_input_text(text, "test", plan, single);
       // Record 4 is receptor 2 (position 1) on day 2 (position 1).
       const ReceptorCells cells = in.tables.receptor(1);
       EXPECT_TRUE(std::signbit(cells.x(1)));

@@ -12,6 +12,7 @@
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -94,7 +95,7 @@ TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
       "        x.5       0.0       0.0\n";
   const Records file_order = file_order_records(head + lines);
   ASSERT_EQ(file_order.size(), 3U);
-  const InputFile in = read_input_text(head + lines, "test");
+  const InputFile in = test::read_input_text(head + lines, "test");
   ASSERT_EQ(in.tables.maxrecpt, 1);
   ASSERT_EQ(in.tables.mdays, 3);
   const ReceptorCells cells = in.tables.receptor(0);
@@ -145,7 +146,7 @@ TEST(SlotStorage, CoordinatesOfEveryRecordOfAMovingReceptor) {
                             rec(5, 1, c) + rec(5, 2, c);
   const Records file_order = file_order_records(head + lines);
   ASSERT_EQ(file_order.size(), 10U);
-  const InputFile in = read_input_text(head + lines, "test");
+  const InputFile in = test::read_input_text(head + lines, "test");
   const Tables& t = in.tables;
   ASSERT_EQ(t.maxrecpt, 2);
   for (std::int32_t p = 0; p < 2; ++p) {
@@ -198,14 +199,14 @@ TEST(SlotStorage, AnalysedCellsFromTheLoadingPassAreTheTablesCells) {
       "        x.5       0.0       0.0\n"
       "2016     4          1    300.000  4000.000      1.000000  2.000000  3.000000  4.000000"
       "  5.000000  6.000000  7.000000\n";
-  const InputFile full = read_input_text(head + lines, "test");
+  const InputFile full = test::read_input_text(head + lines, "test");
   ASSERT_EQ(full.tables.maxrecpt, 2);
   ASSERT_EQ(full.tables.mdays, 2);  // receptor 1 has four records, receptor 2 one
   for (int column = 1; column <= kValueColumns; ++column) {
     LoadPlan plan;
     plan.columns = 0;
     plan.analysed = column;
-    const InputFile lean = read_input_text(head + lines, "test", plan);
+    const InputFile lean = test::read_input_text(head + lines, "test", plan);
     const std::vector<double> expected = selected_values(full.tables, column);
     ASSERT_EQ(lean.analysed_values.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -27,6 +27,7 @@
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "output/out_file.h"
+#include "output/svg_kit.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
 #include "support/tables_from_records.h"
@@ -37,6 +38,9 @@ namespace {
 
 using dv98::test::between;
 using dv98::test::count;
+using page::Box;
+using page::label_box;
+using page::value_text;
 
 struct Rec {
   std::int32_t year = 2020;
@@ -126,7 +130,7 @@ class Results {
     v.m2a = &m2a_;
     v.m2b = &m2b_;
     v.warnings = warnings;
-    v.by_year = method1_by_year(m1_, tables_, threshold_);
+    v.by_year = results_by_year(tables_, *source_, 1, threshold_);
     // The key records, as the run takes them from tables that keep every column.
     for (const std::int32_t d : {m1_.day98_m1, static_cast<std::int32_t>(m1_.day_order[0])}) {
       const ReceptorCells c = tables_.receptor(m1_.daily[static_cast<std::size_t>(d)].recpt_pos);
@@ -651,6 +655,70 @@ TEST(HtmlView, ElementCountsFollowTheData) {
   }
 }
 
+// The day axis of the daily chart: a run of more than 730 days has a tick at the first day of
+// each year (and at its first day, where the first year is long enough to leave room); a
+// shorter run has about eight evenly spaced ticks. Each tick is labelled day over year, as
+// the file gives them.
+TEST(HtmlView, DayTicksOfLongRunsStandAtTheYears) {
+  struct Span {
+    std::int32_t year;
+    std::int32_t first_day;
+    std::int32_t days;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Span> years;
+    std::vector<std::string> ticks;  // "day/year" of each tick, in axis order
+  };
+  const std::vector<Case> cases = {
+      // 1096 days, the first year starts at the run's first day: ticks there and at each
+      // following year's first day.
+      {"three whole years", {{2020, 1, 366}, {2021, 1, 365}, {2022, 1, 365}},
+       {"1/2020", "1/2021", "1/2022"}},
+      // 741 days; the first year holds only 10 of them (fewer than a twelfth of the run), so
+      // the run's first day has no tick of its own.
+      {"a short first year", {{2019, 356, 10}, {2020, 1, 366}, {2021, 1, 365}},
+       {"1/2020", "1/2021"}},
+      // 730 days: not more than 730, so every 122nd day, across the year boundary.
+      {"730 days", {{2020, 1, 366}, {2021, 1, 364}},
+       {"1/2020", "123/2020", "245/2020", "1/2021", "123/2021", "245/2021"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Rec> recs;
+    double v = 0.0;
+    for (const Span& y : c.years) {
+      for (std::int32_t d = y.first_day; d < y.first_day + y.days; ++d) {
+        for (std::int32_t r = 1; r <= 2; ++r) {
+          Rec rec;
+          rec.year = y.year;
+          rec.day = d;
+          rec.recpt = r;
+          rec.x = 10.0 * r;
+          rec.y = 5.0;
+          v = v < 2.0 ? v + 0.001 : 0.0;
+          rec.v = v;
+          recs.push_back(rec);
+        }
+      }
+    }
+    const Results res(recs, 2, 0.5);
+    const std::string daily = chart(res.page(), "daily");
+    // Tick labels: a centred text of the day with the year in a tspan below it.
+    std::vector<std::string> ticks;
+    const std::string open = "text-anchor=\"middle\">";
+    for (std::size_t at = daily.find(open); at != std::string::npos;
+         at = daily.find(open, at + 1)) {
+      const std::size_t from = at + open.size();
+      const std::string text = daily.substr(from, daily.find("</text>", from) - from);
+      const std::size_t tspan = text.find("<tspan");
+      if (tspan == std::string::npos) continue;
+      ticks.push_back(text.substr(0, tspan) + "/" + between(text, "class=\"yl\">", "</tspan>"));
+    }
+    EXPECT_EQ(ticks, c.ticks);
+  }
+}
+
 // The page grows by a bounded number of bytes per receptor and per day (with every day above
 // the threshold, its worst case): at these rates 20000 receptors and 1827 days give about
 // 20000 * 110 + 1827 * 40 bytes, under 2.5 MB.
@@ -670,6 +738,281 @@ TEST(HtmlView, SizeIsLinearInReceptorsAndDays) {
   EXPECT_LT(per_day, 40.0);
   EXPECT_GT(per_receptor, 0.0);
   EXPECT_GT(per_day, 0.0);
+}
+
+// The result cards: a flag leading to the data-quality box on each, when the run wrote
+// warnings; under the Method 2a day counts, what they count.
+TEST(HtmlView, CardsFlagTheWarningsAndSayWhatMethod2aCounts) {
+  const Results res(grid(3, 51, [](int r, int d) { return 0.01 * ((r * 7 + d) % 40); }), 3, 0.2);
+  ASSERT_EQ(res.rank().jnth, 2);
+  struct Case {
+    std::vector<std::string> warnings;
+    std::string flag;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"dv98: warning: deciview24.dat: one"}, "The run wrote 1 warning line: see Data quality"},
+      {{"dv98: warning: a", "dv98: warning: b"}, "The run wrote 2 warning lines: see Data quality"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::string page = res.page(c.warnings);
+    const std::string cards = between(page, "<section class=\"results\"", "</section>");
+    EXPECT_EQ(count(cards, "<div class=\"card"), 4U);
+    if (c.flag.empty()) {
+      EXPECT_EQ(count(page, "href=\"#data-quality\""), 0U);
+      EXPECT_EQ(page.find("id=\"data-quality\""), std::string::npos);
+    } else {
+      EXPECT_EQ(count(cards, "<p class=\"flag\"><a href=\"#data-quality\">&#9888; " + c.flag +
+                                 "</a></p></div>"),
+                4U);
+      EXPECT_EQ(count(page, "id=\"data-quality\""), 1U);
+    }
+    // The note stands in the Method 2a card alone, after its two counts.
+    EXPECT_EQ(count(page, "<p class=\"cn\">"), 1U);
+    const std::string m2a = between(cards, "<div class=\"card m2a\">", "</div>");
+    EXPECT_NE(m2a.find("Number of days with delta-deciview =&gt; 1.00: " +
+                       std::to_string(res.m2a().ndays_ge_1_m2a) +
+                       "</p><p class=\"cn\">These count the distinct days on which any receptor "
+                       "reaches the level with one of its values of ranks 2 to 51 (its highest "
+                       "left out), not the days whose maximum over all receptors reaches it, as "
+                       "Method 1 counts.</p>"),
+              std::string::npos)
+        << m2a;
+  }
+}
+
+// The numbers of the first tag holding `marker` in `svg`, attribute `name`.
+std::vector<double> attr_numbers(const std::string& svg, const std::string& marker,
+                                 const std::string& name) {
+  return numbers(attr(svg, marker, name));
+}
+
+// A chart's plot: the axes path "M left base H right M left top V bottom".
+struct Plot {
+  double base;
+  double top;
+  double bottom;
+};
+Plot plot_of(const std::string& svg) {
+  const std::vector<double> n = attr_numbers(svg, "class=\"ax\"", "d");
+  return {n.at(1), n.at(4), n.at(5)};
+}
+
+// The <text> labels of a chart whose tag holds `marker`: their boxes, as the chart font's rough
+// width gives them.
+std::vector<Box> label_boxes(const std::string& svg, const std::string& marker) {
+  std::vector<Box> out;
+  for (std::size_t at = svg.find(marker); at != std::string::npos; at = svg.find(marker, at + 1)) {
+    const std::size_t open = svg.rfind('<', at);
+    if (svg.compare(open, 6, "<text ") != 0) continue;  // a tick label's second line, say
+    const std::string tag = svg.substr(open, svg.find('>', at) - open);
+    const std::size_t body = svg.find('>', at) + 1;
+    const std::string text = svg.substr(body, svg.find('<', body) - body);
+    std::string anchor = tag_attr(tag, "text-anchor");
+    if (anchor == "start") anchor.clear();
+    out.push_back(
+        label_box(std::stod(tag_attr(tag, "x")), std::stod(tag_attr(tag, "y")), anchor, text));
+  }
+  return out;
+}
+
+// Whether the segment (x0, y0)-(x1, y1) passes through the box (clipped against its four sides).
+bool crosses(const Box& b, double x0, double y0, double x1, double y1) {
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double dx = x1 - x0;
+  const double dy = y1 - y0;
+  for (const auto& [p, q] : {std::pair{-dx, x0 - b.x0}, std::pair{dx, b.x1 - x0},
+                             std::pair{-dy, y0 - b.y0}, std::pair{dy, b.y1 - y0}}) {
+    if (p == 0.0) {
+      if (q < 0.0) return false;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Every label in the two plots is clear of the data: the Method 1 label of the daily chart
+// meets no stretch of the series, no marked day and no reference line; the rank's label of the
+// ranked chart meets no bar and no reference line; the year labels and the values above a cut
+// axis stand above the plots, where nothing is drawn.
+TEST(HtmlView, NoLabelIsCrossedByADataLineOrASpike) {
+  struct Case {
+    std::string name;
+    int receptors;
+    int days;
+    std::function<double(int, int)> value;
+    double threshold;
+  };
+  const std::vector<Case> cases = {
+      {"spikes beside the Method 1 day", 3, 51,
+       [](int r, int d) {
+         return r == 2 && d >= 24 && d <= 28 ? (d == 26 ? 1.4 : 1.5 + 0.1 * d) : 0.3;
+       },
+       0.5},
+      {"a dense noisy year", 2, 365,
+       [](int r, int d) { return 0.001 * ((r * 389 + d * 577) % 1000); }, 0.4},
+      {"all equal", 2, 40, [](int, int) { return 0.5; }, 0.5},
+      {"five days", 1, 5, [](int, int d) { return 0.2 * d; }, 0.5},
+      {"spikes above a cut axis, over three years", 2, 1096,
+       [](int r, int d) {
+         return d % 97 == 0 ? 20.0 + r + d % 7 : 0.002 * ((r * 131 + d * 17) % 400);
+       },
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rec> recs = grid(c.receptors, c.days, c.value);
+    for (Rec& r : recs) {  // 365 days a year from 2020 on
+      r.year = 2020 + (r.day - 1) / 365;
+      r.day = (r.day - 1) % 365 + 1;
+    }
+    const Results res(recs, c.receptors, c.threshold);
+    const std::string page = res.page();
+
+    const std::string daily = chart(page, "daily");
+    const Plot dp = plot_of(daily);
+    const std::vector<Box> m1 = label_boxes(daily, "data-label=\"m1\"");
+    ASSERT_EQ(m1.size(), 1U);
+    const std::vector<double> pts = numbers(between(daily, "class=\"series\" d=\"", "\""));
+    for (std::size_t i = 0; i + 3 < pts.size(); i += 2) {
+      EXPECT_FALSE(crosses(m1[0], pts[i], pts[i + 1], pts[i + 2], pts[i + 3])) << "day " << i / 2;
+    }
+    const std::vector<double> dots = numbers(between(daily, "class=\"over\" d=\"", "\""));
+    for (std::size_t i = 0; i + 1 < dots.size(); i += 2) {  // "M x y h0", 5 wide
+      EXPECT_FALSE(crosses(Box{m1[0].x0 - 2.5, m1[0].y0 - 2.5, m1[0].x1 + 2.5, m1[0].y1 + 2.5},
+                           dots[i], dots[i + 1], dots[i], dots[i + 1]));
+    }
+    for (const char* line : {"data-line=\"threshold\"", "data-line=\"one\"", "data-line=\"m1\""}) {
+      const std::vector<double> l = attr_numbers(daily, line, "d");
+      EXPECT_FALSE(crosses(m1[0], l.at(0), l.at(1), l.at(2), l.at(1))) << line;
+    }
+    for (const char* above : {"class=\"yl\">", "class=\"cv\""}) {
+      for (const Box& b : label_boxes(daily, above)) EXPECT_LE(b.y1, dp.top) << above;
+    }
+
+    const std::string ranked = chart(page, "ranked");
+    const Plot rp = plot_of(ranked);
+    const std::vector<Box> jnth = label_boxes(ranked, "data-label=\"jnth\"");
+    ASSERT_EQ(jnth.size(), 1U);
+    // Each bar "M x0 base V top h width V base z", the rank's own among them.
+    std::string bars = between(ranked, "class=\"bars\"", "/>") +
+                       between(between(ranked, "data-mark=\"jnth\"", "</g>"), " d=\"", "\"");
+    for (std::size_t m = bars.find('M'); m != std::string::npos; m = bars.find('M', m + 1)) {
+      const std::vector<double> b = numbers(bars.substr(m, bars.find('z', m) - m));
+      const Box bar{b.at(0), std::min(b.at(2), b.at(1)), b.at(0) + b.at(3),
+                    std::max(b.at(2), b.at(1))};
+      EXPECT_FALSE(jnth[0].meets(bar)) << "bar at " << b.at(0);
+    }
+    for (const char* line : {"data-line=\"threshold\"", "data-line=\"one\""}) {
+      const std::vector<double> l = attr_numbers(ranked, line, "d");
+      EXPECT_FALSE(crosses(jnth[0], l.at(0), l.at(1), l.at(2), l.at(1))) << line;
+    }
+    for (const Box& b : label_boxes(ranked, "class=\"cv\"")) {
+      EXPECT_LE(b.y1, rp.top);
+      EXPECT_FALSE(b.meets(jnth[0]));
+    }
+    (void)rp.base;
+    (void)dp.bottom;
+  }
+}
+
+// When the largest value is more than 4 times the largest of the threshold, 1.0 dv and the
+// Method 1 value, both charts cut their value axis a round step above those: the reference
+// lines stay in the upper part of the plot, every value above the cut is a mark at the top
+// carrying its value, and the caption says so. Up to 4 times, the axis covers every value.
+TEST(HtmlView, ChartsCutTheirValueAxisAboveTheLinesThatMatter) {
+  struct Case {
+    std::string name;
+    int days;                    // of one receptor: 51 (jnth = 2) or 365 (jnth = 8)
+    std::vector<double> spikes;  // on days 10, 20, ...; the other days below 0.6
+    double threshold;
+    std::string cut;  // the cut level, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"3.9 times the 1.0 line", 51, {3.9}, 0.5, ""},
+      {"exactly 4 times", 51, {4.0}, 0.5, ""},
+      {"just over 4 times", 51, {4.01}, 0.5, "1.400"},
+      {"above 4 times a threshold of 3", 51, {13.0}, 3.0, "4.000"},
+      {"a second spike makes Method 1 large", 51, {30.0, 9.0}, 0.5, ""},
+      {"five spikes above the cut", 365, {9.0, 12.5, 40.0, 7.25, 8.0}, 0.5, "1.400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> above;  // the values above the cut, highest first
+    const Results res(grid(1, c.days,
+                           [&](int, int d) {
+                             if (d % 10 == 0 && d / 10 <= static_cast<int>(c.spikes.size())) {
+                               return c.spikes[static_cast<std::size_t>(d / 10 - 1)];
+                             }
+                             return 0.2 + 0.001 * d;
+                           }),
+                      1, c.threshold);
+    const std::string page = res.page();
+    for (const double v : c.spikes) {
+      if (!c.cut.empty() && v > std::stod(c.cut)) above.push_back(v);
+    }
+    std::sort(above.rbegin(), above.rend());
+    for (const std::string id : {"daily", "ranked"}) {
+      SCOPED_TRACE(id);
+      const std::string svg = chart(page, id);
+      const std::string caption =
+          between(page.substr(page.find("id=\"" + id + "\"")), "<figcaption>", "</figcaption>");
+      if (c.cut.empty()) {
+        EXPECT_EQ(svg.find("class=\"cut\""), std::string::npos);
+        EXPECT_EQ(caption.find("cut"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(attr(svg, "class=\"cut\"", "data-cut"), c.cut);
+      EXPECT_EQ(attr(svg, "class=\"cut\"", "data-count"), std::to_string(above.size()));
+      const Plot p = plot_of(svg);
+      // The marks, highest first, each at the top of the plot with its value.
+      const std::string group = between(svg, "class=\"cut\"", "</g>");
+      std::vector<double> marked;
+      for (std::size_t at = group.find("data-value=\""); at != std::string::npos;
+           at = group.find("data-value=\"", at + 1)) {
+        marked.push_back(std::stod(group.substr(at + 12)));
+        const std::size_t open = group.rfind("<path", at);
+        const std::vector<double> d = numbers(tag_attr(group.substr(open, at - open), "d"));
+        EXPECT_EQ(d.at(1), p.top + 8);
+      }
+      EXPECT_EQ(marked, above);
+      // The highest value's label stands above the plot; every label shown is one of them.
+      EXPECT_NE(svg.find("data-cut-value=\"" + value_text(above.front()) + "\""),
+                std::string::npos);
+      for (std::size_t at = svg.find("data-cut-value=\""); at != std::string::npos;
+           at = svg.find("data-cut-value=\"", at + 1)) {
+        const double v = std::stod(svg.substr(at + 16));
+        EXPECT_NE(std::find(above.begin(), above.end(), v), above.end()) << v;
+      }
+      // The highest reference line in the upper part of the plot (y grows downwards).
+      double highest_line = p.bottom;
+      for (const char* line :
+           {"data-line=\"threshold\"", "data-line=\"one\"", "data-line=\"m1\""}) {
+        if (svg.find(line) == std::string::npos) continue;  // no Method 1 line on the ranks
+        highest_line = std::min(highest_line, attr_numbers(svg, line, "d").at(1));
+      }
+      EXPECT_GT(highest_line, p.top);
+      EXPECT_LT(highest_line, (p.top + p.bottom) / 2);
+      EXPECT_NE(caption.find("The value axis is cut at " + c.cut +
+                             " dv so that the threshold, "
+                             "1.0 dv and the Method 1 value stay readable: " +
+                             std::to_string(above.size())),
+                std::string::npos)
+          << caption;
+    }
+    expect_sane_geometry(page);
+    expect_points_inside_plots(page);
+    expect_scales_keep_order(page, res);
+  }
 }
 
 // Data that leave nothing to scale by, or would overflow it: the page stays well-formed, every

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,26 +136,54 @@ TEST(SvgKit, ColourMapRunsFromPurpleToYellow) {
   for (const Case& c : cases) EXPECT_EQ(viridis(c.t), c.want) << "t " << c.t;
 }
 
-// A label beside a mark keeps clear of the reference lines: above the mark where that is
-// clear, else below, else a row further out, always within the plot.
-TEST(SvgKit, MarkLabelsKeepClearOfReferenceLines) {
+// A label beside a mark keeps clear of the lines and boxes in its way: above the mark where
+// that is clear, else below, else a row further out, centred on the mark, else beside it, always
+// within the plot; nowhere when everything is covered.
+TEST(SvgKit, MarkLabelsKeepClearOfWhatTheChartCovers) {
   struct Case {
+    const char* what;
     double mark;
-    std::vector<double> lines;
+    std::vector<double> lines;  // across the plot
+    std::vector<Box> boxes;
     bool above_only;
-    double baseline;
+    std::optional<LabelAt> want;
   };
+  const double x = 300;
   const std::vector<Case> cases = {
-      {100, {}, false, 90},           // nothing in the way: just above
-      {100, {85}, false, 118},        // a line through the label above: below instead
-      {100, {85, 112}, false, 78},    // both in the way: a row higher
-      {100, {85}, true, 78},          // over a bar: only higher
-      {15, {}, false, 33},            // no room above the plot's top (10): below
+      {"nothing in the way: just above", 100, {}, {}, false, LabelAt{x, 90, "middle"}},
+      {"a line through the label above: below", 100, {85}, {}, false, LabelAt{x, 118, "middle"}},
+      {"both in the way: a row higher", 100, {85, 112}, {}, false, LabelAt{x, 78, "middle"}},
+      {"over a bar: only higher", 100, {85}, {}, true, LabelAt{x, 78, "middle"}},
+      {"no room above the plot's top (10): below", 15, {}, {}, false, LabelAt{x, 33, "middle"}},
+      {"a series point left of the mark: beside it, to the right",
+       100,
+       {},
+       {{x - 20, 85, x - 10, 86}},
+       false,
+       LabelAt{x + 8, 90, ""}},
+      {"a spike through both sides: below",
+       100,
+       {},
+       {{x - 30, 70, x + 30, 95}},
+       false,
+       LabelAt{x, 118, "middle"}},
+      {"everything covered", 100, {}, {{0, 0, 700, 400}}, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    const double b = clear_label_y(c.mark, c.lines, 10, 300, c.above_only);
-    EXPECT_EQ(b, c.baseline) << c.mark;
-    for (const double l : c.lines) EXPECT_TRUE(l < b - 10 || l > b + 4) << l;
+    SCOPED_TRACE(c.what);
+    Covered covered;
+    for (const double l : c.lines) covered.add_hline(l, 0.0);
+    for (const Box& b : c.boxes) covered.add(b);
+    const std::optional<LabelAt> got = label_beside(x, c.mark, "Method 1, 10(2020)", covered,
+                                                    Box{kLeft, 10, kRight, 300}, c.above_only);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->x, c.want->x);
+    EXPECT_EQ(got->y, c.want->y);
+    EXPECT_EQ(got->anchor, c.want->anchor);
+    const Box b = label_box(got->x, got->y, got->anchor, "Method 1, 10(2020)");
+    for (const double l : c.lines) EXPECT_TRUE(l < b.y0 || l > b.y1) << l;
+    EXPECT_TRUE(covered.clear(b));
   }
 }
 

@@ -21,7 +21,9 @@
 
 #include "input/input_file.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 #include "support/tables_from_records.h"
+#include "support/input_text.h"
 
 extern char** environ;
 
@@ -34,7 +36,7 @@ using test::RunResult;
 // The header through the program's own reader, and the records in file order, each field
 // read by the general readers.
 reference::Input load(const std::string& text) {
-  const InputFile f = read_input_text(text, kInputFile);
+  const InputFile f = test::read_input_text(text, kInputFile);
   const Records rec = file_order_records(text);
   EXPECT_EQ(rec.size(), static_cast<std::size_t>(f.maxrec));
   reference::Input in;
@@ -245,16 +247,11 @@ struct Line {
   int day;
   int recpt;
   double x, y;
-  double v[7];
+  std::array<double, kValueColumns> v;
 };
 
 std::string record_line(const Line& l) {
-  char buf[200];
-  int n = std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", l.year, l.day, l.recpt,
-                        l.x, l.y);
-  for (double v : l.v)
-    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "%10.6f", v);
-  return std::string(buf, static_cast<std::size_t>(n)) + "\r\n";
+  return test::record_text(l.year, l.day, l.recpt, l.x, l.y, l.v) + "\r\n";
 }
 
 std::string header(int nrecpt) {
@@ -399,8 +396,8 @@ TEST(ReferenceRun, HandInputsMatchTheModel) {
     cases.push_back({"one record", header(1) + line(200, 1, 0.75), 0});
   }
   {
-    // More days than the 1830 of the original tables: 2 receptors, 1900 days (jnth 38, so
-    // the top-ranks file no longer reaches rank jnth).
+    // A run of more than five years: 2 receptors, 1900 days, with no fixed bound on the day
+    // count (jnth 38, so the top-ranks file no longer reaches rank jnth).
     std::string s = header(2);
     for (int d = 1; d <= 1900; ++d) {
       s += line(d % 366 + 1, 1, 0.001 * ((d * 37) % 1001)) +

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/record_text.h"
 #include "support/run_dir.h"
 
 namespace dv98::test {
@@ -31,22 +32,15 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Building blocks of the input files.
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 // One 117-column record line (without its line end): every text right-justified in its
 // field; `skip` fills the columns that are never read (11-13, 22, 43-47).
 std::string rec(const std::string& year, const std::string& day, const std::string& recpt,
                 const std::string& x, const std::string& y,
-                const std::array<std::string, 7>& v, char skip = ' ') {
-  std::string s = rjust(year, 4) + rjust(day, 6) + std::string(3, skip) + rjust(recpt, 8) +
-                  std::string(1, skip) + rjust(x, 10) + rjust(y, 10) + std::string(5, skip);
-  for (const std::string& t : v) s += rjust(t, 10);
-  return s;
+                const std::array<std::string, kValueColumns>& v, char skip = ' ') {
+  return record_fields(year, day, recpt, x, y, v, skip);
 }
 
-std::array<std::string, 7> with_total(const std::string& total) {
+std::array<std::string, kValueColumns> with_total(const std::string& total) {
   return {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"};
 }
 
@@ -446,7 +440,7 @@ std::vector<Row> rows() {
      // its singular form.
     Row w;
     w.name = "InputExponentLetterBeforeTheDigits";
-    std::array<std::string, 7> v = with_total("1.250000");
+    std::array<std::string, kValueColumns> v = with_total("1.250000");
     v[6] = "E0012500";
     w.input = kBaseHeader + kR1D1 + "\n" + rec("1990", "1", "2", "300.000", "400.000", v) +
               "\n" + kR1D2 + "\n" + kR2D2 + "\n";

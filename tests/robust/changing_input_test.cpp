@@ -12,20 +12,15 @@
 
 #include "base/errors.h"
 #include "input/input_file.h"
+#include "support/input_text.h"
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 std::string record(int day, int recpt, const std::string& total) {
-  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
-                  rjust(std::to_string(recpt), 8) + " " + rjust("100.000", 10) +
-                  rjust("200.000", 10) + "     " + rjust(total, 10);
-  return s + "\n";
+  return record_text(1990, day, recpt, "100.000", "200.000", {total}) + "\n";
 }
 
 // Receptor by receptor: not the usual layout, so the reader counts, then loads.
@@ -91,7 +86,7 @@ TEST(ChangingInput, RewrittenBetweenThePasses) {
     plan.analysed = 1;
     InputReader reader(path, plan);
     const InputFile& counted = reader.count();
-    ASSERT_FALSE(reader.one_pass());
+    ASSERT_FALSE(read_in_one_pass(counted));
     EXPECT_EQ(counted.maxrec, 4);
     c.rewrite(dir, path);
     if (HasFatalFailure()) return;

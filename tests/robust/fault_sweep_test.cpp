@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/record_text.h"
 
 namespace dv98::test {
 namespace {
@@ -35,20 +36,12 @@ void stamp_input(const RunDir& dir) {
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/deciview24.dat").c_str(), times, 0), 0);
 }
 
-std::string rjust(const std::string& s, std::size_t w) {
-  return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
-}
-
 // One 117-column record line with its LF.
 std::string record(int day, int recpt, const std::string& total) {
-  std::string s = rjust("1990", 4) + rjust(std::to_string(day), 6) + "   " +
-                  rjust(std::to_string(recpt), 8) + " " +
-                  rjust(std::to_string(100 * recpt) + ".000", 10) + rjust("200.000", 10) + "     ";
-  for (const char* v :
-       {total.c_str(), "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) {
-    s += rjust(v, 10);
-  }
-  return s + "\n";
+  return record_text(1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
+                     {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500",
+                      "0.012500"}) +
+         "\n";
 }
 
 const std::string kHeader = "FS.DAT\nT1\nT2\nT3\n     2\n";

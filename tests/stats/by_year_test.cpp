@@ -1,23 +1,30 @@
-// Method 1 year by year against the Method 1 daily file: its rows grouped by their year, each
-// group ranked by the literal insertion sort and read at the rank the percentile rule gives
-// for the group's day count.
+// The year results: each year's equal those of a run on the input cut to that year, written
+// as a file and read by the loading; and, for inputs whose receptors share their dates, each
+// year's Method 1 equals the Method 1 daily file's rows of that year ranked by the literal
+// insertion sort and read at the rank the percentile rule gives for their day count.
 #include "stats/by_year.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output/out_file.h"
-#include "output/writers.h"
+#include "output/method1_file.h"
 #include "reference/insertion_sort.h"
+#include "stats/day_rows.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 #include "stats/sources.h"
+#include "support/input_text.h"
+#include "support/record_text.h"
 #include "support/run_dir.h"
 #include "support/tables_from_records.h"
 
@@ -91,26 +98,21 @@ std::vector<Expected> expected_by_year(const std::vector<FileRow>& rows, double 
 std::string input_text(const std::vector<std::pair<int, int>>& years, std::uint32_t seed) {
   std::mt19937 gen(seed);
   std::string s = "BYYEAR\n t1\n t2\n t3\n     4\n";
-  char buf[200];
   for (const auto& [year, days] : years) {
     for (int d = 1; d <= days; ++d) {
       for (int r = 1; r <= 4; ++r) {
         const double v = static_cast<double>(gen() % 25) / 10.0;
-        std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", year, d, r, 1.0 * r,
-                      2.0 * r);
-        s += buf;
-        for (int k = 0; k < 7; ++k) {
-          std::snprintf(buf, sizeof buf, "%10.6f", k == 0 ? v : v / 8);
-          s += buf;
-        }
-        s += '\n';
+        std::array<double, kValueColumns> values;
+        values.fill(v / 8);
+        values[0] = v;
+        s += test::record_text(year, d, r, 1.0 * r, 2.0 * r, values) + '\n';
       }
     }
   }
   return s;
 }
 
-TEST(Method1ByYear, EqualsTheDailyFileGroupedByYear) {
+TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
   struct Case {
     std::vector<std::pair<int, int>> years;
     double threshold;
@@ -126,8 +128,9 @@ TEST(Method1ByYear, EqualsTheDailyFileGroupedByYear) {
     SCOPED_TRACE(std::to_string(c.years.front().first) + " threshold " + std::to_string(c.threshold));
     const std::string text = input_text(c.years, seed++);
     LoadPlan plan;
+    plan.columns = 1U;
     plan.analysed = 1;
-    InputFile in = read_input_text(text, "deciview24.dat", plan);
+    InputFile in = test::read_input_text(text, "deciview24.dat", plan);
     CellValues values(in.tables, std::move(in.analysed_values), 1);
     const PercentileRank rank = percentile_rank(in.tables.mdays);
     const Method1 m1 = compute_method1(values, rank, c.threshold);
@@ -139,30 +142,249 @@ TEST(Method1ByYear, EqualsTheDailyFileGroupedByYear) {
     write_method1_heading(f);
     write_method1_rows(f, in.tables, m1);
     f.close();
-    const std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)),
-                                                        c.threshold);
+    std::vector<Expected> want = expected_by_year(method1_rows(test::read_file(path)), c.threshold);
+    std::stable_sort(want.begin(), want.end(),
+                     [](const Expected& a, const Expected& b) { return a.year < b.year; });
 
-    const std::vector<YearRow> got = method1_by_year(m1, in.tables, c.threshold);
+    const std::vector<YearResults> got = results_by_year(in.tables, values, 1, c.threshold);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE("year " + std::to_string(want[i].year));
+      const RunResults& r = got[i].results;
       EXPECT_EQ(got[i].year, want[i].year);
-      EXPECT_EQ(got[i].days, want[i].days);
-      EXPECT_EQ(got[i].jnth, want[i].jnth);
-      EXPECT_EQ(got[i].value, want[i].at.value);
-      EXPECT_EQ(got[i].recpt, want[i].at.recpt);
-      EXPECT_EQ(got[i].day, want[i].at.day);
-      EXPECT_EQ(got[i].ndays_ge_thr, want[i].ge_thr);
-      EXPECT_EQ(got[i].ndays_ge_1, want[i].ge_1);
+      EXPECT_EQ(r.days, want[i].days);
+      EXPECT_EQ(r.m1_rank, want[i].jnth);
+      EXPECT_EQ(r.m1_dv, want[i].at.value);
+      EXPECT_EQ(r.m1_receptor, want[i].at.recpt);
+      EXPECT_EQ(r.m1_day, want[i].at.day);
+      EXPECT_EQ(r.m1_year, want[i].year);
+      EXPECT_EQ(r.days_at_threshold, want[i].ge_thr);
+      EXPECT_EQ(r.days_at_1, want[i].ge_1);
     }
     if (got.size() == 1) {
-      EXPECT_EQ(got[0].value, m1.dv98_m1);
-      EXPECT_EQ(got[0].recpt, m1.irecpt98_m1);
-      EXPECT_EQ(got[0].day, m1.iday98_m1);
-      EXPECT_EQ(got[0].ndays_ge_thr, m1.ndays_max_ge_thr);
-      EXPECT_EQ(got[0].ndays_ge_1, m1.ndays_max_ge_1);
+      EXPECT_EQ(got[0].results.m1_dv, m1.dv98_m1);
+      EXPECT_EQ(got[0].results.m1_receptor, m1.irecpt98_m1);
+      EXPECT_EQ(got[0].results.m1_day, m1.iday98_m1);
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each year's results against a run on the cut file.
+
+struct Rec {
+  int year;
+  int day;
+  int recpt;
+  double value;
+  const char* total = nullptr;  // the total's field text, where it is not the value's
+  bool blank = false;           // a blank line instead (it reads as receptor 0)
+};
+
+constexpr const char* kHeader = "CUTS.DAT\r\n t1\r\n t2\r\n t3\r\n";
+
+std::string record_line(const Rec& r) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "%4d%6d   %8d %10.3f%10.3f     ", r.year, r.day, r.recpt,
+                1.0 * r.recpt, r.day % 3 == 0 ? 2.0 : 2.5);  // receptors that move
+  std::string s = buf;
+  for (int k = 0; k < 7; ++k) {
+    if (k == 0 && r.total != nullptr) {
+      s += r.total;
+      continue;
+    }
+    // Column k holds value * (k + 1) / 4, so that the analysed column shows in the results.
+    std::snprintf(buf, sizeof buf, "%10.6f", r.value * (k + 1) / 4);
+    s += buf;
+  }
+  return s + "\r\n";
+}
+
+std::string file_text(std::int32_t nrecpt, const std::vector<Rec>& recs) {
+  char count[16];
+  std::snprintf(count, sizeof count, "%6d\r\n", nrecpt);
+  std::string s = std::string(kHeader) + count;
+  for (const Rec& r : recs) s += r.blank ? "\r\n" : record_line(r);
+  return s;
+}
+
+// A run's numbers from an input text: the loading as the run does it (the single pass where it
+// takes the file, the analysed values day row by day row where it can), then the run's steps.
+RunResults run_on(const std::string& text, int ispec, double threshold) {
+  DayRowStats rows(threshold);
+  LoadPlan plan{0U, ispec, &rows};
+  InputFile in = test::read_input_text(text, "deciview24.dat", plan, true);
+  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, ispec);
+  const Tables& t = in.tables;
+  const PercentileRank rank = percentile_rank(t.mdays);
+  const Method1 m1 = compute_method1(*values, rank, threshold);
+  const Ranking ranking = values->rank(statistics_depth(rank), 1);
+  const Method2b m2b = compute_method2b(t, ranking);
+  const Method2a m2a = compute_method2a(*values, ranking, rank, threshold);
+  return run_results(t, rank, m1, m2a, m2b);
+}
+
+void expect_same(const RunResults& got, const RunResults& want) {
+#define DV98_SAME(field) EXPECT_EQ(got.field, want.field) << #field
+  DV98_SAME(days);
+  DV98_SAME(receptors);
+  DV98_SAME(max_dv);
+  DV98_SAME(days_at_threshold);
+  DV98_SAME(days_at_1);
+  DV98_SAME(m1_rank);
+  DV98_SAME(m1_dv);
+  DV98_SAME(m1_receptor);
+  DV98_SAME(m1_day);
+  DV98_SAME(m1_year);
+  DV98_SAME(m2a_dv);
+  DV98_SAME(m2a_receptor);
+  DV98_SAME(m2a_day);
+  DV98_SAME(m2a_year);
+  DV98_SAME(m2a_days_at_threshold);
+  DV98_SAME(m2a_days_at_1);
+  DV98_SAME(m2b_dv);
+  DV98_SAME(m2b_receptor);
+  DV98_SAME(m2b_day1);
+  DV98_SAME(m2b_year1);
+  DV98_SAME(m2b_day2);
+  DV98_SAME(m2b_year2);
+#undef DV98_SAME
+}
+
+// Records of receptors `numbers` over the days of `years` (year, day count): all receptors of a
+// day together, or every day of a receptor together; values in steps of 0.1, so that many tie.
+std::vector<Rec> grid(const std::vector<std::pair<int, int>>& years,
+                      const std::vector<int>& numbers, bool day_major, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::vector<Rec> recs;
+  if (day_major) {
+    for (const auto& [year, days] : years) {
+      for (int d = 1; d <= days; ++d) {
+        for (const int r : numbers)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+      }
+    }
+  } else {
+    for (const int r : numbers) {
+      for (const auto& [year, days] : years) {
+        for (int d = 1; d <= days; ++d)
+          recs.push_back({year, d, r, static_cast<double>(gen() % 25) / 10});
+      }
+    }
+  }
+  return recs;
+}
+
+TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
+  struct Case {
+    std::string what;
+    std::int32_t nrecpt;
+    std::vector<Rec> recs;
+    int ispec;
+    double threshold;
+    bool usual = false;  // the single pass takes it, day row by day row
+  };
+  std::vector<Case> cases;
+  // The usual file: day after day, receptors 1..4 in turn, three years (the last of one day).
+  cases.push_back({"regular, day-major", 4,
+                   grid({{2001, 60}, {2002, 45}, {2003, 1}}, {1, 2, 3, 4}, true, 1), 1, 1.0, true});
+  // The same kind of file with a year met again later, analysing NO3, all values equal.
+  {
+    std::vector<Rec> recs = grid({{1999, 3}, {2000, 70}, {1999, 4}}, {1, 2, 3}, true, 5);
+    for (Rec& r : recs) r.value = 0.5;
+    cases.push_back({"regular, a year met again", 3, recs, 3, 0.25, true});
+  }
+  // The same kind of records, every day of a receptor together, analysing SO4.
+  cases.push_back(
+      {"receptor-major", 3, grid({{2001, 50}, {2002, 30}}, {1, 2, 3}, false, 2), 2, 0.3});
+  {
+    // Receptors 2, 5 and 7 of 8; receptor 7 misses the last 10 days of 2002 and receptor 5 has
+    // 4 more days of 2003 than the others (more records than the whole run's mdays); records of
+    // receptors 0 and 9, a blank line, a total of -0.0 and one in another form.
+    std::vector<Rec> recs = grid({{2001, 40}, {2002, 35}}, {2, 5, 7}, true, 3);
+    recs.erase(
+        std::remove_if(recs.begin(), recs.end(),
+                       [](const Rec& r) { return r.recpt == 7 && r.year == 2002 && r.day > 25; }),
+        recs.end());
+    for (int d = 1; d <= 4; ++d) recs.push_back({2003, d, 5, 0.1 * d});
+    recs.insert(recs.begin() + 7, {2001, 3, 9, 5.0});
+    recs.insert(recs.begin() + 30, {2002, 1, 0, 5.0});
+    recs.push_back({0, 0, 0, 0.0, nullptr, true});
+    recs[12].total = " -0.000000";
+    recs[40].total = "   2.5E-01";
+    cases.push_back({"irregular", 8, recs, 1, 0.5});
+  }
+  {
+    // Receptor 2's dates run a day behind receptor 1's, so that at one day position the two
+    // receptors are in different years; equal values everywhere (ties at every rank).
+    std::vector<Rec> recs;
+    for (int i = 0; i < 40; ++i) {
+      recs.push_back({i < 30 ? 2010 : 2011, i < 30 ? i + 1 : i - 29, 1, 0.7});
+      recs.push_back({i < 31 ? 2010 : 2011, i < 31 ? i + 1 : i - 30, 2, 0.7});
+    }
+    cases.push_back({"out of step, all equal", 2, recs, 1, 0.7});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = file_text(c.nrecpt, c.recs);
+    // The years of the records in range, ascending, and each year's cut file.
+    std::map<int, std::string> cut;
+    for (const Rec& r : c.recs) {
+      if (r.recpt < 1 || r.recpt > c.nrecpt) continue;
+      std::string& file = cut[r.year];
+      if (file.empty()) file = file_text(c.nrecpt, {});
+      file += record_line(r);
+    }
+    // The run's loading in each of its plans: as a run that wants its years (the usual file's
+    // day rows gathered year by year, any other file's values by cell with the analysed column
+    // where a receptor has more records than the cells), the same in two passes, every column
+    // (answer y), and the values by cell alone, which hold every record's value only where no
+    // receptor has more records than the cells.
+    struct Plan {
+      const char* what;
+      unsigned columns;
+      bool every_record;
+      bool one_pass;
+    };
+    for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
+                             Plan{"in two passes", 0U, true, false},
+                             Plan{"every column", Tables::kAllColumns, false, false},
+                             Plan{"values by cell", 0U, false, false}}) {
+      SCOPED_TRACE(plan.what);
+      DayRowStats rows(c.threshold, true);
+      LoadPlan load{plan.columns, c.ispec, plan.one_pass ? &rows : nullptr, plan.every_record};
+      InputFile in = test::read_input_text(text, "deciview24.dat", load, plan.one_pass);
+      EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);
+      const Tables& t = in.tables;
+      bool beyond = false;
+      for (std::int32_t p = 0; p < t.maxrecpt; ++p) beyond = beyond || t.count(p) > t.mdays;
+      const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, c.ispec);
+      if (!plan.every_record && plan.columns == 0 && beyond) {
+        EXPECT_THROW(results_by_year(t, *values, c.ispec, c.threshold), std::logic_error);
+        continue;
+      }
+      const std::vector<YearResults> got = results_by_year(t, *values, c.ispec, c.threshold);
+      ASSERT_EQ(got.size(), cut.size());
+      std::size_t i = 0;
+      for (const auto& [year, file] : cut) {
+        SCOPED_TRACE("year " + std::to_string(year));
+        EXPECT_EQ(got[i].year, year);
+        expect_same(got[i].results, run_on(file, c.ispec, c.threshold));
+        ++i;
+      }
+    }
+  }
+}
+
+TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
+  // The single pass with no column kept hands the values over day row by day row: unless the
+  // rows were also gathered year by year, no record's value is left to cut by year.
+  const std::string text = file_text(2, grid({{2001, 5}}, {1, 2}, true, 4));
+  DayRowStats rows(0.5);
+  InputFile in = test::read_input_text(text, "deciview24.dat", LoadPlan{0U, 1, &rows, true}, true);
+  ASSERT_TRUE(in.rows_given);
+  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
+  EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
 }
 
 }  // namespace

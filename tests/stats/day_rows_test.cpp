@@ -21,6 +21,8 @@
 #include "stats/methods.h"
 #include "stats/sources.h"
 #include "support/tables_from_records.h"
+#include "support/record_text.h"
+#include "support/input_text.h"
 
 namespace dv98 {
 namespace {
@@ -84,7 +86,7 @@ Results from_rows(const Tables& t, const PercentileRank& rank, double threshold,
     for (std::size_t p = 0; p < row.size(); ++p) {
       row[p] = t.receptor(static_cast<std::int32_t>(p)).code(static_cast<std::int32_t>(d), 1);
     }
-    r.rows->add_day(d, row);
+    r.rows->add_day(d, t.receptor(0).date(static_cast<std::int32_t>(d)).year, row);
   }
   // Nothing by cell from here on.
   r.source = std::make_unique<DayRowValues>(t, *r.rows);
@@ -221,11 +223,11 @@ TEST(DayRowStats, GiveTheSingleThreadResultsOnSeveralThreads) {
 
 // One record line, columns 1-117, in the plain layout.
 std::string record(int day, int recpt, const char* total) {
-  char line[160];
-  std::snprintf(line, sizeof line, "2016%6d   %8d %10.3f%10.3f     %10s%s", day, recpt,
-                300.0 + recpt, 4000.0, total,
-                "  0.000100  0.000100  0.000100  0.000100  0.000100  0.000100");
-  return line;
+  char x[16];
+  std::snprintf(x, sizeof x, "%.3f", 300.0 + recpt);
+  return test::record_text(2016, day, recpt, x, "4000.000",
+                           {total, "0.000100", "0.000100", "0.000100", "0.000100", "0.000100",
+                            "0.000100"});
 }
 
 TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
@@ -253,7 +255,7 @@ TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {
     }
     DayRowStats rows(0.5);
     LoadPlan plan{0U, 1, &rows};
-    const InputFile in = read_input_text(text, "test", plan, true);
+    const InputFile in = test::read_input_text(text, "test", plan, true);
     EXPECT_EQ(in.rows_given, c.given);
     EXPECT_EQ(in.analysed_values.empty(), c.given);
     EXPECT_EQ(in.maxrec, 4);

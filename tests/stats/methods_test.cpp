@@ -17,6 +17,7 @@
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "stats/sources.h"
+#include "support/rank_on_values.h"
 #include "support/tables_from_records.h"
 
 namespace dv98 {
@@ -71,7 +72,7 @@ class Stats {
     sel = selected_values(tables, column);
     source = std::make_unique<CellValues>(tables, sel, column);
     rank = percentile_rank(tables.mdays);
-    ranking = rank_receptors(source->values(), tables.maxrecpt, tables.mdays);
+    ranking = test::rank_on_values(source->values(), tables.maxrecpt, tables.mdays);
   }
   Stats(const Stats&) = delete;
   Stats& operator=(const Stats&) = delete;
@@ -556,9 +557,7 @@ TEST(Tables, PositionsAndDayCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Stats run(c.recs, c.nrecpt);
-    EXPECT_EQ(std::vector<std::int32_t>(run.tables.receptor_numbers().begin(),
-                                        run.tables.receptor_numbers().end()),
-              c.recpt);
+    EXPECT_EQ(receptor_numbers(run.tables), c.recpt);
     EXPECT_EQ(run.tables.maxrecpt, static_cast<std::int32_t>(c.recpt.size()));
     EXPECT_EQ(run.tables.mdays, c.mdays);
     EXPECT_EQ(run.tables.outside, c.outside);
@@ -618,7 +617,7 @@ TEST(Ranking, TopRanksGiveTheStatisticsOfTheFullRanking) {
                            }),
                       7);
       const std::int32_t depth = statistics_depth(run.rank);
-      const Ranking top = rank_receptors(run.sel, run.tables.maxrecpt, run.tables.mdays, depth);
+      const Ranking top = rank_receptors(run.sel, run.tables, 1, depth);
       ASSERT_EQ(top.depth, depth);
       for (std::int32_t p = 0; p < top.maxrecpt; ++p) {
         for (std::int32_t k = 0; k < depth; ++k)

@@ -110,6 +110,13 @@ inline Records file_order_records(const std::string& text) {
   return r;
 }
 
+// The receptor number of every position, in position order.
+inline std::vector<std::int32_t> receptor_numbers(const Tables& t) {
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t p = 0; p < t.maxrecpt; ++p) numbers.push_back(t.recpt(p));
+  return numbers;
+}
+
 // Cell (p, d) of the tables, by receptor position and day position.
 struct CellView {
   const Tables* tables;

@@ -1,0 +1,62 @@
+// The value columns of a record: the total and the six species, stated once. Everything that
+// knows of the columns takes them from this table: the fields of a record line, the tables'
+// column map, the species codes of the options file, the names of the output files, the
+// unranked values file, the page's species chart. Where code holds a fixed number of columns
+// (a vector writer's lanes, a text that lists them), it asserts the table's size, so that a
+// column added here either works everywhere or does not compile.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+namespace dv98 {
+
+struct ValueColumn {
+  int column;              // its number, 1-based, as the options file selects it (`ispec`)
+  const char* name;        // name of its field in messages; the species' name on the page
+  int first;               // 1-based first character of its F10.6 field in a record line
+  std::string_view code;   // the species code that selects it, three characters as read
+  std::string_view other;  // the code's other accepted spelling
+  std::string_view heading;  // its column's heading in the unranked values file
+};
+
+inline constexpr ValueColumn kValueColumnTable[] = {
+    {1, "total", 48, "ALL", "All", "deltadv"},  {2, "SO4", 58, "SO4", "so4", "dv_so4"},
+    {3, "NO3", 68, "NO3", "no3", "dv_no3"},     {4, "OC", 78, "OC ", "oc ", "dv_oc"},
+    {5, "EC", 88, "EC ", "ec ", "dv_ec"},       {6, "PMC", 98, "PMC", "pmc", "dv_pmc"},
+    {7, "PMF", 108, "PMF", "pmf", "dv_pmf"},
+};
+
+inline constexpr int kValueColumns = static_cast<int>(std::size(kValueColumnTable));
+
+// Width and implied decimals of every value field.
+inline constexpr int kValueFieldWidth = 10;
+inline constexpr int kValueDecimals = 6;
+
+// Value column `column` (1..kValueColumns).
+constexpr const ValueColumn& value_column(int column) {
+  return kValueColumnTable[static_cast<std::size_t>(column - 1)];
+}
+
+// The species code without its trailing blanks: "OC " -> "OC".
+constexpr std::string_view trimmed_code(std::string_view code) {
+  return code.substr(0, code.find_last_not_of(' ') + 1);
+}
+
+// The column numbers run 1, 2, ...; the fields adjoin from column 48 on; every code and its
+// other spelling have three characters and name the same species.
+static_assert([] {
+  int next_first = kValueColumnTable[0].first;
+  for (int k = 0; k < kValueColumns; ++k) {
+    const ValueColumn& c = kValueColumnTable[k];
+    if (c.column != k + 1 || c.first != next_first) return false;
+    if (c.code.size() != 3 || c.other.size() != 3) return false;
+    if (trimmed_code(c.code).size() != trimmed_code(c.other).size()) return false;
+    if (c.heading.empty() || c.heading.size() >= kValueFieldWidth) return false;
+    next_first += kValueFieldWidth;
+  }
+  return true;
+}());
+
+}  // namespace dv98
