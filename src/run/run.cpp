@@ -119,7 +119,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   plan.analysed = opt.ispec;
   plan.every_record = years;
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold, years);
+  const unsigned threads = std::max(extras.threads, 1U);
+  DayRowStats rows(opt.threshold, years, threads);
   if (!whole_tables) plan.rows = &rows;
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
@@ -190,7 +191,6 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // 14, which use none of its file: the kernel takes the writes of one file one at a time,
   // and two files written at once move more bytes. Its failure is the first reported, as on
   // one thread, where it comes first.
-  const unsigned threads = std::max(extras.threads, 1U);
   const WriteThreads large{threads, extras.parts_min_bytes};
   Background unranked(threads > 1, [&] {
     if (opt.qa()) write_unranked(files.unranked, tables, large);

@@ -25,8 +25,12 @@ std::int32_t least_millionths_at(double threshold) {
   return static_cast<std::int32_t>(u);
 }
 
-DayRowStats::DayRowStats(double threshold, bool by_year)
-    : threshold_units_(least_millionths_at(threshold)), by_year_(by_year) {}
+DayRowStats::DayRowStats(double threshold, bool by_year, unsigned threads,
+                         std::size_t batch_rows)
+    : threshold_units_(least_millionths_at(threshold)),
+      by_year_(by_year),
+      threads_(std::max(threads, 1U)),
+      batch_rows_(batch_rows) {}
 
 void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   receptors_ = receptors;
@@ -44,27 +48,21 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   daily_.assign(days, DailyMax{});
   at_threshold_.assign(days, 0);
   at_one_.assign(days, 0);
+  pending_rows_.clear();
+  batch_ = 0;
+  if (threads_ > 1 && receptors > 0) {
+    constexpr std::size_t kBatchBytes = std::size_t{2} << 20U;
+    batch_ = batch_rows_ > 0
+                 ? batch_rows_
+                 : std::clamp<std::size_t>(
+                       kBatchBytes / (static_cast<std::size_t>(receptors) * sizeof(std::int32_t)),
+                       1, 4096);
+    pending_.resize(batch_ * static_cast<std::size_t>(receptors));
+    pending_rows_.reserve(batch_);
+  }
 }
 
-void DayRowStats::add_day(std::size_t d, std::int32_t year,
-                          std::span<const std::int32_t> millionths) {
-  const auto day = static_cast<std::uint32_t>(d);
-  const std::int32_t threshold = threshold_units_;
-  std::int32_t at_threshold = 0;
-  std::int32_t at_one = 0;
-  for (const std::int32_t u : millionths) {
-    at_threshold += u >= threshold ? 1 : 0;
-    at_one += u >= 1000000 ? 1 : 0;
-  }
-  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
-  const std::size_t p = rank_first(millionths);
-  daily_[d] = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
-  at_threshold_[d] = at_threshold;
-  at_one_[d] = at_one;
-  if (!by_year_) return;
-  // The year's part; each year's rows are ranked by their place among the year's rows, with
-  // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
-  // the depth the year's day count needs).
+DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
   if (last_year_ >= years_.size() || years_[last_year_].year != year) {
     last_year_ = 0;
     while (last_year_ < years_.size() && years_[last_year_].year != year) ++last_year_;
@@ -78,12 +76,110 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
       years_.push_back(std::move(part));
     }
   }
-  YearPart& part = years_[last_year_];
+  return years_[last_year_];
+}
+
+namespace {
+
+// A day row's own statistics: the receptors at or above the threshold and 1.0, and the
+// first-ranked receptor with its value.
+struct RowStats {
+  std::int32_t at_threshold = 0;
+  std::int32_t at_one = 0;
+  DailyMax first;
+};
+
+RowStats row_stats(std::span<const std::int32_t> millionths, std::int32_t threshold) {
+  RowStats r;
+  for (const std::int32_t u : millionths) {
+    r.at_threshold += u >= threshold ? 1 : 0;
+    r.at_one += u >= 1000000 ? 1 : 0;
+  }
+  const std::size_t p = rank_first(millionths);
+  r.first = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
+  return r;
+}
+
+}  // namespace
+
+void DayRowStats::add_day(std::size_t d, std::int32_t year,
+                          std::span<const std::int32_t> millionths) {
+  if (batch_ > 0) {
+    // Kept for the batch; its year's part takes its place among the year's rows now.
+    PendingRow row;
+    row.d = d;
+    if (by_year_) {
+      YearPart& part = year_part(year);
+      row.part = static_cast<std::int32_t>(last_year_);
+      row.e = static_cast<std::uint32_t>(part.daily.size());
+      part.daily.emplace_back();
+      part.at_threshold.push_back(0);
+      part.at_one.push_back(0);
+    }
+    std::copy(millionths.begin(), millionths.end(),
+              pending_.begin() + static_cast<std::ptrdiff_t>(pending_rows_.size() *
+                                                             millionths.size()));
+    pending_rows_.push_back(row);
+    if (pending_rows_.size() == batch_ || d + 1 == static_cast<std::size_t>(mdays_)) {
+      gather_pending();
+    }
+    return;
+  }
+  const auto day = static_cast<std::uint32_t>(d);
+  const RowStats st = row_stats(millionths, threshold_units_);
+  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
+  daily_[d] = st.first;
+  at_threshold_[d] = st.at_threshold;
+  at_one_[d] = st.at_one;
+  if (!by_year_) return;
+  // The year's part; each year's rows are ranked by their place among the year's rows, with
+  // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
+  // the depth the year's day count needs).
+  YearPart& part = year_part(year);
   const auto e = static_cast<std::uint32_t>(part.daily.size());
   for (std::size_t r = 0; r < millionths.size(); ++r) part.rankers[r].add(e, millionths[r]);
-  part.daily.push_back(daily_[d]);
-  part.at_threshold.push_back(at_threshold);
-  part.at_one.push_back(at_one);
+  part.daily.push_back(st.first);
+  part.at_threshold.push_back(st.at_threshold);
+  part.at_one.push_back(st.at_one);
+}
+
+void DayRowStats::gather_pending() {
+  const std::size_t rows = pending_rows_.size();
+  if (rows == 0) return;
+  const auto n = static_cast<std::size_t>(receptors_);
+  const std::int32_t threshold = threshold_units_;
+  // Each row's own statistics, rows apart from each other.
+  parallel_blocks(threads_, rows, 4, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const PendingRow& row = pending_rows_[k];
+      const RowStats st =
+          row_stats(std::span<const std::int32_t>(pending_.data() + k * n, n), threshold);
+      daily_[row.d] = st.first;
+      at_threshold_[row.d] = st.at_threshold;
+      at_one_[row.d] = st.at_one;
+      if (row.part >= 0) {
+        YearPart& part = years_[static_cast<std::size_t>(row.part)];
+        part.daily[row.e] = st.first;
+        part.at_threshold[row.e] = st.at_threshold;
+        part.at_one[row.e] = st.at_one;
+      }
+    }
+  });
+  // The rankers, receptors apart from each other, each taking the rows in order.
+  parallel_blocks(threads_, n, 64, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = 0; k < rows; ++k) {
+      const PendingRow& row = pending_rows_[k];
+      const std::int32_t* v = pending_.data() + k * n;
+      const auto day = static_cast<std::uint32_t>(row.d);
+      for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
+      if (row.part >= 0) {
+        std::vector<TopRanker<std::int64_t>>& part =
+            years_[static_cast<std::size_t>(row.part)].rankers;
+        for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
+      }
+    }
+  });
+  pending_rows_.clear();
 }
 
 std::vector<std::int32_t> DayRowStats::years() const {
@@ -120,9 +216,11 @@ void DayRowStats::discard() {
   at_one_.clear();
   years_.clear();
   last_year_ = 0;
+  pending_rows_.clear();
 }
 
 Ranking DayRowStats::take_ranking(unsigned threads) {
+  gather_pending();
   Ranking r;
   r.maxrecpt = receptors_;
   r.mdays = mdays_;

@@ -345,13 +345,15 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       unsigned columns;
       bool every_record;
       bool one_pass;
+      unsigned threads = 1;  // of the day rows, which then come in batches of 3 rows
     };
     for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
+                             Plan{"the same on 3 threads", 0U, true, true, 3},
                              Plan{"in two passes", 0U, true, false},
                              Plan{"every column", Tables::kAllColumns, false, false},
                              Plan{"values by cell", 0U, false, false}}) {
       SCOPED_TRACE(plan.what);
-      DayRowStats rows(c.threshold, true);
+      DayRowStats rows(c.threshold, true, plan.threads, plan.threads > 1 ? 3 : 0);
       LoadPlan load{plan.columns, c.ispec, plan.one_pass ? &rows : nullptr, plan.every_record};
       InputFile in = test::read_input_text(text, "deciview24.dat", load, plan.one_pass);
       EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);

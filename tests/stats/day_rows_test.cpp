@@ -75,10 +75,12 @@ Results from_cells(const Tables& t, const std::vector<double>& sel, const Percen
 }
 
 // The rows take the values' counts of millionths, which the tables hold for these values.
+// On several threads the rows are gathered in batches of 7 rows, so that the batches' edges
+// fall among the days.
 Results from_rows(const Tables& t, const PercentileRank& rank, double threshold,
                   unsigned threads = 1) {
   Results r;
-  r.rows = std::make_unique<DayRowStats>(threshold);
+  r.rows = std::make_unique<DayRowStats>(threshold, false, threads, threads > 1 ? 7 : 0);
   r.rows->start(t.maxrecpt, t.mdays);
   const auto md = static_cast<std::size_t>(t.mdays);
   std::vector<std::int32_t> row(static_cast<std::size_t>(t.maxrecpt));
