@@ -48,7 +48,9 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   daily_.assign(days, DailyMax{});
   at_threshold_.assign(days, 0);
   at_one_.assign(days, 0);
-  pending_rows_.clear();
+  gathering_.reset();
+  for (Batch& b : batches_) b.rows.clear();
+  filling_ = 0;
   batch_ = 0;
   if (threads_ > 1 && receptors > 0) {
     constexpr std::size_t kBatchBytes = std::size_t{2} << 20U;
@@ -57,8 +59,10 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
                  : std::clamp<std::size_t>(
                        kBatchBytes / (static_cast<std::size_t>(receptors) * sizeof(std::int32_t)),
                        1, 4096);
-    pending_.resize(batch_ * static_cast<std::size_t>(receptors));
-    pending_rows_.reserve(batch_);
+    for (Batch& b : batches_) {
+      b.values.resize(batch_ * static_cast<std::size_t>(receptors));
+      b.rows.reserve(batch_);
+    }
   }
 }
 
@@ -116,13 +120,11 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
       part.at_threshold.push_back(0);
       part.at_one.push_back(0);
     }
+    Batch& b = batches_[filling_];
     std::copy(millionths.begin(), millionths.end(),
-              pending_.begin() + static_cast<std::ptrdiff_t>(pending_rows_.size() *
-                                                             millionths.size()));
-    pending_rows_.push_back(row);
-    if (pending_rows_.size() == batch_ || d + 1 == static_cast<std::size_t>(mdays_)) {
-      gather_pending();
-    }
+              b.values.begin() + static_cast<std::ptrdiff_t>(b.rows.size() * millionths.size()));
+    b.rows.push_back(row);
+    if (b.rows.size() == batch_ || d + 1 == static_cast<std::size_t>(mdays_)) hand_over();
     return;
   }
   const auto day = static_cast<std::uint32_t>(d);
@@ -143,17 +145,43 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
   part.at_one.push_back(st.at_one);
 }
 
+void DayRowStats::hand_over() {
+  if (gathering_) {
+    gathering_->finish();
+    gathering_.reset();
+  }
+  Batch& b = batches_[filling_];
+  if (by_year_) {
+    // The years' parts grow as the rows come: their rows are gathered here.
+    gather(b);
+    return;
+  }
+  // The rows' statistics go to entries of their own, which the rows after them never touch.
+  gathering_ = std::make_unique<Background>(true, [this, &b] { gather(b); });
+  filling_ ^= 1;
+}
+
 void DayRowStats::gather_pending() {
-  const std::size_t rows = pending_rows_.size();
+  if (gathering_) {
+    gathering_->finish();
+    gathering_.reset();
+  }
+  gather(batches_[filling_]);
+}
+
+void DayRowStats::gather(Batch& batch) {
+  const std::vector<PendingRow>& pending = batch.rows;
+  const std::vector<std::int32_t>& values = batch.values;
+  const std::size_t rows = pending.size();
   if (rows == 0) return;
   const auto n = static_cast<std::size_t>(receptors_);
   const std::int32_t threshold = threshold_units_;
   // Each row's own statistics, rows apart from each other.
   parallel_blocks(threads_, rows, 4, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
-      const PendingRow& row = pending_rows_[k];
+      const PendingRow& row = pending[k];
       const RowStats st =
-          row_stats(std::span<const std::int32_t>(pending_.data() + k * n, n), threshold);
+          row_stats(std::span<const std::int32_t>(values.data() + k * n, n), threshold);
       daily_[row.d] = st.first;
       at_threshold_[row.d] = st.at_threshold;
       at_one_[row.d] = st.at_one;
@@ -168,8 +196,8 @@ void DayRowStats::gather_pending() {
   // The rankers, receptors apart from each other, each taking the rows in order.
   parallel_blocks(threads_, n, 64, [&](std::size_t, std::size_t first, std::size_t last) {
     for (std::size_t k = 0; k < rows; ++k) {
-      const PendingRow& row = pending_rows_[k];
-      const std::int32_t* v = pending_.data() + k * n;
+      const PendingRow& row = pending[k];
+      const std::int32_t* v = values.data() + k * n;
       const auto day = static_cast<std::uint32_t>(row.d);
       for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
       if (row.part >= 0) {
@@ -179,7 +207,7 @@ void DayRowStats::gather_pending() {
       }
     }
   });
-  pending_rows_.clear();
+  batch.rows.clear();
 }
 
 std::vector<std::int32_t> DayRowStats::years() const {
@@ -207,6 +235,15 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
 }
 
 void DayRowStats::discard() {
+  // A batch still being gathered ends first: it uses what is cleared here.
+  if (gathering_) {
+    try {
+      gathering_->finish();
+    } catch (...) {
+      // the rows are forgotten anyway
+    }
+    gathering_.reset();
+  }
   receptors_ = 0;
   mdays_ = 0;
   depth_ = 0;
@@ -216,7 +253,7 @@ void DayRowStats::discard() {
   at_one_.clear();
   years_.clear();
   last_year_ = 0;
-  pending_rows_.clear();
+  for (Batch& b : batches_) b.rows.clear();
 }
 
 Ranking DayRowStats::take_ranking(unsigned threads) {

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "base/parallel.h"
 #include "input/input_file.h"
 #include "stats/methods.h"
 #include "stats/sort.h"
@@ -87,6 +89,15 @@ class DayRowStats final : public DayRowSink {
     std::int32_t part = -1;
     std::uint32_t e = 0;
   };
+  struct Batch {
+    std::vector<std::int32_t> values;  // row after row
+    std::vector<PendingRow> rows;
+  };
+  void gather(Batch& batch);
+  // Hands the filled batch over: without years it is gathered beside the next batch's rows
+  // (once the batch before it is in), with years at once.
+  void hand_over();
+  // Every row in: waits for the batch being gathered and gathers the one being filled.
   void gather_pending();
   // The part of `year`, made when the year first comes.
   YearPart& year_part(std::int32_t year);
@@ -94,8 +105,9 @@ class DayRowStats final : public DayRowSink {
   unsigned threads_ = 1;
   std::size_t batch_rows_ = 0;  // as given (0: about 2 MiB)
   std::size_t batch_ = 0;  // rows a batch gathers (0: every row at once, on one thread)
-  std::vector<std::int32_t> pending_;
-  std::vector<PendingRow> pending_rows_;
+  Batch batches_[2];
+  int filling_ = 0;                       // the batch that takes the rows
+  std::unique_ptr<Background> gathering_;  // the other one's gathering, while it runs
 };
 
 // The least count of millionths u (between -kPlainLimit and kPlainLimit + 1) whose value
