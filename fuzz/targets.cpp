@@ -34,7 +34,7 @@
 #include "run/arguments.h"
 #include "run/diagnostics.h"
 #include "run/run.h"
-#include "run/study.h"
+#include "run/row_exchange.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
 
@@ -261,8 +261,10 @@ int options_body(const std::uint8_t* data, std::size_t size) {
   if (dv98::parse_arguments(args, parsed, error)) {
     check(error.empty(), "arguments: accepted with a message");
     check(parsed.jobs >= 0, "arguments: negative jobs");
-    check(parsed.summary.empty() == (parsed.summary_form == dv98::SummaryForm::kNone),
-          "arguments: summary file and form disagree");
+    for (const dv98::SummaryFile& s : parsed.summaries) {
+      check(s.form != dv98::SummaryForm::kNone, "arguments: a summary file without its form");
+    }
+    check(parsed.threads >= 0, "arguments: negative threads");
     for (const std::string& d : parsed.dirs) check(!d.empty(), "arguments: an empty directory");
     check(parsed.dirs.size() <= args.size(), "arguments: more directories than arguments");
   } else {

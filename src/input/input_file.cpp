@@ -109,7 +109,9 @@ void note_outside(InputFile& in, std::string_view line, std::int64_t line_no, st
   if (blank_line(line)) {
     if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(line_no);
     ++in.blank_lines;
+    if (in.trailing_blank_lines++ == 0) in.first_trailing_blank = line_no;
   } else {
+    in.trailing_blank_lines = 0;
     const bool first = in.tables.outside == in.blank_lines;
     in.outside_low = first ? r : std::min(in.outside_low, r);
     in.outside_high = first ? r : std::max(in.outside_high, r);
@@ -138,6 +140,7 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
     const std::int64_t r = silent.integer(line, src.line_number(), kRecpt);
     if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
       ++per_number[static_cast<std::size_t>(r)];
+      in.trailing_blank_lines = 0;
     } else {
       note_outside(in, line, src.line_number(), r);
     }

@@ -78,6 +78,10 @@ struct InputFile {
   // and greatest receptor number of the others. Found by the counting pass.
   std::int64_t blank_lines = 0;
   std::vector<std::int64_t> first_blank_lines;
+  // Of those, the blank lines after the file's last record that is not blank (the last
+  // trailing_blank_lines lines of the file), and the line number of the first of them.
+  std::int64_t trailing_blank_lines = 0;
+  std::int64_t first_trailing_blank = 0;
   std::int64_t outside_low = 0;
   std::int64_t outside_high = 0;
   // The last line of the file, when it is a record line with no line end and shorter than a

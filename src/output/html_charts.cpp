@@ -111,8 +111,8 @@ void cut_note(Html& h, double cut, std::int32_t above, std::string_view what) {
 void daily_chart(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   const std::int32_t n = fx.mdays;
-  const std::string thr = shortest_text(v.threshold);
-  const std::string m1 = value_text(v.m1->dv98_m1);
+  const std::string thr = shortest_text(v.results.threshold);
+  const std::string m1 = value_text(v.results.m1->dv98_m1);
 
   h << "<figure>\n<h2>Daily first-high values</h2>\n";
   constexpr double kHeight = 300.0;
@@ -125,12 +125,12 @@ void daily_chart(Html& h, const Facts& fx) {
               {Swatch::kLine, kOneColour, "1.0 dv"},
               {Swatch::kDashed, kMethod1Colour, "Method 1: " + m1 + " dv"}});
   Extent e;
-  for (const DailyMax& m : fx.v.m1->daily) e.add(m.value);
+  for (const DailyMax& m : fx.v.results.m1->daily) e.add(m.value);
   e.add(0.0);
-  e.add(v.threshold);
+  e.add(v.results.threshold);
   e.add(1.0);
-  e.add(v.m1->dv98_m1);
-  const ValueRange range = value_range(e, band_top({v.threshold, 1.0, v.m1->dv98_m1}));
+  e.add(v.results.m1->dv98_m1);
+  const ValueRange range = value_range(e, band_top({v.results.threshold, 1.0, v.results.m1->dv98_m1}));
   const Ticks& t = range.ticks;
   // Above the plot: a row for the year labels, and, on a cut axis, a row nearer the plot for
   // the values above the cut. No data is drawn there, so no line crosses them.
@@ -218,9 +218,9 @@ void daily_chart(Html& h, const Facts& fx) {
   text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
           "Day (year), in file order: " + int_text(n) + (n == 1 ? " day" : " days"));
 
-  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(v.results.threshold), kThresholdColour, false, "threshold", thr);
   hline(h, ys(1.0), kOneColour, false, "one", "1.000");
-  hline(h, ys(v.m1->dv98_m1), kMethod1Colour, true, "m1", m1);
+  hline(h, ys(v.results.m1->dv98_m1), kMethod1Colour, true, "m1", m1);
 
   // The series: one path, implicit line segments after the first point.
   h << "<path class=\"series\" d=\"M";
@@ -237,7 +237,7 @@ void daily_chart(Html& h, const Facts& fx) {
   std::int32_t marked = 0;
   h << "<path class=\"over\" d=\"";
   for (std::int32_t d = 0; d < n; ++d) {
-    if (!(fx.maximum(static_cast<std::size_t>(d)) >= v.threshold)) continue;
+    if (!(fx.maximum(static_cast<std::size_t>(d)) >= v.results.threshold)) continue;
     ++marked;
     h << 'M';
     h.c(xs(d)) << ' ';
@@ -256,9 +256,9 @@ void daily_chart(Html& h, const Facts& fx) {
   for (std::int32_t d = 0; d < n; ++d) {
     const double y = ys(fx.maximum(static_cast<std::size_t>(d)));
     data.add_segment(xs(d), y, xs(d), y,
-                     fx.maximum(static_cast<std::size_t>(d)) >= v.threshold ? 5 : 1.3);
+                     fx.maximum(static_cast<std::size_t>(d)) >= v.results.threshold ? 5 : 1.3);
   }
-  for (const double ref : {v.threshold, 1.0, v.m1->dv98_m1}) data.add_hline(ys(ref), 1.5);
+  for (const double ref : {v.results.threshold, 1.0, v.results.m1->dv98_m1}) data.add_hline(ys(ref), 1.5);
 
   // Values above a cut axis, highest first.
   std::int32_t above = 0;
@@ -340,7 +340,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   // The highest 37, or all days when fewer; rank jnth is always among them.
   const std::int32_t k_max = std::min(fx.mdays, std::max<std::int32_t>(37, fx.jnth));
-  const std::string thr = shortest_text(v.threshold);
+  const std::string thr = shortest_text(v.results.threshold);
   auto value_at = [&](std::int32_t k) { return fx.maximum(fx.order[static_cast<std::size_t>(k)]); };
 
   h << "<figure>\n<h2>Ranked daily maxima</h2>\n";
@@ -359,10 +359,10 @@ void ranked_chart(Html& h, const Facts& fx) {
   Extent e;
   for (std::int32_t k = 0; k < k_max; ++k) e.add(value_at(k));
   e.add(0.0);
-  e.add(v.threshold);
+  e.add(v.results.threshold);
   e.add(1.0);
   const double m1_value = fx.m1_day_pos >= 0 ? value_at(fx.jnth - 1) : 0.0;
-  const ValueRange range = value_range(e, band_top({v.threshold, 1.0, m1_value}));
+  const ValueRange range = value_range(e, band_top({v.results.threshold, 1.0, m1_value}));
   const Ticks& t = range.ticks;
   const Scale ys{t.lo, t.hi, bottom, top};
   value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
@@ -406,7 +406,7 @@ void ranked_chart(Html& h, const Facts& fx) {
   text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
           "Rank among the " + int_text(fx.mdays) + " daily maxima (1 = highest)");
 
-  hline(h, ys(v.threshold), kThresholdColour, false, "threshold", thr);
+  hline(h, ys(v.results.threshold), kThresholdColour, false, "threshold", thr);
   hline(h, ys(1.0), kOneColour, false, "one", "1.000");
 
   // What the bars and the reference lines cover, for the rank's label; the labels above the
@@ -417,7 +417,7 @@ void ranked_chart(Html& h, const Facts& fx) {
     const double y = ys(value_at(k));
     data.add(Box{x0, std::min(y, base), x0 + slot * 0.72, std::max(y, base)});
   }
-  data.add_hline(ys(v.threshold), 1.5);
+  data.add_hline(ys(v.results.threshold), 1.5);
   data.add_hline(ys(1.0), 1.5);
   Covered labels;
 
@@ -486,8 +486,8 @@ void receptor_map(Html& h, const Facts& fx) {
   Extent ey;
   Extent ev;
   for (std::int32_t p = 0; p < n; ++p) {
-    ex.add(v.tables->receptor(p).x(0));
-    ey.add(v.tables->receptor(p).y(0));
+    ex.add(v.results.tables->receptor(p).x(0));
+    ey.add(v.results.tables->receptor(p).y(0));
     ev.add(fx.m2a_value(p));
   }
   if (ex.empty()) ex.lo = ex.hi = 0.0;
@@ -584,21 +584,21 @@ void receptor_map(Html& h, const Facts& fx) {
   std::string rtext;
   for (const std::int32_t p : drawn) {
     h << "\n<circle cx=\"";
-    h.c(px(v.tables->receptor(p).x(0))) << "\" cy=\"";
-    h.c(py(v.tables->receptor(p).y(0))) << "\" r=\"";
+    h.c(px(v.results.tables->receptor(p).x(0))) << "\" cy=\"";
+    h.c(py(v.results.tables->receptor(p).y(0))) << "\" r=\"";
     h.c(r) << "\" fill=\"" << viridis(colour.unit(fx.m2a_value(p))) << "\"><title>";
     h << "Receptor ";
-    h.integer(v.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
+    h.integer(v.results.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
   }
   h << "\n</g>\n";
 
   // The receptors of the two results.
   if (fx.m2a_pos >= 0) {
     const std::int32_t p = fx.m2a_pos;
-    const double x = px(v.tables->receptor(p).x(0));
-    const double y = py(v.tables->receptor(p).y(0));
+    const double x = px(v.results.tables->receptor(p).x(0));
+    const double y = py(v.results.tables->receptor(p).y(0));
     h << "<g class=\"mark\" data-mark=\"m2a\" data-recpt=\"";
-    h.integer(v.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
+    h.integer(v.results.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
                                  << "\"><circle cx=\"";
     h.c(x) << "\" cy=\"";
     h.c(y) << "\" r=\"";
@@ -609,12 +609,12 @@ void receptor_map(Html& h, const Facts& fx) {
   }
   if (fx.m2b_pos >= 0) {
     const std::int32_t p = fx.m2b_pos;
-    const double x = px(v.tables->receptor(p).x(0));
-    const double y = py(v.tables->receptor(p).y(0));
+    const double x = px(v.results.tables->receptor(p).x(0));
+    const double y = py(v.results.tables->receptor(p).y(0));
     const double s = r + 8;
     h << "<g class=\"mark\" data-mark=\"m2b\" data-recpt=\"";
-    h.integer(v.tables->recpt(p)) << "\" data-value=\""
-                                 << value_text(v.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
+    h.integer(v.results.tables->recpt(p)) << "\" data-value=\""
+                                 << value_text(v.results.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
                                  << "\"><path d=\"M";
     h.c(x) << ' ';
     h.c(y - s) << 'l';
@@ -677,9 +677,9 @@ void receptor_map(Html& h, const Facts& fx) {
     ky += 46;
   };
   key(true, "Method 2a maximum",
-      "receptor " + int_text(v.m2a->irecpt98_m2a) + ", " + value_text(v.m2a->dv98_m2a) + " dv");
+      "receptor " + int_text(v.results.m2a->irecpt98_m2a) + ", " + value_text(v.results.m2a->dv98_m2a) + " dv");
   key(false, "Method 2b maximum",
-      "receptor " + int_text(v.m2b->irecpt98_m2b) + ", " + value_text(v.m2b->dv98_m2b) + " dv");
+      "receptor " + int_text(v.results.m2b->irecpt98_m2b) + ", " + value_text(v.results.m2b->dv98_m2b) + " dv");
   h << "</svg>\n<figcaption>Every receptor at its coordinates (";
   h.integer(n) << (n == 1 ? " receptor" : " receptors") << "), coloured by its " << ordinal(fx.jnth)
                << "-highest daily value. The largest of these is the Method 2a result "

@@ -24,25 +24,25 @@ struct Facts {
 
   explicit Facts(const ViewData& data)
       : v(data),
-        maxrecpt(data.tables->maxrecpt),
-        mdays(data.tables->mdays),
-        jnth(data.rank->jnth),
-        order(data.m1->day_order),
-        m1_day_pos(data.m1->day98_m1),
-        m2a_pos(data.m2a->pos98_m2a),
-        m2b_pos(data.m2b->pos98_m2b) {}
+        maxrecpt(data.results.tables->maxrecpt),
+        mdays(data.results.tables->mdays),
+        jnth(data.results.rank->jnth),
+        order(data.results.m1->day_order),
+        m1_day_pos(data.results.m1->day98_m1),
+        m2a_pos(data.results.m2a->pos98_m2a),
+        m2b_pos(data.results.m2b->pos98_m2b) {}
 
   // The daily maximum of day position d.
-  double maximum(std::size_t d) const { return v.m1->daily[d].value; }
+  double maximum(std::size_t d) const { return v.results.m1->daily[d].value; }
 
   std::int32_t daily_pos(std::int32_t d) const {
-    return v.m1->daily[static_cast<std::size_t>(d)].recpt_pos;
+    return v.results.m1->daily[static_cast<std::size_t>(d)].recpt_pos;
   }
-  Date daily_date(std::int32_t d) const { return v.tables->receptor(daily_pos(d)).date(d); }
+  Date daily_date(std::int32_t d) const { return v.results.tables->receptor(daily_pos(d)).date(d); }
   std::int32_t daily_day(std::int32_t d) const { return daily_date(d).day; }
   std::int32_t daily_year(std::int32_t d) const { return daily_date(d).year; }
-  std::int32_t daily_recpt(std::int32_t d) const { return v.tables->recpt(daily_pos(d)); }
-  double m2a_value(std::int32_t p) const { return v.ranking->value(p, jnth - 1); }
+  std::int32_t daily_recpt(std::int32_t d) const { return v.results.tables->recpt(daily_pos(d)); }
+  double m2a_value(std::int32_t p) const { return v.results.ranking->value(p, jnth - 1); }
 };
 
 }  // namespace dv98::page

@@ -164,8 +164,8 @@ std::string method2a_counts_note(std::int32_t jnth, std::int32_t mdays) {
 
 void header(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
-  const InputHeader& in = *v.header;
-  const std::string thr = shortest_text(v.threshold);
+  const InputHeader& in = *v.results.header;
+  const std::string thr = shortest_text(v.results.threshold);
   h << "<header class=\"top\">\n<p class=\"kicker\">dv98 &#183; 98th-percentile visibility "
        "impact &#183; Title from CALPOST:</p>\n<h1>";
   const std::string_view t1 = header_line_text(in.title1);
@@ -175,15 +175,15 @@ void header(Html& h, const Facts& fx) {
     h.esc(header_line_text(*t)) << "</p>\n";
   }
   h << "<dl class=\"facts\">\n";
-  fact(h, "CALPOST species:", v.species);
+  fact(h, "CALPOST species:", v.results.species);
   fact(h, "Contribution threshold (or user-specified threshold):", thr + " dv");
   fact(h, "Days processed:", int_text(fx.mdays));
   fact(h, "Receptors processed:", int_text(fx.maxrecpt));
   h << "</dl>\n</header>\n";
 
-  const Method1& m1 = *v.m1;
-  const Method2a& m2a = *v.m2a;
-  const Method2b& m2b = *v.m2b;
+  const Method1& m1 = *v.results.m1;
+  const Method2a& m2a = *v.results.m2a;
+  const Method2b& m2b = *v.results.m2b;
   h << "<section class=\"results\" data-dvmax=\"" << value_text(m2a.dvmax) << "\" data-m1=\""
     << value_text(m1.dv98_m1) << "\" data-m1-recpt=\"";
   h.integer(m1.irecpt98_m1) << "\" data-m1-day=\"";
@@ -250,21 +250,21 @@ void top_days(Html& h, const Facts& fx) {
     const std::int32_t p = fx.daily_pos(d);
     const double value = fx.maximum(static_cast<std::size_t>(d));
     const bool m1 = static_cast<std::int32_t>(k) + 1 == fx.jnth;
-    const bool ge = value >= v.threshold;
+    const bool ge = value >= v.results.threshold;
     h << "<tr";
     if (m1 || ge) h << " class=\"" << (m1 ? (ge ? "m1 ge" : "m1") : "ge") << '"';
     h << "><td>";
     h.integer(static_cast<std::int64_t>(k) + 1)
         << "</td><td class=\"v\">" << value_text(value) << "</td><td>";
-    h.integer(v.tables->recpt(p)) << "</td><td>";
+    h.integer(v.results.tables->recpt(p)) << "</td><td>";
     h.integer(fx.daily_day(d)) << "</td><td>";
-    h.integer(fx.daily_year(d)) << "</td><td>" << value_text(v.tables->receptor(p).x(d)) << "</td><td>"
-                                << value_text(v.tables->receptor(p).y(d)) << "</td><td class=\"note\">"
+    h.integer(fx.daily_year(d)) << "</td><td>" << value_text(v.results.tables->receptor(p).x(d)) << "</td><td>"
+                                << value_text(v.results.tables->receptor(p).y(d)) << "</td><td class=\"note\">"
                                 << (m1 ? "Method 1" : "") << "</td></tr>\n";
   }
   h << "</tbody></table>\n<p class=\"tn\">Daily maxima over all receptors, ranked; equal "
        "maxima keep the order of the program's ranking. Values at or above the threshold of ";
-  h.esc(shortest_text(v.threshold)) << " dv are shown in orange.</p>\n</section>\n";
+  h.esc(shortest_text(v.results.threshold)) << " dv are shown in orange.</p>\n</section>\n";
 }
 
 // Every warning of the run, as standard error showed it; nothing when there were none.
@@ -286,7 +286,7 @@ void data_quality(Html& h, const ViewData& v) {
 void by_year(Html& h, const Facts& fx) {
   const ViewData& v = fx.v;
   if (v.by_year.size() < 2) return;
-  const std::string thr = shortest_text(v.threshold);
+  const std::string thr = shortest_text(v.results.threshold);
   h << "<section class=\"years\">\n<h2>Results year by year</h2>\n<table id=\"by-year\"><thead>"
        "<tr><th class=\"l\">Year</th><th class=\"l\">Method</th><th>Value (dv)</th>"
        "<th>Receptor</th><th>Day</th><th>Days &#8805; ";
@@ -341,10 +341,10 @@ void provenance(Html& h, const ViewData& v) {
              ", modified " + utc_text(p.input_mtime);
   }
   fact(h, "Input file:", input);
-  fact(h, "Name line (file-name prefix):", std::string(header_line_text(v.header->hdrname)));
+  fact(h, "Name line (file-name prefix):", std::string(header_line_text(v.results.header->hdrname)));
   fact(h, "Options file:", "nephel_options.txt");
-  fact(h, "Species as read:", v.species);
-  fact(h, "Threshold as read:", shortest_text(v.threshold) + " dv");
+  fact(h, "Species as read:", v.results.species);
+  fact(h, "Threshold as read:", shortest_text(v.results.threshold) + " dv");
   fact(h, "QA files answer as read:", p.answer);
   h << "</dl>\n</section>\n";
 }
@@ -358,7 +358,7 @@ void write_html_view(OutFile& f, const ViewData& v) {
   h << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
        "<meta charset=\"utf-8\"/>\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>";
-  const std::string_view t1 = page::header_line_text(v.header->title1);
+  const std::string_view t1 = page::header_line_text(v.results.header->title1);
   h << "dv98 results";
   if (!t1.empty()) h << ": ";
   h.esc(t1) << "</title>\n<style>" << page::kStyle << "</style>\n</head>\n<body>\n<main>\n";
@@ -372,9 +372,9 @@ void write_html_view(OutFile& f, const ViewData& v) {
   page::key_species(h, fx);
   page::provenance(h, v);
   h << "<footer>Written by dv98 from the input whose name line is &#8220;";
-  h.esc(page::header_line_text(v.header->hdrname))
+  h.esc(page::header_line_text(v.results.header->hdrname))
       << "&#8221;. Values in deciviews (dv), as in the summary report ";
-  h.esc(name_prefix(v.header->hdrname) + "_dv_report_" + species_part(v.species) + ".txt")
+  h.esc(file_set_name(v.results.header->hdrname, v.results.species, "_dv_report_"))
       << ".</footer>\n</main>\n</body>\n</html>\n";
   h.finish();
 }

@@ -11,6 +11,7 @@
 #include "output/out_file.h"
 #include "stats/by_year.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 
 namespace dv98 {
 
@@ -29,17 +30,10 @@ struct Provenance {
   std::string answer;            // the QA answer as read
 };
 
-// Everything the page shows, as the run holds it in memory.
+// Everything the page shows, as the run holds it in memory: the run's results, and what
+// only the page shows.
 struct ViewData {
-  const InputHeader* header = nullptr;
-  std::string species;
-  double threshold = 0.0;
-  const Tables* tables = nullptr;  // receptor numbers, coordinates and dates
-  const PercentileRank* rank = nullptr;
-  const Method1* m1 = nullptr;
-  const Ranking* ranking = nullptr;
-  const Method2a* m2a = nullptr;
-  const Method2b* m2b = nullptr;
+  ResultsView results;
   // Every warning line of the run, as standard error shows it.
   std::vector<std::string> warnings;
   // The results year by year (shown when there are several years).

@@ -51,13 +51,13 @@ void write_report_titles(OutFile& f, const InputHeader& header) {
   text_record(f, "");
 }
 
-void write_report_body(OutFile& f, const ReportValues& v) {
+void write_report_body(OutFile& f, const ResultsView& v) {
   const Method1& m1 = *v.m1;
   const Method2a& m2a = *v.m2a;
   const Method2b& m2b = *v.m2b;
-  write_record(f, [&](char* p) { return put_int(put_text(p, "Days processed: "), v.mdays, 4); });
+  write_record(f, [&](char* p) { return put_int(put_text(p, "Days processed: "), v.tables->mdays, 4); });
   write_record(
-      f, [&](char* p) { return put_int(put_text(p, "Receptors processed: "), v.maxrecpt, 8); });
+      f, [&](char* p) { return put_int(put_text(p, "Receptors processed: "), v.tables->maxrecpt, 8); });
 
   write_record(f,
                [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), v.species, 3); });
@@ -81,7 +81,7 @@ void write_report_body(OutFile& f, const ReportValues& v) {
   text_record(f, "Method 1. DAY-SPECIFIC - closest modeled value:");
   write_record(f, [&](char* p) {
     p = put_text(p, "    The '");
-    p = put_int(p, v.jnth, 2);
+    p = put_int(p, v.rank->jnth, 2);
     p = put_text(p, " High' value from the model is:");
     p = put_fixed(p, m1.dv98_m1, 7, 3);
     return put_text(p, " dv");
@@ -91,7 +91,7 @@ void write_report_body(OutFile& f, const ReportValues& v) {
   text_record(f, "Method 2a. RECEPTOR-SPECIFIC - closest modeled value:");
   write_record(f, [&](char* p) {
     p = put_text(p, "    The 'High ");
-    p = put_int(p, v.jnth, 2);
+    p = put_int(p, v.rank->jnth, 2);
     p = put_text(p, " High' value from the model is:");
     p = put_fixed(p, m2a.dv98_m2a, 7, 3);
     return put_text(p, " dv");

@@ -3,29 +3,18 @@
 // Method 2a and Method 2b, written once every other file of the run is complete.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "input/input_file.h"
 #include "output/out_file.h"
 #include "stats/methods.h"
+#include "stats/run_results.h"
 
 namespace dv98 {
 
 // The title block: "Title from CALPOST:", the three title lines (A80), a blank line.
 void write_report_titles(OutFile& f, const InputHeader& header);
 
-// Everything the report body prints.
-struct ReportValues {
-  std::string species;
-  double threshold = 0.0;
-  std::int32_t mdays = 0;
-  std::int32_t maxrecpt = 0;
-  std::int32_t jnth = 0;
-  const Method1* m1 = nullptr;
-  const Method2a* m2a = nullptr;
-  const Method2b* m2b = nullptr;
-};
-void write_report_body(OutFile& f, const ReportValues& v);
+// The body: the run's sizes, species and threshold and the three methods' results, from the
+// run's one view of its results.
+void write_report_body(OutFile& f, const ResultsView& v);
 
 }  // namespace dv98

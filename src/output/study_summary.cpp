@@ -27,68 +27,19 @@ std::string utf8_text(std::string_view s) {
   return out;
 }
 
-// A row's values in key order; an absent value is nullopt.
-struct Value {
-  enum class Kind { kNone, kText, kInteger, kReal } kind = Kind::kNone;
-  std::string text;
-  std::int64_t integer = 0;
-  double real = 0.0;
-};
-
-Value none() { return {}; }
-Value text(const std::optional<std::string>& s) {
-  Value v;
-  if (s) {
-    v.kind = Value::Kind::kText;
-    v.text = utf8_text(*s);
+// A field's value as the summary writes it: texts as UTF-8.
+FieldValue written(const SummaryField& f, const StudyRow& row) {
+  FieldValue v = f.get(row);
+  if (auto* s = std::get_if<std::string>(&v)) *s = utf8_text(*s);
+  if (auto* lines = std::get_if<Lines>(&v)) {
+    for (std::string& l : *lines) l = utf8_text(l);
   }
   return v;
 }
-Value integer(std::int64_t n) {
-  Value v;
-  v.kind = Value::Kind::kInteger;
-  v.integer = n;
-  return v;
-}
-Value real(double d) {
-  Value v;
-  v.kind = Value::Kind::kReal;
-  v.real = d;
-  return v;
-}
 
-std::vector<Value> row_values(const StudyRow& row) {
-  std::vector<Value> v;
-  v.push_back(text(row.directory));
-  v.push_back(integer(row.status));
-  v.push_back(text(row.message));
-  v.push_back(integer(row.warnings));
-  v.push_back(text(row.name));
-  v.push_back(text(row.species));
-  v.push_back(row.threshold ? real(*row.threshold) : none());
-  if (row.results) {
-    const RunResults& r = *row.results;
-    for (const Value& x :
-         {integer(r.days), integer(r.receptors), real(r.max_dv), integer(r.days_at_threshold),
-          integer(r.days_at_1), integer(r.m1_rank), real(r.m1_dv), integer(r.m1_receptor),
-          integer(r.m1_day), integer(r.m1_year), real(r.m2a_dv), integer(r.m2a_receptor),
-          integer(r.m2a_day), integer(r.m2a_year), integer(r.m2a_days_at_threshold),
-          integer(r.m2a_days_at_1), real(r.m2b_dv), integer(r.m2b_receptor), integer(r.m2b_day1),
-          integer(r.m2b_year1), integer(r.m2b_day2), integer(r.m2b_year2)}) {
-      v.push_back(x);
-    }
-  } else {
-    for (int k = 0; k < 22; ++k) v.push_back(none());
-  }
-  v.push_back(text(row.report));
-  return v;
-}
-
-constexpr std::size_t kKeys = sizeof kSummaryKeys / sizeof kSummaryKeys[0];
-
-// One CSV field: quoted where it holds a comma, a quote or a line break.
-void csv_field(std::string& out, const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) {
+// One CSV field: quoted where it holds a comma, a quote or a line break, or when asked.
+void csv_field(std::string& out, const std::string& s, bool quoted = false) {
+  if (!quoted && s.find_first_of(",\"\r\n") == std::string::npos) {
     out += s;
     return;
   }
@@ -102,30 +53,70 @@ void csv_field(std::string& out, const std::string& s) {
 
 }  // namespace
 
-std::string summary_csv(const std::vector<StudyRow>& rows) {
+namespace {
+
+// A column of the summary: a field, or a label of the sample sheet (after `directory`).
+struct Column {
+  std::string key;
+  const SummaryField* field = nullptr;
+  std::size_t label = 0;
+
+  FieldValue value(const StudyRow& row) const {
+    if (field != nullptr) return written(*field, row);
+    if (label < row.labels.size()) return utf8_text(row.labels[label]);
+    return {};
+  }
+};
+
+std::vector<Column> columns(const std::vector<std::string>& labels) {
+  std::vector<Column> out;
+  for (const SummaryField& f : summary_fields()) {
+    out.push_back({f.key, &f, 0});
+    if (std::string_view(f.key) == "directory") {
+      for (std::size_t k = 0; k < labels.size(); ++k) out.push_back({utf8_text(labels[k]), nullptr, k});
+    }
+  }
+  return out;
+}
+
+// Every row of the summary: each run's own, then its years'.
+std::vector<StudyRow> all_rows(const std::vector<StudyRow>& runs) {
+  std::vector<StudyRow> out;
+  for (const StudyRow& run : runs) {
+    std::vector<StudyRow> rows = summary_rows(run);
+    for (StudyRow& r : rows) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string summary_csv(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
   std::string out;
-  for (std::size_t k = 0; k < kKeys; ++k) {
+  const std::vector<Column> cols = columns(labels);
+  for (std::size_t k = 0; k < cols.size(); ++k) {
     if (k > 0) out += ',';
-    out += kSummaryKeys[k];
+    csv_field(out, cols[k].key);
   }
   out += "\r\n";
-  for (const StudyRow& row : rows) {
-    const std::vector<Value> values = row_values(row);
-    for (std::size_t k = 0; k < values.size(); ++k) {
+  for (const StudyRow& row : all_rows(runs)) {
+    for (std::size_t k = 0; k < cols.size(); ++k) {
       if (k > 0) out += ',';
-      const Value& v = values[k];
-      switch (v.kind) {
-        case Value::Kind::kNone:
-          break;
-        case Value::Kind::kText:
-          csv_field(out, v.text);
-          break;
-        case Value::Kind::kInteger:
-          out += std::to_string(v.integer);
-          break;
-        case Value::Kind::kReal:
-          out += round_trip_text(v.real);
-          break;
+      const FieldValue v = cols[k].value(row);
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        csv_field(out, *s);
+      } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+        out += std::to_string(*n);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        out += round_trip_text(*d);
+      } else if (const auto* lines = std::get_if<Lines>(&v)) {
+        // Lines: joined by line feeds, in one quoted field.
+        std::string joined;
+        for (const std::string& l : *lines) {
+          if (!joined.empty()) joined += '\n';
+          joined += l;
+        }
+        if (!lines->empty()) csv_field(out, joined, true);
       }
     }
     out += "\r\n";
@@ -133,33 +124,36 @@ std::string summary_csv(const std::vector<StudyRow>& rows) {
   return out;
 }
 
-std::string summary_json(const std::vector<StudyRow>& rows) {
+std::string summary_json(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
   // The library escapes every text; the numbers are written as their own texts, so that a
   // real is the shortest text that reads back as its double.
   auto quoted = [](const std::string& t) { return nlohmann::json(t).dump(); };
+  const std::vector<Column> cols = columns(labels);
+  const std::vector<StudyRow> rows = all_rows(runs);
   std::string out = "[";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += r == 0 ? "\n  {" : ",\n  {";
-    const std::vector<Value> values = row_values(rows[r]);
-    for (std::size_t k = 0; k < values.size(); ++k) {
+    for (std::size_t k = 0; k < cols.size(); ++k) {
       out += k == 0 ? "\n    " : ",\n    ";
-      out += quoted(kSummaryKeys[k]);
+      out += quoted(cols[k].key);
       out += ": ";
-      const Value& v = values[k];
-      switch (v.kind) {
-        case Value::Kind::kNone:
-          out += "null";
-          break;
-        case Value::Kind::kText:
-          out += quoted(v.text);
-          break;
-        case Value::Kind::kInteger:
-          out += std::to_string(v.integer);
-          break;
-        case Value::Kind::kReal:
-          // JSON carries no infinity or NaN.
-          out += std::isfinite(v.real) ? round_trip_text(v.real) : "null";
-          break;
+      const FieldValue v = cols[k].value(rows[r]);
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        out += quoted(*s);
+      } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+        out += std::to_string(*n);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        // JSON carries no infinity or NaN.
+        out += std::isfinite(*d) ? round_trip_text(*d) : "null";
+      } else if (const auto* lines = std::get_if<Lines>(&v)) {
+        out += '[';
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+          if (i > 0) out += ", ";
+          out += quoted((*lines)[i]);
+        }
+        out += ']';
+      } else {
+        out += "null";
       }
     }
     out += "\n  }";

@@ -25,7 +25,6 @@ constexpr std::string_view kNoResultsColour = "#e3e7ed";
 constexpr std::array<std::string_view, 3> kMethodColour = {kMethod1Colour, kMethod2aColour,
                                                            kMethod2bColour};
 constexpr std::array<std::string_view, 3> kMethodKey = {"m1", "m2a", "m2b"};
-constexpr std::array<std::string_view, 3> kMethodName = {"Method 1", "Method 2a", "Method 2b"};
 
 // What the page shows of one run, worked out once for the chart and the table.
 struct RunView {
@@ -128,6 +127,9 @@ td.msg { min-width: 10em; max-width: 24em; color: #5b6778; }
 td.st { min-width: 5.5em; }
 td.days { white-space: normal; min-width: 5.5em; }
 tr.failed td { background: #fbeaea; }
+tr.lines td { border-bottom: 1px solid #e6e9ee; }
+td.lines { text-align: left; white-space: normal; overflow-wrap: anywhere; color: #9a5b00; }
+td.lines ul { margin: 0; padding-left: 18px; font-size: 11px; }
 tr.failed td.st { color: #b2182b; font-weight: 700; }
 tr.warn td.w { color: #9a5b00; font-weight: 700; }
 td.ge { color: #b35806; font-weight: 700; }
@@ -401,28 +403,140 @@ void value_cell(Html& h, double value, const std::optional<double>& threshold) {
   h << "\" data-v=\"" << shortest_text(value) << "\">" << value_text(value) << "</td>";
 }
 
-void optional_text_cell(Html& h, std::string_view cls, const std::optional<std::string>& s) {
-  h << "<td class=\"" << cls << "\">";
-  if (s) h.esc(*s);
-  h << "</td>";
+// The fields the table has a column for, in the summary's order.
+std::vector<std::size_t> page_columns() {
+  std::vector<std::size_t> out;
+  const std::span<const SummaryField> fields = summary_fields();
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k].cell != PageCell::kNone && fields[k].cell != PageCell::kListedUnder) {
+      out.push_back(k);
+    }
+  }
+  return out;
 }
 
-void table(Html& h, const std::vector<RunView>& runs) {
-  h << "<section class=\"runs\">\n<h2>The runs</h2>\n<div class=\"wide\">\n<table>\n<thead>\n"
-       "<tr><th rowspan=\"2\">#</th><th rowspan=\"2\" class=\"l\">Directory</th><th rowspan=\"2\" "
-       "class=\"l\">Status</th>"
-       "<th rowspan=\"2\" class=\"l\">Message</th><th rowspan=\"2\">Warnings</th><th rowspan=\"2\" "
-       "class=\"l\">Name</th>"
-       "<th rowspan=\"2\" class=\"l\">Species</th><th rowspan=\"2\">Threshold</th><th "
-       "rowspan=\"2\">Days</th>"
-       "<th rowspan=\"2\">Receptors</th><th rowspan=\"2\">Max dv</th>";
-  for (std::size_t m = 0; m < 3; ++m)
-    h << "<th colspan=\"3\" class=\"g\">" << kMethodName[m] << "</th>";
-  h << "</tr>\n<tr>";
-  for (std::size_t m = 0; m < 3; ++m) {
-    h << "<th>dv</th><th>Receptor</th><th>" << (m == 2 ? "Days" : "Day") << "</th>";
+bool left_aligned(PageCell c) {
+  return c == PageCell::kDirectory || c == PageCell::kStatus || c == PageCell::kMessage ||
+         c == PageCell::kName;
+}
+
+std::int32_t int_of(const FieldValue& v) {
+  const auto* n = std::get_if<std::int64_t>(&v);
+  return n == nullptr ? 0 : static_cast<std::int32_t>(*n);
+}
+
+// The heading rows: a column of its own spans both; a group of columns has its name above
+// their headings.
+void table_head(Html& h, const std::vector<std::size_t>& columns,
+                const std::vector<std::string>& labels) {
+  const std::span<const SummaryField> fields = summary_fields();
+  h << "<tr><th rowspan=\"2\">#</th>";
+  for (std::size_t i = 0; i < columns.size();) {
+    const SummaryField& f = fields[columns[i]];
+    if (f.group == nullptr) {
+      h << "<th rowspan=\"2\"" << (left_aligned(f.cell) ? " class=\"l\"" : "") << ">" << f.heading
+        << "</th>";
+      // The sample sheet's labels follow the directory.
+      if (f.cell == PageCell::kDirectory) {
+        for (const std::string& l : labels) {
+          h << "<th rowspan=\"2\" class=\"l\">";
+          h.esc(l) << "</th>";
+        }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t span = 0;
+    while (i + span < columns.size() && fields[columns[i + span]].group == f.group) ++span;
+    h << "<th colspan=\"";
+    h.integer(static_cast<std::int64_t>(span)) << "\" class=\"g\">" << f.group << "</th>";
+    i += span;
   }
-  h << "</tr>\n</thead>\n<tbody>\n";
+  h << "</tr>\n<tr>";
+  for (const std::size_t k : columns) {
+    if (fields[k].group != nullptr) h << "<th>" << fields[k].heading << "</th>";
+  }
+  h << "</tr>\n";
+}
+
+void table_cell(Html& h, const RunView& v, std::size_t k) {
+  const std::span<const SummaryField> fields = summary_fields();
+  const StudyRow& row = *v.row;
+  const SummaryField& f = fields[k];
+  const FieldValue value = f.get(row);
+  switch (f.cell) {
+    case PageCell::kNone:
+    case PageCell::kListedUnder:
+      break;
+    case PageCell::kDirectory:
+      h << "<td class=\"dir\">";
+      if (row.page) {
+        h << "<a href=\"";
+        h.esc(href_of(*row.page)) << "\">";
+        h.esc(row.directory) << "</a>";
+      } else {
+        h.esc(row.directory);
+      }
+      h << "</td>";
+      break;
+    case PageCell::kStatus:
+      h << "<td class=\"st\">";
+      h.esc(status_text(v)) << "</td>";
+      break;
+    case PageCell::kMessage:
+      h << "<td class=\"msg\">";
+      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
+      h << "</td>";
+      break;
+    case PageCell::kWarnings:
+      h << "<td class=\"w\">";
+      if (row.warnings > 0) h << "&#9888; ";
+      h.integer(row.warnings) << "</td>";
+      break;
+    case PageCell::kName:
+      h << "<td class=\"name\">";
+      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
+      h << "</td>";
+      break;
+    case PageCell::kThreshold:
+      h << "<td>";
+      if (const auto* d = std::get_if<double>(&value)) h.esc(shortest_text(*d));
+      h << "</td>";
+      break;
+    case PageCell::kInteger:
+      h << "<td>";
+      if (const auto* n = std::get_if<std::int64_t>(&value)) h.integer(*n);
+      h << "</td>";
+      break;
+    case PageCell::kValue:
+      if (const auto* d = std::get_if<double>(&value)) {
+        value_cell(h, *d, row.threshold);
+      } else {
+        h << "<td></td>";
+      }
+      break;
+    case PageCell::kDate:
+      h << "<td>" << date_text(int_of(value), int_of(fields[k + 1].get(row))) << "</td>";
+      break;
+    case PageCell::kDatePair:
+      h << "<td class=\"days\">" << date_text(int_of(value), int_of(fields[k + 1].get(row)))
+        << " and " << date_text(int_of(fields[k + 2].get(row)), int_of(fields[k + 3].get(row)))
+        << "</td>";
+      break;
+  }
+}
+
+void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::string>& labels) {
+  const std::span<const SummaryField> fields = summary_fields();
+  const std::vector<std::size_t> columns = page_columns();
+  // A run without results has one empty cell across the results' columns.
+  std::int64_t result_columns = 0;
+  for (const std::size_t k : columns) {
+    if (fields[k].source == FieldSource::kResults) ++result_columns;
+  }
+  h << "<section class=\"runs\">\n<h2>The runs</h2>\n<div class=\"wide\">\n<table>\n<thead>\n";
+  table_head(h, columns, labels);
+  h << "</thead>\n<tbody>\n";
   for (const RunView& v : runs) {
     const StudyRow& row = *v.row;
     h << "<tr class=\"run";
@@ -431,44 +545,41 @@ void table(Html& h, const std::vector<RunView>& runs) {
     h << "\" id=\"run-";
     h.integer(v.number) << "\" data-status=\"";
     h.integer(row.status) << "\"><td>";
-    h.integer(v.number) << "</td><td class=\"dir\">";
-    if (row.page) {
-      h << "<a href=\"";
-      h.esc(href_of(*row.page)) << "\">";
-      h.esc(row.directory) << "</a>";
-    } else {
-      h.esc(row.directory);
+    h.integer(v.number) << "</td>";
+    bool spanned = false;
+    for (const std::size_t k : columns) {
+      if (fields[k].source == FieldSource::kResults && !row.results) {
+        if (!spanned) {
+          h << "<td class=\"none\" colspan=\"";
+          h.integer(result_columns) << "\"></td>";
+        }
+        spanned = true;
+        continue;
+      }
+      table_cell(h, v, k);
+      if (fields[k].cell == PageCell::kDirectory) {
+        for (std::size_t l = 0; l < labels.size(); ++l) {
+          h << "<td class=\"name\">";
+          if (l < row.labels.size()) h.esc(row.labels[l]);
+          h << "</td>";
+        }
+      }
     }
-    h << "</td><td class=\"st\">";
-    h.esc(status_text(v)) << "</td><td class=\"msg\">";
-    h.esc(row.message) << "</td><td class=\"w\">";
-    if (row.warnings > 0) h << "&#9888; ";
-    h.integer(row.warnings) << "</td>";
-    optional_text_cell(h, "name", row.name);
-    optional_text_cell(h, "name", row.species);
-    h << "<td>";
-    if (row.threshold) h.esc(shortest_text(*row.threshold));
-    h << "</td>";
-    if (!row.results) {
-      h << "<td class=\"none\" colspan=\"12\"></td></tr>\n";
-      continue;
+    h << "</tr>\n";
+    // The lines listed under the run, across every column but the number's.
+    for (const SummaryField& f : fields) {
+      if (f.cell != PageCell::kListedUnder) continue;
+      const FieldValue value = f.get(row);
+      const auto* lines = std::get_if<Lines>(&value);
+      if (lines == nullptr || lines->empty()) continue;
+      h << "<tr class=\"lines\" data-key=\"" << f.key << "\"><td></td><td class=\"lines\" colspan=\"";
+      h.integer(static_cast<std::int64_t>(columns.size() + labels.size())) << "\"><ul>";
+      for (const std::string& l : *lines) {
+        h << "<li>";
+        h.esc(l) << "</li>";
+      }
+      h << "</ul></td></tr>\n";
     }
-    const RunResults& res = *row.results;
-    h << "<td>";
-    h.integer(res.days) << "</td><td>";
-    h.integer(res.receptors) << "</td>";
-    value_cell(h, res.max_dv, row.threshold);
-    value_cell(h, res.m1_dv, row.threshold);
-    h << "<td>";
-    h.integer(res.m1_receptor) << "</td><td>" << date_text(res.m1_day, res.m1_year) << "</td>";
-    value_cell(h, res.m2a_dv, row.threshold);
-    h << "<td>";
-    h.integer(res.m2a_receptor) << "</td><td>" << date_text(res.m2a_day, res.m2a_year) << "</td>";
-    value_cell(h, res.m2b_dv, row.threshold);
-    h << "<td>";
-    h.integer(res.m2b_receptor) << "</td><td class=\"days\">"
-                                << date_text(res.m2b_day1, res.m2b_year1) << " and "
-                                << date_text(res.m2b_day2, res.m2b_year2) << "</td></tr>\n";
   }
   h << "</tbody>\n</table>\n</div>\n<p class=\"tn\">Values in deciviews with the three decimals "
        "of the summary reports; the CSV and JSON summaries hold them exactly. Values at or above "
@@ -481,7 +592,7 @@ void table(Html& h, const std::vector<RunView>& runs) {
 }  // namespace
 }  // namespace page
 
-std::string summary_page(const std::vector<StudyRow>& rows) {
+std::string summary_page(const std::vector<StudyRow>& rows, const std::vector<std::string>& labels) {
   std::vector<page::RunView> runs;
   runs.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -503,7 +614,7 @@ std::string summary_page(const std::vector<StudyRow>& rows) {
     h << "<p class=\"tn\">The study has no runs.</p>\n";
   } else {
     page::chart(h, runs, c);
-    page::table(h, runs);
+    page::table(h, runs, labels);
   }
   h << "<footer>Written by dv98 after every run of the study had ended. Values in deciviews "
        "(dv), as in each run&#8217;s summary report.</footer>\n</main>\n</body>\n</html>\n";

@@ -1,5 +1,6 @@
-// The command line: `dv98 [--html] [--jobs N | -j N] [--summary FILE] [DIR ...]`, or
-// `dv98 --help` / `dv98 --version` alone.
+// The command line: `dv98 [options] [DIR ...]` or `dv98 [options] --study SHEET.csv`, or
+// `dv98 --help` / `dv98 --version` alone. Options in the usual forms of getopt_long:
+// `--jobs N`, `--jobs=N`, `-j N`, `-jN`; `--` ends the options.
 #pragma once
 
 #include <string>
@@ -9,20 +10,32 @@ namespace dv98 {
 
 enum class SummaryForm { kNone, kCsv, kJson, kHtml };
 
+// A summary file and its form, from its ending (.csv, .json or .html, in any case).
+struct SummaryFile {
+  std::string path;  // relative to where dv98 was started
+  SummaryForm form = SummaryForm::kNone;
+};
+
 struct Arguments {
   bool help = false;
   bool version = false;
   bool html = false;
-  int jobs = 0;  // 0: as many runs at once as the process has cores
-  std::string summary;  // the summary file, relative to where dv98 was started
-  SummaryForm summary_form = SummaryForm::kNone;
-  std::vector<std::string> dirs;  // the run directories, in the order given
+  bool by_year = false;  // a summary row for each year of each run, after the run's row
+  int jobs = 0;     // 0: as many runs at once as the process has cores
+  int threads = 0;  // the threads of each run; 0: the cores shared among the runs at once
+  std::vector<SummaryFile> summaries;  // in the order given, each file once
+  std::string study;                   // the sample sheet, or "" for none
+  std::vector<std::string> dirs;       // the run directories, in the order given
 };
 
+// The summary form of a file name's ending, whatever its case; kNone for any other.
+SummaryForm summary_form_of(const std::string& file);
+
 // Reads the arguments after the program name. False, with a one-line message in `error`
-// (without the program's name), for an unknown or repeated option, a missing or malformed
-// value, a summary file with an unknown ending, or a directory given twice. Directories are
-// told apart by their lexical form (a trailing '/' or "./" does not make another directory).
+// (without the program's name), for an unknown, ambiguous or repeated option, a missing or
+// malformed value, a summary file with an unknown ending or given twice, a directory given
+// twice, or a sheet given with directories. Directories and summary files are told apart by
+// their lexical form (a trailing '/' or "./" does not make another one).
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error);
 
 }  // namespace dv98

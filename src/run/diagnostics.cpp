@@ -81,7 +81,10 @@ void Terminal::error(const std::string& message) {
   to_stderr(end_message_);
 }
 
-void Terminal::stop_reason(const std::string& message) { to_stderr(message); }
+void Terminal::stop_reason(const std::string& message) {
+  end_message_ = message;
+  to_stderr(end_message_);
+}
 
 std::string Terminal::closing_count() const {
   return counted(invalid_total_, "invalid character") + " in numeric fields read as 0";

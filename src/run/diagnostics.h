@@ -49,8 +49,8 @@ class Terminal {
 
   // A console line that ends the run with one of its own stops.
   void stop_line(std::string_view text);
-  // What ended the run other than normally: the last stop line or error report, as written
-  // (without the program's name).
+  // What ended the run other than normally: the stop's reason line (or, before one is
+  // written, its stop line) or the error report, as written (without the program's name).
   const std::string& end_message() const { return end_message_; }
 
   // The warning lines written so far, as standard error shows them (without the line end),

@@ -85,18 +85,34 @@ void report_table_warnings(Terminal& term, const std::string& input, const Input
                  date_text(m->first) + " (the first day position whose dates differ)" +
                  (t.unequal ? std::string() : std::string("; ") + kByPosition));
   }
-  if (in.blank_lines == 1) {
+  // The blank lines among the records, then those after the last record.
+  const std::int64_t among = in.blank_lines - in.trailing_blank_lines;
+  if (among == 1) {
     term.warning(file + "line " + std::to_string(in.first_blank_lines[0]) +
                  " is a blank line among the records: it counts as a record line (maxrec) but "
                  "enters no table");
-  } else if (in.blank_lines > 1) {
+  } else if (among > 1) {
     std::string lines;
+    std::int64_t named = 0;
     for (const std::int64_t n : in.first_blank_lines) {
+      if (named == among) break;
       lines += (lines.empty() ? "" : ", ") + std::to_string(n);
+      ++named;
     }
-    if (in.blank_lines > static_cast<std::int64_t>(in.first_blank_lines.size())) lines += ", ...";
-    term.warning(file + std::to_string(in.blank_lines) + " blank lines among the records (lines " +
-                 lines + "): they count as record lines (maxrec) but enter no table");
+    if (among > named) lines += ", ...";
+    term.warning(file + std::to_string(among) + " blank lines among the records (lines " + lines +
+                 "): they count as record lines (maxrec) but enter no table");
+  }
+  const std::int64_t trailing = in.trailing_blank_lines;
+  if (trailing == 1) {
+    term.warning(file + "line " + std::to_string(in.first_trailing_blank) +
+                 " is a blank line at the end of the file: it counts as a record line (maxrec) "
+                 "but enters no table");
+  } else if (trailing > 1) {
+    term.warning(file + std::to_string(trailing) + " blank lines at the end of the file (lines " +
+                 std::to_string(in.first_trailing_blank) + " to " +
+                 std::to_string(in.first_trailing_blank + trailing - 1) +
+                 "): they count as record lines (maxrec) but enter no table");
   }
   const std::int64_t others = t.outside - in.blank_lines;
   if (others > 0) {

@@ -265,6 +265,11 @@ int species_column(const std::string& species) {
   return 0;
 }
 
+std::string species_code(int column) {
+  static constexpr const char* kCodes[] = {"ALL", "SO4", "NO3", "OC", "EC", "PMC", "PMF"};
+  return column >= 1 && column <= 7 ? kCodes[column - 1] : "";
+}
+
 RunOptions read_run_options(Terminal& term, const std::string& path) {
   RunOptions opt;
   std::string text;

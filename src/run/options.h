@@ -25,6 +25,10 @@ inline constexpr const char* kOptionsFile = "nephel_options.txt";
 // The value column of an accepted species code, 0 for any other code.
 int species_column(const std::string& species);
 
+// The species code of a value column 1..7 (ALL, SO4, NO3, OC, EC, PMC, PMF), whatever
+// spelling selected it; "" for any other column.
+std::string species_code(int column);
+
 // Reads the options file, writes the dialogue and applies the three tests in order. Throws
 // RunStop when a test fails and FileLayerError when the file cannot be read to its third value.
 // `path` is the options file's path (in a run directory of a study, under it).

@@ -102,7 +102,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
-    row->species = opt.species;
+    row->species = species_code(opt.ispec);
     row->threshold = opt.threshold;
   }
 
@@ -256,42 +256,33 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // been written out and closed without error: a report with its results never stands
   // beside a file that failed. The report is closed last; when it fails, the page goes too.
   close_all_but_report(files);
+  const ResultsView results{.header = &in.header,
+                            .species = opt.species,
+                            .threshold = opt.threshold,
+                            .tables = &tables,
+                            .rank = &rank,
+                            .m1 = &m1,
+                            .ranking = &ranking,
+                            .m2a = &m2a,
+                            .m2b = &m2b};
   if (extras.html) {
-    ViewData vd;
-    vd.header = &in.header;
-    vd.species = opt.species;
-    vd.threshold = opt.threshold;
-    vd.tables = &tables;
-    vd.rank = &rank;
-    vd.m1 = &m1;
-    vd.ranking = &ranking;
-    vd.m2a = &m2a;
-    vd.m2b = &m2b;
     // The page is the same wherever the run was started from.
-    vd.warnings = term.warning_lines_inside(extras.dir);
-    vd.by_year = std::move(by_year);
-    vd.key_records = std::move(keys);
-    vd.provenance = std::move(provenance);
-    write_view_file(page, vd);
+    write_view_file(page, ViewData{.results = results,
+                                   .warnings = term.warning_lines_inside(extras.dir),
+                                   .by_year = by_year,
+                                   .key_records = std::move(keys),
+                                   .provenance = std::move(provenance)});
   }
   try {
-    ReportValues rv;
-    rv.species = opt.species;
-    rv.threshold = opt.threshold;
-    rv.mdays = tables.mdays;
-    rv.maxrecpt = tables.maxrecpt;
-    rv.jnth = rank.jnth;
-    rv.m1 = &m1;
-    rv.m2a = &m2a;
-    rv.m2b = &m2b;
-    write_report_body(files.report, rv);
+    write_report_body(files.report, results);
     files.report.close();
   } catch (...) {
     if (extras.html) ::unlink(page.c_str());
     throw;
   }
   if (row != nullptr) {
-    row->results = run_results(tables, rank, m1, m2a, m2b);
+    row->results = run_results(results);
+    if (extras.by_year) row->years = std::move(by_year);
     if (extras.html) row->page = page;
   }
   // Phase 22: completion, only once every byte has reached its file.

@@ -12,7 +12,9 @@ namespace dv98 {
 
 struct RunExtras {
   bool html = false;  // also write the HTML view of the results
-  bool by_year = false;  // also compute the results year by year (the page does in any case)
+  // Also compute the results year by year (the page does in any case), and note them in the
+  // row for the summary's year rows.
+  bool by_year = false;
   // The run's directory: "" for the working directory, else a path ending in '/' that every
   // file name of the run starts with, in what it opens and in its messages.
   std::string dir;

@@ -1,166 +1,29 @@
 #include "run/study.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
-#include "format/decimal.h"
-#include "output/out_file.h"
-#include "output/study_summary.h"
+#include "base/warnings.h"
+#include "output/study_row.h"
+#include "run/process_pool.h"
+#include "run/row_exchange.h"
 #include "run/run.h"
+#include "run/sample_sheet.h"
+#include "run/summary_files.h"
 
 namespace dv98 {
-namespace {
-
-// Everything written to the file behind `fd`, from its start.
-std::string read_back(int fd) {
-  std::string text;
-  char buf[65536];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return text;
-}
-
-// --- The row's exchange form: one field a line, "key length:bytes". ---
-
-void put_field(std::string& out, const char* key, const std::string& value) {
-  out += key;
-  out += ' ';
-  out += std::to_string(value.size());
-  out += ':';
-  out += value;
-  out += '\n';
-}
-
-template <class T>
-bool number_of(const std::string& text, T& v) {
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-// The results in the summary's key order.
-template <class Fn>
-void each_result(RunResults& r, Fn&& fn) {
-  fn(r.days);
-  fn(r.receptors);
-  fn(r.max_dv);
-  fn(r.days_at_threshold);
-  fn(r.days_at_1);
-  fn(r.m1_rank);
-  fn(r.m1_dv);
-  fn(r.m1_receptor);
-  fn(r.m1_day);
-  fn(r.m1_year);
-  fn(r.m2a_dv);
-  fn(r.m2a_receptor);
-  fn(r.m2a_day);
-  fn(r.m2a_year);
-  fn(r.m2a_days_at_threshold);
-  fn(r.m2a_days_at_1);
-  fn(r.m2b_dv);
-  fn(r.m2b_receptor);
-  fn(r.m2b_day1);
-  fn(r.m2b_year1);
-  fn(r.m2b_day2);
-  fn(r.m2b_year2);
-}
-
-}  // namespace
-
-std::string encode_row(const StudyRow& row) {
-  std::string out;
-  put_field(out, "status", std::to_string(row.status));
-  put_field(out, "message", row.message);
-  put_field(out, "warnings", std::to_string(row.warnings));
-  if (row.name) put_field(out, "name", *row.name);
-  if (row.species) put_field(out, "species", *row.species);
-  if (row.threshold) put_field(out, "threshold", round_trip_text(*row.threshold));
-  if (row.results) {
-    RunResults r = *row.results;
-    std::string numbers;
-    each_result(r, [&](auto v) {
-      if (!numbers.empty()) numbers += ' ';
-      if constexpr (std::is_same_v<decltype(v), double>) {
-        numbers += round_trip_text(v);
-      } else {
-        numbers += std::to_string(v);
-      }
-    });
-    put_field(out, "results", numbers);
-  }
-  if (row.report) put_field(out, "report", *row.report);
-  if (row.page) put_field(out, "page", *row.page);
-  return out;
-}
-
-bool decode_row(const std::string& text, StudyRow& row) {
-  std::map<std::string, std::string> fields;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t blank = text.find(' ', at);
-    const std::size_t colon = blank == std::string::npos ? blank : text.find(':', blank);
-    if (colon == std::string::npos) return false;
-    std::size_t length = 0;
-    if (!number_of(text.substr(blank + 1, colon - blank - 1), length)) return false;
-    if (length > text.size() - colon - 1 || colon + 1 + length >= text.size() ||
-        text[colon + 1 + length] != '\n') {
-      return false;
-    }
-    fields[text.substr(at, blank - at)] = text.substr(colon + 1, length);
-    at = colon + 2 + length;
-  }
-  auto get = [&](const char* key) -> const std::string* {
-    const auto it = fields.find(key);
-    return it == fields.end() ? nullptr : &it->second;
-  };
-  if (get("status") == nullptr || !number_of(*get("status"), row.status)) return false;
-  if (get("warnings") == nullptr || !number_of(*get("warnings"), row.warnings)) return false;
-  if (const std::string* m = get("message")) row.message = *m;
-  if (const std::string* s = get("name")) row.name = *s;
-  if (const std::string* s = get("species")) row.species = *s;
-  if (const std::string* s = get("threshold")) {
-    double v = 0.0;
-    if (!number_of(*s, v)) return false;
-    row.threshold = v;
-  }
-  if (const std::string* s = get("results")) {
-    RunResults r;
-    std::size_t pos = 0;
-    bool ok = true;
-    each_result(r, [&](auto& v) {
-      const std::size_t end = std::min(s->find(' ', pos), s->size());
-      ok = ok && pos <= s->size() && number_of(s->substr(pos, end - pos), v);
-      pos = end + 1;
-    });
-    if (!ok || pos != s->size() + 1) return false;
-    row.results = r;
-  }
-  if (const std::string* s = get("report")) row.report = *s;
-  if (const std::string* s = get("page")) row.page = *s;
-  return true;
-}
-
 namespace {
 
 // What the run's row says of how it ended.
@@ -168,10 +31,17 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.status = status;
   row.message = status == 0 ? "" : term.end_message();
   row.warnings = term.warning_count();
+  row.warning_lines.clear();
+  for (const std::string& line : term.warning_lines()) {
+    constexpr std::string_view kHead = "dv98: ";
+    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
+                                                                      : line);
+  }
 }
 
-// The run of one directory, as its child process does it; returns the exit status.
-int run_directory(const std::string& dir, bool html, const char* version, StudyRow& row) {
+// The run of one directory, as its child process does it, with the study's extras; returns
+// the exit status.
+int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
@@ -187,9 +57,7 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
     term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
     status = 2;
   } else {
-    RunExtras extras;
-    extras.html = html;
-    extras.version = version;
+    RunExtras extras = base;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
     status = run_program(term, extras);
@@ -199,88 +67,24 @@ int run_directory(const std::string& dir, bool html, const char* version, StudyR
   return status;
 }
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // the run's standard output, or -1 where it writes to ours
-  int err = -1;
-  int row = -1;
-  bool done = false;
-  StudyRow result;
-  std::string out_text;
-  std::string err_text;
-};
-
-int memory_file(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) throw FileLayerError(std::string("cannot make room for a run's output: ") +
-                                   std::strerror(errno));
-  return fd;
-}
-
-void start(Child& c, const std::string& dir, bool html, const char* version, bool own_console) {
-  if (!own_console) {
-    c.out = memory_file("dv98-stdout");
-    c.err = memory_file("dv98-stderr");
-  }
-  c.row = memory_file("dv98-row");
-  c.pid = ::fork();
-  if (c.pid < 0) throw FileLayerError(std::string("cannot start a run: ") + std::strerror(errno));
-  if (c.pid == 0) {
-    if (!own_console) {
-      ::dup2(c.out, STDOUT_FILENO);
-      ::dup2(c.err, STDERR_FILENO);
-    }
-    int status = 2;
-    try {
-      StudyRow row;
-      row.directory = dir;
-      status = run_directory(dir, html, version, row);
-      write_fd(c.row, encode_row(row));
-    } catch (const std::bad_alloc&) {
-      // The parent finds no row: it reports the run as ended without its summary.
-    }
-    ::_exit(status);
-  }
-}
-
-void finish(Child& c, const std::string& dir, int wait_status) {
-  c.done = true;
+// The row of a child that ended: the one it handed over, or, for a run that died or handed
+// none, a failure of status 2 whose message is also added to the run's standard error.
+StudyRow row_of(const std::string& dir, ChildEnd& end) {
   StudyRow row;
-  const bool read = decode_row(read_back(c.row), row);
-  ::close(c.row);
-  if (c.out >= 0) {
-    c.out_text = read_back(c.out);
-    c.err_text = read_back(c.err);
-    ::close(c.out);
-    ::close(c.err);
-  }
-  if (WIFSIGNALED(wait_status) || !read) {
-    // A run that died leaves its row unfinished: it counts as a failure of status 2.
+  const bool read = decode_row(end.handed, row);
+  const int ws = end.wait_status;
+  if (WIFSIGNALED(ws) || !read) {
     row = StudyRow{};
     row.status = 2;
-    row.message = WIFSIGNALED(wait_status)
-                      ? dir + ": the run ended by signal " +
-                            std::to_string(WTERMSIG(wait_status)) + " (" +
-                            ::strsignal(WTERMSIG(wait_status)) + ")"
-                      : dir + ": the run ended without its summary (exit status " +
-                            std::to_string(WEXITSTATUS(wait_status)) + ")";
-    const std::string line = "dv98: " + row.message + "\n";
-    if (c.out >= 0) {
-      c.err_text += line;
-    } else {
-      write_fd(STDERR_FILENO, line);
-    }
+    row.message = WIFSIGNALED(ws) ? dir + ": the run ended by signal " +
+                                        std::to_string(WTERMSIG(ws)) + " (" +
+                                        ::strsignal(WTERMSIG(ws)) + ")"
+                                  : dir + ": the run ended without its summary (exit status " +
+                                        std::to_string(WEXITSTATUS(ws)) + ")";
+    end.err += "dv98: " + row.message + "\n";
   }
   row.directory = dir;
-  c.result = std::move(row);
-}
-
-int cores_available() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
+  return row;
 }
 
 // Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
@@ -299,48 +103,61 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
   return true;
 }
 
-// Writes the summary; false, after the message, when it cannot be written.
-bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
-  std::string text;
-  switch (args.summary_form) {
-    case SummaryForm::kCsv:
-      text = summary_csv(rows);
-      break;
-    case SummaryForm::kJson:
-      text = summary_json(rows);
-      break;
-    case SummaryForm::kHtml: {
-      // The page links each run's page from where the overview itself lies.
-      std::vector<StudyRow> linked = rows;
-      const std::filesystem::path from =
-          std::filesystem::path(args.summary).parent_path().empty()
-              ? std::filesystem::path(".")
-              : std::filesystem::path(args.summary).parent_path();
-      for (StudyRow& r : linked) {
-        if (!r.page) continue;
-        std::error_code ec;
-        const std::filesystem::path rel = std::filesystem::relative(*r.page, from, ec);
-        if (!ec && !rel.empty()) r.page = rel.string();
-      }
-      text = summary_page(linked);
-      break;
-    }
-    case SummaryForm::kNone:
-      return true;
+// Two names of one summary file would have the second summary overwrite the first: refused,
+// with the message in `error`. Files are told apart by their directory and name.
+// A file's identity: the file itself where it exists, else its directory and name; false
+// where neither can be found.
+using FileKey = std::tuple<dev_t, ino_t, std::string>;
+bool file_key(const std::string& path, FileKey& key) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    key = {st.st_dev, st.st_ino, ""};
+    return true;
   }
-  try {
-    OutFile f;
-    f.open(args.summary);
-    char* p = f.room(text.size());
-    std::memcpy(p, text.data(), text.size());
-    f.commit(p + text.size());
-    f.close();
-  } catch (const FileLayerError& e) {
-    ::unlink(args.summary.c_str());
-    write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
-    return false;
+  const std::filesystem::path p(path);
+  const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+  if (::stat(parent.c_str(), &st) != 0) return false;
+  key = {st.st_dev, st.st_ino, p.filename().string()};
+  return true;
+}
+
+// Two names of one summary file would have the second summary overwrite the first, and a
+// summary written over the sample sheet would lose it: both refused, with the message in
+// `error`.
+bool distinct_summaries(const std::vector<SummaryFile>& files, const std::string& sheet,
+                        std::string& error) {
+  std::map<FileKey, std::string> seen;
+  FileKey sheet_key;
+  const bool has_sheet = !sheet.empty() && file_key(sheet, sheet_key);
+  for (const SummaryFile& f : files) {
+    FileKey key;
+    if (!file_key(f.path, key)) continue;  // its writing reports it
+    if (has_sheet && key == sheet_key) {
+      error = "summary file '" + shown_text(f.path, false) + "' is the sample sheet '" +
+              shown_text(sheet, false) + "'";
+      return false;
+    }
+    const auto [it, fresh] = seen.emplace(key, f.path);
+    if (!fresh) {
+      error = "summary files '" + shown_text(it->second, false) + "' and '" +
+              shown_text(f.path, false) + "' are the same file";
+      return false;
+    }
   }
   return true;
+}
+
+// The extras every run of the study shares: the page, the years, the version and the threads
+// of each run (given, or the cores shared among the runs that run at once).
+RunExtras study_extras(const Arguments& args, const char* version, std::size_t at_once) {
+  RunExtras extras;
+  extras.html = args.html;
+  extras.by_year = args.by_year;
+  extras.version = version;
+  extras.threads = static_cast<unsigned>(
+      args.threads > 0 ? args.threads
+                       : std::max<int>(1, cores_available() / static_cast<int>(std::max<std::size_t>(at_once, 1))));
+  return extras;
 }
 
 }  // namespace
@@ -348,82 +165,77 @@ bool write_summary(const Arguments& args, const std::vector<StudyRow>& rows) {
 int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
   int status = 0;
-  if (args.dirs.empty() && args.summary_form == SummaryForm::kNone) {
+  std::string error;
+  if (!distinct_summaries(args.summaries, args.study, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
+  }
+  // The run directories: those given, or the sample sheet's with their labels.
+  std::vector<std::string> dirs = args.dirs;
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> run_labels;
+  if (!args.study.empty()) {
+    SampleSheet sheet;
+    if (!read_sample_sheet(args.study, sheet, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
+    labels = sheet.labels;
+    for (SampleSheet::Run& run : sheet.runs) {
+      dirs.push_back(run.directory);
+      run_labels.push_back(std::move(run.labels));
+    }
+  }
+  if (dirs.empty() && args.summaries.empty()) {
     // The working directory's run, exactly as without arguments.
     Terminal term;
-    RunExtras extras;
-    extras.html = args.html;
-    extras.version = version;
-    const int run_status = run_program(term, extras);
+    const int run_status = run_program(term, study_extras(args, version, 1));
     term.flush();
     return run_status;
   }
-  if (args.dirs.empty()) {
+  if (dirs.empty()) {
     // The working directory's run, with its row in the summary.
     Terminal term;
     StudyRow row;
     row.directory = ".";
-    RunExtras extras;
-    extras.html = args.html;
-    extras.version = version;
+    RunExtras extras = study_extras(args, version, 1);
     extras.row = &row;
     status = run_program(term, extras);
     term.flush();
     note_end(term, status, row);
     rows.push_back(std::move(row));
   } else {
-    std::string error;
-    if (!distinct_directories(args.dirs, error)) {
+    if (!distinct_directories(dirs, error)) {
       write_fd(STDERR_FILENO, "dv98: " + error + "\n");
       return 2;
     }
-    const std::size_t n = args.dirs.size();
-    const bool own_console = n == 1;
     const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
-    std::vector<Child> children(n);
-    std::size_t next = 0;
-    std::size_t running = 0;
-    std::size_t shown = 0;
+    const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+    rows.resize(dirs.size());
     try {
-      while (shown < n) {
-        while (running < jobs && next < n) {
-          start(children[next], args.dirs[next], args.html, version, own_console);
-          ++next;
-          ++running;
-        }
-        int wait_status = 0;
-        const pid_t pid = ::waitpid(-1, &wait_status, 0);
-        if (pid < 0) {
-          if (errno == EINTR) continue;
-          throw FileLayerError(std::string("cannot wait for a run: ") + std::strerror(errno));
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-          if (children[i].pid == pid && !children[i].done) {
-            finish(children[i], args.dirs[i], wait_status);
-            --running;
-          }
-        }
-        // Each run's block, whole and in the order given, once the runs before it are shown.
-        while (shown < n && children[shown].done) {
-          const Child& c = children[shown];
-          if (!own_console) {
-            write_fd(STDOUT_FILENO, "==> " + args.dirs[shown] + " <==\n" + c.out_text);
-            write_fd(STDERR_FILENO, c.err_text);
-          }
-          ++shown;
-        }
-      }
+      run_children(
+          dirs, jobs,
+          [&](std::size_t i, std::string& handed) {
+            StudyRow row;
+            row.directory = dirs[i];
+            const int s = run_directory(dirs[i], extras, row);
+            handed = encode_row(row);
+            return s;
+          },
+          [&](std::size_t i, ChildEnd& end) { rows[i] = row_of(dirs[i], end); });
     } catch (const FileLayerError& e) {
       write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
-      while (running > 0 && ::waitpid(-1, nullptr, 0) > 0) --running;
       return 2;
     }
-    for (Child& c : children) {
-      status = std::max(status, c.result.status);
-      rows.push_back(std::move(c.result));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      status = std::max(status, rows[i].status);
+      if (i < run_labels.size()) rows[i].labels = run_labels[i];
     }
   }
-  if (!write_summary(args, rows)) status = 2;
+  // Every summary asked for, each as a call with it alone writes it.
+  for (const SummaryFile& f : args.summaries) {
+    if (!write_summary(f.path, f.form, rows, labels)) status = 2;
+  }
   return status;
 }
 

@@ -2,9 +2,6 @@
 // process of its own, with their console blocks in the order given and a summary file.
 #pragma once
 
-#include <string>
-
-#include "output/study_summary.h"
 #include "run/arguments.h"
 
 namespace dv98 {
@@ -14,10 +11,5 @@ namespace dv98 {
 // status of the runs, or 2 when the summary cannot be written. `version` is dv98's, which the
 // results pages show.
 int run_study(const Arguments& args, const char* version);
-
-// The row a run notes in a form a parent process reads back exactly, and that form read
-// back; false for text that is not such a form.
-std::string encode_row(const StudyRow& row);
-bool decode_row(const std::string& text, StudyRow& row);
 
 }  // namespace dv98

@@ -28,4 +28,8 @@ RunResults run_results(const Tables& tables, const PercentileRank& rank, const M
                     .m2b_year2 = m2b.iyear98lo_m2b};
 }
 
+RunResults run_results(const ResultsView& v) {
+  return run_results(*v.tables, *v.rank, *v.m1, *v.m2a, *v.m2b);
+}
+
 }  // namespace dv98

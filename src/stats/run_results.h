@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "input/input_file.h"
+#include "input/tables.h"
 #include "stats/methods.h"
 
 namespace dv98 {
@@ -38,5 +41,21 @@ struct RunResults {
 // The run's numbers from its tables' shape and its methods' results.
 RunResults run_results(const Tables& tables, const PercentileRank& rank, const Method1& m1,
                        const Method2a& m2a, const Method2b& m2b);
+
+// The results of a run as the run holds them, for every reader of them: the report, the page
+// and the study's row. The view points into the run's own state and lives no longer than it.
+struct ResultsView {
+  const InputHeader* header = nullptr;
+  std::string species;  // as read
+  double threshold = 0.0;
+  const Tables* tables = nullptr;  // receptor numbers, coordinates and dates
+  const PercentileRank* rank = nullptr;
+  const Method1* m1 = nullptr;
+  const Ranking* ranking = nullptr;
+  const Method2a* m2a = nullptr;
+  const Method2b* m2b = nullptr;
+};
+
+RunResults run_results(const ResultsView& v);
 
 }  // namespace dv98

@@ -744,8 +744,11 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
       // A trailing blank line (line 18) reads as a record of receptor 0: counted in maxrec
       // (13), not in mdays (still 3), and named as a blank line.
       {"trailing blank line", by_day, "\n", 13, 101, 1,
-       w + "line 18 is a blank line among the records: it counts as a record line (maxrec) but "
-           "enters no table\n"},
+       w + "line 18 is a blank line at the end of the file: it counts as a record line (maxrec) "
+           "but enters no table\n"},
+      {"three trailing blank lines", by_day, "\n  \n\n", 15, 101, 1,
+       w + "3 blank lines at the end of the file (lines 18 to 20): they count as record lines "
+           "(maxrec) but enter no table\n"},
       // The blank line is line 13 (header 5, receptor 6's record, six records); the other
       // three outside records are receptors 6, 7 and 0.
       {"outside records mixed in", mixed, "", 16, 555, 6,
@@ -753,16 +756,28 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
            "enters no table\n" +
            w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
                "tables\n"},
-      // Several blank lines: line 12 (after six records) and line 19 (the trailing one), both
-      // named; maxrec 14, mdays still 3.
+      // The same with a blank line after the last record (line 22): named apart.
+      {"blank lines among and after the records", mixed, "\n", 17, 555, 6,
+       w + "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
+           "enters no table\n" +
+           w + "line 22 is a blank line at the end of the file: it counts as a record line "
+               "(maxrec) but enters no table\n" +
+           w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
+               "tables\n"},
+      // Several blank lines: line 12 (after six records) among the records and line 19 after
+      // the last one, each named as such; maxrec 14, mdays still 3.
       {"two blank lines", one_inside, "\n", 14, 101, 1,
-       w + "2 blank lines among the records (lines 12, 19): they count as record lines (maxrec) "
-           "but enter no table\n"},
-      // Seven blank lines: lines 10 and 15 among the records and 20-24 after them; the first
-      // five are named, the rest stand as "...". maxrec 19, mdays still 3.
+       w + "line 12 is a blank line among the records: it counts as a record line (maxrec) but "
+           "enters no table\n" +
+           w + "line 19 is a blank line at the end of the file: it counts as a record line "
+               "(maxrec) but enters no table\n"},
+      // Seven blank lines: lines 10 and 15 among the records and 20-24 after them, named
+      // apart. maxrec 19, mdays still 3.
       {"seven blank lines", two_inside, "\n\n\n\n\n", 19, 101, 1,
-       w + "7 blank lines among the records (lines 10, 15, 20, 21, 22, ...): they count as "
-           "record lines (maxrec) but enter no table\n"},
+       w + "2 blank lines among the records (lines 10, 15): they count as record lines (maxrec) "
+           "but enter no table\n" +
+           w + "5 blank lines at the end of the file (lines 20 to 24): they count as record lines "
+               "(maxrec) but enter no table\n"},
       // A 0x1A byte ends the file; the 10 bytes after it (behind line 17) are reported.
       {"end-of-file byte",
        by_day,

@@ -260,7 +260,7 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {"directory", "status", "message", "warnings", "name", "species",
+  const char* keys[] = {"directory", "period", "status", "message", "warnings", "warning_lines", "name", "species",
                         "threshold", "days", "receptors", "max_dv", "days_at_threshold",
                         "days_at_1", "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year",
                         "m2a_dv", "m2a_receptor", "m2a_day", "m2a_year",
@@ -272,6 +272,7 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
     for (const auto& item : row.items()) got.push_back(item.key());
     EXPECT_EQ(got, std::vector<std::string>(std::begin(keys), std::end(keys)));
     EXPECT_EQ(row["directory"], dirs[i].name);
+    EXPECT_EQ(row["period"], "all");  // without --by-year, each run's row is the whole run
   }
   // The two normal ends with QA tables and without, and the small run with its warning.
   for (const std::size_t i : {0U, 1U, 2U}) {
@@ -287,9 +288,20 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   EXPECT_EQ(rows[1]["threshold"], 0.02);
   EXPECT_EQ(rows[2]["warnings"], 2);  // the invalid character and the closing total
   EXPECT_EQ(rows[0]["warnings"], 0);
+  // The warning lines as standard error shows them, without "dv98: ".
+  EXPECT_EQ(rows[0]["warning_lines"], nlohmann::ordered_json::array());
+  const std::vector<std::string> lines = rows[2]["warning_lines"].get<std::vector<std::string>>();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[0].rfind("warning: with blank/deciview24.dat: ", 0), 0U) << lines[0];
+  EXPECT_EQ(lines[1], "1 invalid character in numeric fields read as 0");
+  for (const std::string& l : lines) EXPECT_NE(r.err.find("dv98: " + l + "\n"), std::string::npos) << l;
   // The stop, the missing input and the absent directory: how each ended, no results.
+  // A stop's message is its reason line on standard error, which names the file.
   EXPECT_EQ(rows[3]["status"], 1);
-  EXPECT_EQ(rows[3]["message"], "invalid species name");
+  EXPECT_EQ(rows[3]["message"].get<std::string>().rfind("stop/nephel_options.txt: the species read is 'xx'", 0), 0U);
+  for (const std::size_t i : {3U, 4U, 5U}) {
+    EXPECT_NE(r.err.find("dv98: " + rows[i]["message"].get<std::string>() + "\n"), std::string::npos) << i;
+  }
   EXPECT_EQ(rows[4]["status"], 2);
   EXPECT_EQ(rows[4]["message"].get<std::string>().rfind("no input/deciview24.dat: ", 0), 0U);
   EXPECT_EQ(rows[5]["status"], 2);
@@ -320,6 +332,13 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
           EXPECT_EQ(c, "") << key;
         } else if (j.is_string()) {
           EXPECT_EQ(c, j.get<std::string>()) << key;
+        } else if (j.is_array()) {
+          std::string joined;
+          for (const auto& l : j) {
+            if (!joined.empty()) joined += '\n';
+            joined += l.get<std::string>();
+          }
+          EXPECT_EQ(c, joined) << key;
         } else {
           // Numbers in both forms read back as the same double.
           EXPECT_EQ(std::stod(c), j.get<double>()) << key;
@@ -527,6 +546,107 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
   EXPECT_EQ(rows[1]["message"], "dies: the run ended by signal 9 (Killed)");
   EXPECT_TRUE(rows[1]["m1_dv"].is_null());
   EXPECT_EQ(rows[2]["status"], 0);
+}
+
+}  // namespace
+}  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// A summary's species is the code, whatever spelling the options file gave; the file names
+// keep the spelling read.
+TEST(Study, TheSummarysSpeciesIsTheCode) {
+  struct Case {
+    std::string spelling;  // the options file's first line
+    std::string code;
+    std::string part;  // the file names' species part
+  };
+  const std::vector<Case> cases = {{"All", "ALL", "All"}, {"ALL", "ALL", "ALL"},
+                                   {"ec", "EC", "ec"},    {"EC ", "EC", "EC"},
+                                   {"oc ", "OC", "oc"},   {"pmf", "PMF", "pmf"},
+                                   {"NO3", "NO3", "NO3"}};
+  const std::string small = study_dirs()[2].inputs.at("deciview24.dat");
+  RunDir top;
+  std::vector<std::string> call = {"--summary", "s.json"};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string d = "d";
+    d += std::to_string(i);
+    top.write(d + "/nephel_options.txt", cases[i].spelling + "\n1.0\nn\n");
+    top.write(d + "/deciview24.dat", small);
+    call.push_back(d);
+  }
+  const RunResult r = top.run(call);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].spelling);
+    EXPECT_EQ(rows[i]["species"], cases[i].code);
+    std::string report = "d";
+    report += std::to_string(i);
+    report += "/SMALL_dv_report_";
+    report += cases[i].part;
+    report += ".txt";
+    EXPECT_EQ(rows[i]["report"], report);
+    EXPECT_TRUE(std::filesystem::exists(top.path() + "/" + report));
+  }
+}
+
+}  // namespace
+}  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// Several summaries from one call: each file holds what a call with it alone writes, whatever
+// the case of its ending; one file under two names is refused before any run.
+TEST(Study, SummariesTogetherAreEachTheSummaryAlone) {
+  const std::vector<Dir> dirs = study_dirs();
+  std::vector<std::string> names;
+  for (const Dir& d : dirs) names.push_back(d.name);
+  const std::vector<std::string> summaries = {"out/s.CSV", "s.json", "out/page.Html"};
+  auto call_with = [&](const std::vector<std::string>& files) {
+    std::vector<std::string> call = {"--html", "-j", "2"};
+    for (const std::string& f : files) {
+      call.push_back("--summary");
+      call.push_back(f);
+    }
+    call.insert(call.end(), names.begin(), names.end());
+    return call;
+  };
+  RunDir together;
+  lay_out(together, dirs);
+  std::filesystem::create_directory(together.path() + "/out");
+  const RunResult all = together.run(call_with(summaries));
+  ASSERT_EQ(all.status, 2);
+  for (const std::string& s : summaries) {
+    SCOPED_TRACE(s);
+    RunDir alone;
+    lay_out(alone, dirs);
+    std::filesystem::create_directory(alone.path() + "/out");
+    const RunResult one = alone.run(call_with({s}));
+    EXPECT_EQ(one.status, all.status);
+    EXPECT_EQ(one.out, all.out);
+    EXPECT_EQ(one.err, all.err);
+    const std::string text = read_file(alone.path() + "/" + s);
+    EXPECT_EQ(read_file(together.path() + "/" + s), text);
+    EXPECT_GT(text.size(), 100U);
+  }
+  EXPECT_EQ(read_file(together.path() + "/out/s.CSV").rfind("directory,", 0), 0U);
+  EXPECT_EQ(read_file(together.path() + "/s.json").rfind("[\n  {", 0), 0U);
+  EXPECT_EQ(read_file(together.path() + "/out/page.Html").rfind("<!DOCTYPE html>", 0), 0U);
+
+  // The same file through a link to its directory.
+  RunDir linked;
+  lay_out(linked, dirs);
+  std::filesystem::create_directory(linked.path() + "/out");
+  std::filesystem::create_directory_symlink("out", linked.path() + "/link");
+  const RunResult refused = linked.run(call_with({"out/s.csv", "link/s.csv"}));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "dv98: summary files 'out/s.csv' and 'link/s.csv' are the same file\n");
+  EXPECT_EQ(files_of(linked.path() + "/qa").size(), 2U);  // no run started
 }
 
 }  // namespace

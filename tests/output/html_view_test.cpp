@@ -120,15 +120,15 @@ class Results {
     OutFile f;
     f.open(path);
     ViewData v;
-    v.header = &header_;
-    v.species = "ALL";
-    v.threshold = threshold_;
-    v.tables = &tables_;
-    v.rank = &rank_;
-    v.m1 = &m1_;
-    v.ranking = &ranking_;
-    v.m2a = &m2a_;
-    v.m2b = &m2b_;
+    v.results = ResultsView{.header = &header_,
+                            .species = "ALL",
+                            .threshold = threshold_,
+                            .tables = &tables_,
+                            .rank = &rank_,
+                            .m1 = &m1_,
+                            .ranking = &ranking_,
+                            .m2a = &m2a_,
+                            .m2b = &m2b_};
     v.warnings = warnings;
     v.by_year = results_by_year(tables_, *source_, 1, threshold_);
     // The key records, as the run takes them from tables that keep every column.

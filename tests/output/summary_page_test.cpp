@@ -99,7 +99,9 @@ struct TableRow {
 std::vector<TableRow> table_rows(const std::string& page) {
   const std::string body = between(page, "<tbody>", "</tbody>");
   std::vector<TableRow> out;
-  for (std::size_t tr = body.find("<tr"); tr != std::string::npos; tr = body.find("<tr", tr + 1)) {
+  // The runs' rows, without the rows of lines listed under them.
+  for (std::size_t tr = body.find("<tr class=\"run"); tr != std::string::npos;
+       tr = body.find("<tr class=\"run", tr + 1)) {
     TableRow row;
     const std::size_t end = body.find("</tr>", tr);
     row.tag = body.substr(tr, body.find('>', tr) - tr + 1);
@@ -265,7 +267,10 @@ std::vector<Study> studies() {
       continue;
     }
     StudyRow r = good_run(dir, 0.05 * i, 0.04 * i + 0.01, 0.045 * i, i < 25 ? 0.5 : 0.4, i);
-    if (i % 5 == 1) r.warnings = i;
+    if (i % 5 == 1) {
+      r.warnings = i;
+      r.warning_lines = {"warning: " + dir + "/deciview24.dat: a <line>", "1 invalid character"};
+    }
     if (i % 4 == 0) r.page = dir + "/" + *r.name + "_dv_view_ALL.html";
     many.push_back(r);
   }
@@ -317,7 +322,7 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
     const std::string verdict = xmllint(page);
     if (!verdict.empty()) {
       EXPECT_EQ(verdict, "well-formed");
-      EXPECT_EQ(xmllint(page, "count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"])"),
+      EXPECT_EQ(xmllint(page, "count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"][starts-with(@class,\"run\")])"),
                 std::to_string(s.rows.size()));
     }
     const std::vector<TableRow> rows = table_rows(page);
@@ -336,6 +341,16 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(has_class(rows[i].tag, "failed"), failed);
       EXPECT_EQ(has_class(rows[i].tag, "warn"), r.warnings > 0);
       EXPECT_EQ(attr(rows[i].tag, "data-status"), std::to_string(r.status));
+      // The warning lines, listed in a row of their own right under the run's.
+      const std::size_t after = page.find("</tr>", page.find(rows[i].tag)) + 6;
+      const bool listed = page.compare(after, 17, "<tr class=\"lines\"") == 0;
+      EXPECT_EQ(listed, !r.warning_lines.empty());
+      if (listed) {
+        // The lines as the studies below write them, escaped.
+        EXPECT_EQ(between(page.substr(after), "<ul>", "</ul>"),
+                  "<li>warning: " + r.directory +
+                      "/deciview24.dat: a &lt;line&gt;</li><li>1 invalid character</li>");
+      }
       EXPECT_EQ(count(rows[i].inner, "<a href="), r.page ? 1U : 0U);
       if (r.page) {
         ++links;

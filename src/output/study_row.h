@@ -1,0 +1,41 @@
+// What a study's summary shows of one run: how it ended, and its results as far as it got.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/by_year.h"
+#include "stats/run_results.h"
+
+namespace dv98 {
+
+// One run of a study. What the run did not reach is absent.
+struct StudyRow {
+  std::string directory;  // as given on the command line or in the sample sheet
+  std::vector<std::string> labels;  // the sample sheet's labels of the run, in its order
+  // "all" for a run's own row; a year row's year.
+  std::string period = "all";
+  int status = 0;         // the run's exit status (2 for a run that died by a signal)
+  // Empty for a normal end; else the stop's reason line or the error message, as standard
+  // error shows it without the leading "dv98: ".
+  std::string message;
+  std::int64_t warnings = 0;  // warning lines the run wrote to standard error
+  std::vector<std::string> warning_lines;  // and those lines, without the leading "dv98: "
+  std::optional<std::string> name;    // the file-name prefix the run used
+  std::optional<std::string> species;  // the code: ALL, SO4, NO3, OC, EC, PMC or PMF
+  std::optional<double> threshold;
+  std::optional<RunResults> results;  // a run that ended normally
+  std::optional<std::string> report;  // the report's path, relative to where dv98 started
+  std::optional<std::string> page;    // the results page's path, where the run wrote one
+  // The run's results year by year, where they were asked for: in the summary, a row for
+  // each year after the run's own.
+  std::vector<YearResults> years;
+};
+
+// A run's rows in the summary: its own, then one per year of `years`, ascending, each with
+// the run's facts, the year as its period, the year's results and an empty report.
+std::vector<StudyRow> summary_rows(const StudyRow& run);
+
+}  // namespace dv98

@@ -1,0 +1,58 @@
+// The summary's fields, declared once: each one's key, kind, where its value is taken from and
+// how the overview page shows it. The CSV header and rows, the JSON keys, the exchange of a
+// run's row from its child process to the parent and the overview's columns all follow this
+// one table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "output/study_row.h"
+
+namespace dv98 {
+
+enum class FieldKind { kText, kInteger, kReal, kLines };
+
+// A field's value: absent, or of the field's kind.
+using Lines = std::vector<std::string>;
+using FieldValue = std::variant<std::monostate, std::string, std::int64_t, double, Lines>;
+
+// Where a field's value is taken from: the run's own facts, or its results (present exactly
+// when the run ended normally).
+enum class FieldSource { kRun, kResults };
+
+// How the overview page shows a field; kNone for a field that has no column there.
+enum class PageCell {
+  kNone,
+  kDirectory,  // the directory, a link to the run's page where there is one
+  kStatus,     // how the run ended, in words
+  kMessage,
+  kWarnings,   // the warning count, marked when not 0
+  kName,       // a name-like text
+  kThreshold,
+  kInteger,
+  kValue,     // a value in dv with its marks against the threshold and 1.0
+  kDate,      // a day, shown with the field after it, its year, as one date
+  kDatePair,  // a day, shown with the three fields after it (year, day, year) as two dates
+  kListedUnder,  // lines, listed in a row of their own under the run's row
+};
+
+struct SummaryField {
+  const char* key;
+  FieldKind kind;
+  FieldSource source;
+  FieldValue (*get)(const StudyRow&);
+  // Sets the field from a value of its kind; false for a value out of the field's range.
+  bool (*set)(StudyRow&, const FieldValue&);
+  PageCell cell;
+  const char* heading;  // the page's column heading (empty for kNone)
+  const char* group;    // the page's heading above a group of columns, or nullptr
+};
+
+// Every field, in the order of the CSV columns and the JSON objects.
+std::span<const SummaryField> summary_fields();
+
+}  // namespace dv98
