@@ -70,9 +70,8 @@ inline std::size_t block_count(unsigned threads, std::size_t n, std::size_t min_
 template <class Fn>
 void parallel_blocks(unsigned threads, std::size_t n, std::size_t min_block, Fn&& fn) {
   const std::size_t blocks = block_count(threads, n, min_block);
-  parallel_for(threads, blocks, [&](std::size_t b) {
-    fn(b, n * b / blocks, n * (b + 1) / blocks);
-  });
+  parallel_for(threads, blocks,
+               [&](std::size_t b) { fn(b, n * b / blocks, n * (b + 1) / blocks); });
 }
 
 // A task that runs beside the calling thread: started at construction (on a thread of its

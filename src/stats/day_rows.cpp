@@ -25,8 +25,7 @@ std::int32_t least_millionths_at(double threshold) {
   return static_cast<std::int32_t>(u);
 }
 
-DayRowStats::DayRowStats(double threshold, bool by_year, unsigned threads,
-                         std::size_t batch_rows)
+DayRowStats::DayRowStats(double threshold, bool by_year, unsigned threads, std::size_t batch_rows)
     : threshold_units_(least_millionths_at(threshold)),
       by_year_(by_year),
       threads_(std::max(threads, 1U)),
@@ -267,16 +266,16 @@ Ranking DayRowStats::take_ranking(unsigned threads) {
   std::vector<double> values(r.day_of_rank.size());
   const std::uint32_t n = key_count_;
   // Each receptor's ranker is finished apart from the others.
-  parallel_blocks(threads, rankers_.size(), 8, [&](std::size_t, std::size_t first,
-                                                     std::size_t last) {
-    for (std::size_t p = first; p < last; ++p) {
-      const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
-      for (std::size_t k = 0; k < depth; ++k) {
-        r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-        values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
-      }
-    }
-  });
+  parallel_blocks(threads, rankers_.size(), 8,
+                  [&](std::size_t, std::size_t first, std::size_t last) {
+                    for (std::size_t p = first; p < last; ++p) {
+                      const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
+                      for (std::size_t k = 0; k < depth; ++k) {
+                        r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
+                        values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+                      }
+                    }
+                  });
   rankers_.clear();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);

@@ -104,9 +104,9 @@ class DayRowStats final : public DayRowSink {
 
   unsigned threads_ = 1;
   std::size_t batch_rows_ = 0;  // as given (0: about 2 MiB)
-  std::size_t batch_ = 0;  // rows a batch gathers (0: every row at once, on one thread)
+  std::size_t batch_ = 0;       // rows a batch gathers (0: every row at once, on one thread)
   Batch batches_[2];
-  int filling_ = 0;                       // the batch that takes the rows
+  int filling_ = 0;                        // the batch that takes the rows
   std::unique_ptr<Background> gathering_;  // the other one's gathering, while it runs
 };
 

@@ -121,22 +121,22 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
   const bool on_codes = tables != nullptr && dd == md && tables->has_column(column);
   parallel_blocks(threads, static_cast<std::size_t>(maxrecpt), 1,
                   [&](std::size_t, std::size_t first, std::size_t last) {
-    std::vector<RankItem<double>> scratch;
-    std::vector<std::int32_t> codes(on_codes ? md : 0);
-    std::vector<std::uint64_t> int_scratch;
-    for (std::size_t pp = first; pp < last; ++pp) {
-      const auto p = static_cast<std::int32_t>(pp);
-      const std::span<const double> keys(sel.data() + pp * md, md);
-      const std::span<std::uint32_t> order(r.day_of_rank.data() + pp * dd, dd);
-      if (dd < md) {
-        rank_order_top(keys, order, scratch);
-      } else if (on_codes && plain_codes(*tables, p, column, codes)) {
-        rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
-      } else {
-        rank_order(keys, order, scratch);
-      }
-    }
-  });
+                    std::vector<RankItem<double>> scratch;
+                    std::vector<std::int32_t> codes(on_codes ? md : 0);
+                    std::vector<std::uint64_t> int_scratch;
+                    for (std::size_t pp = first; pp < last; ++pp) {
+                      const auto p = static_cast<std::int32_t>(pp);
+                      const std::span<const double> keys(sel.data() + pp * md, md);
+                      const std::span<std::uint32_t> order(r.day_of_rank.data() + pp * dd, dd);
+                      if (dd < md) {
+                        rank_order_top(keys, order, scratch);
+                      } else if (on_codes && plain_codes(*tables, p, column, codes)) {
+                        rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
+                      } else {
+                        rank_order(keys, order, scratch);
+                      }
+                    }
+                  });
   r.fraction = rank_fractions(mdays);
   r.view_values(sel);
   return r;

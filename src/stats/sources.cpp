@@ -45,8 +45,7 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
   const auto md = static_cast<std::size_t>(ranking.mdays);
   const auto receptors = static_cast<std::size_t>(ranking.maxrecpt);
   std::vector<DayCodes> parts(block_count(threads, receptors, 1));
-  parallel_blocks(threads, receptors, 1,
-                  [&](std::size_t b, std::size_t first, std::size_t last) {
+  parallel_blocks(threads, receptors, 1, [&](std::size_t b, std::size_t first, std::size_t last) {
     DayCodes& out = parts[b];
     std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
     for (auto p = static_cast<std::int32_t>(first); p < static_cast<std::int32_t>(last); ++p) {

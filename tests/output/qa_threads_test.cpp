@@ -6,9 +6,8 @@
 // their values, negative zero and other value forms, receptor-major order, CR LF line ends,
 // and runs of one receptor and of one day.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -169,21 +168,37 @@ Outcome run_at(const std::string& input, const char* answer, unsigned threads,
 
 TEST(QaFilesThreads, EveryFileConsoleAndStatusAsOnOneThread) {
   std::vector<InputCase> cases;
-  cases.push_back({.what = "ties, 5 receptors, 120 days", .receptors = 5, .days = 120,
-                   .answer = "y", .values = tied});
-  cases.push_back({.what = "the same without QA tables", .receptors = 5, .days = 120,
-                   .answer = "n", .values = tied});
-  cases.push_back({.what = "receptor after receptor", .receptors = 6, .days = 70, .answer = "y",
-                   .receptor_major = true, .values = tied});
-  cases.push_back({.what = "CR LF line ends", .receptors = 4, .days = 60, .answer = "y",
-                   .eol = "\r\n", .values = tied});
-  cases.push_back({.what = "unequal record counts: unfilled cells", .receptors = 7, .days = 55,
+  cases.push_back({.what = "ties, 5 receptors, 120 days",
+                   .receptors = 5,
+                   .days = 120,
+                   .answer = "y",
+                   .values = tied});
+  cases.push_back({.what = "the same without QA tables",
+                   .receptors = 5,
+                   .days = 120,
+                   .answer = "n",
+                   .values = tied});
+  cases.push_back({.what = "receptor after receptor",
+                   .receptors = 6,
+                   .days = 70,
+                   .answer = "y",
+                   .receptor_major = true,
+                   .values = tied});
+  cases.push_back({.what = "CR LF line ends",
+                   .receptors = 4,
+                   .days = 60,
+                   .answer = "y",
+                   .eol = "\r\n",
+                   .values = tied});
+  cases.push_back({.what = "unequal record counts: unfilled cells",
+                   .receptors = 7,
+                   .days = 55,
                    .answer = "y",
                    .has = [](const Cell& c) { return !(c.recpt % 3 == 0 && c.day >= 30); },
                    .values = tied});
   {
-    InputCase moving{.what = "a receptor that moves", .receptors = 5, .days = 40, .answer = "y",
-                     .values = tied};
+    InputCase moving{
+        .what = "a receptor that moves", .receptors = 5, .days = 40, .answer = "y", .values = tied};
     moving.place = [](const Cell& c) {
       const double x = c.recpt == 2 ? 500.0 + c.day : 1000.0 + c.recpt;
       return std::pair<std::string, std::string>{fixed(x, 3), "17.500"};
@@ -191,26 +206,35 @@ TEST(QaFilesThreads, EveryFileConsoleAndStatusAsOnOneThread) {
     cases.push_back(moving);
   }
   {
-    InputCase wide{.what = "fields too narrow: asterisks", .receptors = 4, .days = 52,
-                   .answer = "y", .values = [](const Cell& c, unsigned draw) {
+    InputCase wide{.what = "fields too narrow: asterisks",
+                   .receptors = 4,
+                   .days = 52,
+                   .answer = "y",
+                   .values = [](const Cell& c, unsigned draw) {
                      return seven(c.recpt == 1 ? "12345.678" : fixed(0.001 * (draw % 3000), 6));
                    }};
     wide.place = [](const Cell& c) {
       return std::pair<std::string, std::string>{c.recpt == 3 ? "123456789." : "1.000",
-                                                  "-99999.999"};
+                                                 "-99999.999"};
     };
     cases.push_back(wide);
   }
-  cases.push_back({.what = "negative zero, negative values, E forms", .receptors = 5,
-                   .days = 64, .answer = "y", .values = [](const Cell&, unsigned draw) {
-                     const char* forms[] = {"-0.000000", "-0.250000", "2.5E-01", "1.000000",
-                                            "0.0000001", "0.500000"};
+  cases.push_back({.what = "negative zero, negative values, E forms",
+                   .receptors = 5,
+                   .days = 64,
+                   .answer = "y",
+                   .values = [](const Cell&, unsigned draw) {
+                     const char* forms[] = {"-0.000000", "-0.250000", "2.5E-01",
+                                            "1.000000",  "0.0000001", "0.500000"};
                      return seven(forms[draw % 6]);
                    }});
-  cases.push_back({.what = "one receptor, 400 days", .receptors = 1, .days = 400,
-                   .answer = "y", .values = tied});
-  cases.push_back({.what = "one day, 30 receptors", .receptors = 30, .days = 1, .answer = "y",
+  cases.push_back({.what = "one receptor, 400 days",
+                   .receptors = 1,
+                   .days = 400,
+                   .answer = "y",
                    .values = tied});
+  cases.push_back(
+      {.what = "one day, 30 receptors", .receptors = 30, .days = 1, .answer = "y", .values = tied});
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string input = input_text(c);
@@ -236,8 +260,8 @@ TEST(QaFilesThreads, EveryFileConsoleAndStatusAsOnOneThread) {
 // comes first in the order the files are written on one thread (unranked, ranked, top
 // ranks), whichever thread met its failure first, and the report has no results.
 TEST(QaFilesThreads, TheFirstFileInOrderThatFailsIsReported) {
-  InputCase c{.what = "tables of some size", .receptors = 40, .days = 400, .answer = "y",
-              .values = tied};
+  InputCase c{
+      .what = "tables of some size", .receptors = 40, .days = 400, .answer = "y", .values = tied};
   const std::string input = input_text(c);
   const std::string unranked = "QT_dv_unranked_ALL.txt";
   const std::string ranked = "QT_dv_ranked_ALL.txt";
