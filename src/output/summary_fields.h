@@ -28,16 +28,19 @@ enum class FieldSource { kRun, kResults };
 enum class PageCell {
   kNone,
   kDirectory,  // the directory, a link to the run's page where there is one
+  kPeriod,     // the period: a column only where the study has year rows
   kStatus,     // how the run ended, in words
-  kMessage,
-  kWarnings,   // the warning count, marked when not 0
+  kWarnings,   // the warning count, marked, in the status's cell beneath it when not 0
   kName,       // a name-like text
   kThreshold,
   kInteger,
-  kValue,     // a value in dv with its marks against the threshold and 1.0
-  kDate,      // a day, shown with the field after it, its year, as one date
-  kDatePair,  // a day, shown with the three fields after it (year, day, year) as two dates
-  kListedUnder,  // lines, listed in a row of their own under the run's row
+  kValue,  // a value in dv with its marks against the threshold and 1.0
+  // A value as kValue, and beneath it where it stands: the receptor and the date of the three
+  // fields after it (receptor, day, year), or of the five after it (receptor, then two days
+  // with their years).
+  kValueAt,
+  kValueAtPair,
+  kListedUnder,  // a text or lines, in a row of their own under the run's row
 };
 
 struct SummaryField {

@@ -3,16 +3,24 @@
 // Method 1, 2a and 2b values against its threshold and 1.0 dv, and the table of the runs with
 // the summary's main columns and a link to each run's own page where one was written.
 //
+// The page is the study's permit table: the chart and the table show the runs grouped by the
+// sample sheet's labels (the first outermost), the table with each run's year rows under it,
+// and the chart names each run by its labels. At 1200 px wide the table fits without
+// scrolling for up to three labels: texts wrap only between words, and directories only
+// between their names. Printed, the pages are A4 landscape and no row is split.
+//
 // Runs may differ in their thresholds. When they all share one, it is drawn as one line
 // across the chart; otherwise each run's own threshold is a short line across its column.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "format/utf8.h"
 #include "output/html_text.h"
 #include "output/study_summary.h"
 #include "output/svg_kit.h"
@@ -29,7 +37,8 @@ constexpr std::array<std::string_view, 3> kMethodKey = {"m1", "m2a", "m2b"};
 // What the page shows of one run, worked out once for the chart and the table.
 struct RunView {
   const StudyRow* row = nullptr;
-  std::int64_t number = 0;  // 1-based, as the chart and the table number the runs
+  std::int64_t number = 0;  // 1-based, in the order given: the rows' ids
+  std::string name;         // the run's labels, or its directory where it has none
   bool failed = false;      // did not end normally with results
   bool has_values = false;
   std::array<double, 3> value{};  // Method 1, 2a, 2b
@@ -40,10 +49,21 @@ struct RunView {
   bool any_ge_one() const { return ge_one[0] || ge_one[1] || ge_one[2]; }
 };
 
+// The name the chart gives a run: its labels, joined by " \u00B7 ", or its directory.
+std::string run_name(const StudyRow& row) {
+  std::string name;
+  for (const std::string& l : row.labels) {
+    if (!name.empty()) name += " \xC2\xB7 ";
+    name += l;
+  }
+  return name.empty() ? row.directory : name;
+}
+
 RunView view_of(const StudyRow& row, std::int64_t number) {
   RunView v;
   v.row = &row;
   v.number = number;
+  v.name = run_name(row);
   v.failed = row.status != 0 || !row.results;
   if (row.results) {
     v.has_values = true;
@@ -110,30 +130,46 @@ svg text { font-size: 11px; fill: #3d4756; }
 svg text.lg { fill: #2b3442; }
 svg text.at { fill: #5b6778; }
 svg text.bad { fill: #b2182b; font-weight: 700; }
+svg text.nm { fill: #2b3442; }
+svg text.grp { fill: #2b3442; font-weight: 600; }
 svg .ax { stroke: #8a94a3; stroke-width: 1; fill: none; }
 svg .grid { stroke: #e6e9ee; stroke-width: 1; fill: none; }
 div.wide { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; font-size: 12px; font-variant-numeric: tabular-nums; }
-th, td { padding: 3px 5px; border-bottom: 1px solid #e6e9ee; text-align: right; vertical-align: top; }
-th { font-size: 11px; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
+th, td { padding: 3px 2px; border-bottom: 1px solid #e6e9ee; text-align: right; vertical-align: top; }
+th { font-size: 0.92em; line-height: 1.25; color: #5b6778; font-weight: 600; border-bottom: 1.5px solid #8a94a3; }
 th.l { text-align: left; }
 th.g { text-align: center; border-bottom: 1px solid #d5dbe3; }
 td { white-space: nowrap; }
-td.dir, td.msg, td.name, td.st { text-align: left; white-space: normal; }
-td.dir, td.msg { overflow-wrap: anywhere; }
+td.dir, td.name, td.st, td.lab { text-align: left; white-space: normal; }
+td.dir { min-width: 6em; }
+td.lab { min-width: 4.5em; font-weight: 600; }
+td.lab.rep { color: #a7afbb; font-weight: 400; }
 td.name { overflow-wrap: break-word; }
-td.dir { min-width: 10em; max-width: 22em; }
-td.msg { min-width: 10em; max-width: 24em; color: #5b6778; }
-td.st { min-width: 5.5em; }
-td.days { white-space: normal; min-width: 5.5em; }
+td.st { min-width: 4.5em; }
+td.v span.at { display: block; white-space: normal; font-size: 0.85em; font-weight: 400;
+  color: #5b6778; }
+td.dir { font-size: 0.875em; }
+td.dir span { white-space: nowrap; }
+tr.group td { border-top: 1.5px solid #8a94a3; }
+tr.year td { font-size: 0.92em; color: #3d4756; background: #f7f8fa; }
+td.per { text-align: left; }
+tr.year td.per { padding-left: 10px; }
 tr.failed td { background: #fbeaea; }
 tr.lines td { border-bottom: 1px solid #e6e9ee; }
-td.lines { text-align: left; white-space: normal; overflow-wrap: anywhere; color: #9a5b00; }
-td.lines ul { margin: 0; padding-left: 18px; font-size: 11px; }
+td.lines { text-align: left; white-space: normal; overflow-wrap: normal; word-break: normal;
+  hyphens: manual; color: #9a5b00; padding-left: 14px; }
+td.lines p { margin: 0; }
+tr.failed + tr.lines td.lines { color: #7a1b24; }
+td.lines ul { margin: 0; padding-left: 18px; font-size: 0.92em; }
 tr.failed td.st { color: #b2182b; font-weight: 700; }
-tr.warn td.w { color: #9a5b00; font-weight: 700; }
+td.st span.w { display: block; white-space: nowrap; color: #9a5b00; font-weight: 700;
+  font-size: 0.92em; }
 td.ge { color: #b35806; font-weight: 700; }
 td.ge1 { color: #b2182b; }
+tr { break-inside: avoid; page-break-inside: avoid; }
+tr.lines, tr.year { break-before: avoid; page-break-before: avoid; }
+thead { display: table-header-group; }
 p.tn { font-size: 12px; color: #4a5464; margin: 4px 0 0; }
 footer { font-size: 11px; color: #6b7583; border-top: 1px solid #d5dbe3; padding-top: 6px; margin-top: 20px; }
 @media print { main { max-width: none; padding: 0; } div.wide { overflow: visible; }
@@ -180,7 +216,8 @@ void header(Html& h, const std::vector<RunView>& runs, const Counts& c) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The chart: one column per run, numbered as in the table, with the three values as markers.
+// The chart: one column per run, in the table's order and named by its labels, with the three
+// values as markers.
 
 void marker(Html& h, std::size_t m, double x, double y, double r) {
   switch (m) {
@@ -223,7 +260,58 @@ std::string keys_of(const std::array<bool, 3>& flags) {
   return s;
 }
 
-void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
+// The longest name the chart shows whole, in characters; longer ones are cut, with an
+// ellipsis.
+constexpr std::size_t kNameChars = 36;
+
+// The text cut to at most `chars` characters (a broken UTF-8 byte counts as one), the last
+// of them an ellipsis where it was cut.
+std::string shortened(const std::string& text, std::size_t chars) {
+  std::vector<std::size_t> starts;  // where each character starts
+  for (std::size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    std::uint32_t cp = 0;
+    const std::size_t len = utf8_sequence(text, i, cp);
+    i += len == 0 ? 1 : len;
+  }
+  if (starts.size() <= chars) return text;
+  return text.substr(0, starts[chars - 1]) + "\xE2\x80\xA6";
+}
+
+// The text cut to at most `chars` characters at its front, the first of them an ellipsis
+// where it was cut: the end of a long path, which tells runs apart.
+std::string shortened_front(const std::string& text, std::size_t chars) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    std::uint32_t cp = 0;
+    const std::size_t len = utf8_sequence(text, i, cp);
+    i += len == 0 ? 1 : len;
+  }
+  if (starts.size() <= chars) return text;
+  return "\xE2\x80\xA6" + text.substr(starts[starts.size() - (chars - 1)]);
+}
+
+std::string label_of(const StudyRow& row, std::size_t l) {
+  return l < row.labels.size() ? row.labels[l] : std::string();
+}
+
+// Whether two runs have the same first `n` labels.
+bool same_labels(const StudyRow& a, const StudyRow& b, std::size_t n) {
+  for (std::size_t l = 0; l < n; ++l) {
+    if (label_of(a, l) != label_of(b, l)) return false;
+  }
+  return true;
+}
+
+// Rough width of a chart text of `size` px, by its characters.
+double name_width(const std::string& text, double size) {
+  std::size_t chars = 0;
+  for (const char ch : text) chars += (static_cast<unsigned char>(ch) & 0xC0U) != 0x80U ? 1 : 0;
+  return label_width("x") * static_cast<double>(chars) * size / 11.0;
+}
+
+void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size_t levels) {
   const auto n = static_cast<std::int64_t>(runs.size());
   // One shared threshold, or none when the runs' thresholds differ (or no run has one).
   bool shared = false;
@@ -240,9 +328,28 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
   }
   if (differ) shared = false;
 
+  const double slot = (kRight - kLeft) / static_cast<double>(std::max<std::int64_t>(n, 1));
+  // The runs' names under the axis. With labels, each column has its last label, turned to
+  // read upwards, and under these a bracket for each group of the outer labels, with the
+  // label written along it; without, each column has its directory (its end, where it is
+  // long). Turned names take a size the columns give room for.
+  const double name_size = std::clamp(slot * 0.8, 7.0, 11.0);
+  std::vector<std::string> names;
+  double longest = 0.0;
+  for (const RunView& v : runs) {
+    names.push_back(levels == 0 ? shortened_front(v.row->directory, kNameChars)
+                                : shortened(label_of(*v.row, levels - 1), kNameChars));
+    longest = std::max(longest, name_width(names.back(), name_size));
+  }
+  const std::size_t outer = levels > 1 ? levels - 1 : 0;  // levels drawn as brackets
+  constexpr double kBracketRow = 18.0;
+
   h << "<figure>\n<h2>Results of the runs</h2>\n";
-  constexpr double kHeight = 330.0;
-  open_svg(h, kHeight, "study", "Method 1, 2a and 2b values of each run against the thresholds");
+  constexpr double kBottom = 290.0;
+  const double names_end = kBottom + 8.0 + longest;
+  const double brackets_top = names_end + 8.0;
+  const double height = brackets_top + kBracketRow * static_cast<double>(outer) + 20.0;
+  open_svg(h, height, "study", "Method 1, 2a and 2b values of each run against the thresholds");
   std::vector<LegendItem> items = {{Swatch::kDot, kMethodColour[0], "Method 1"},
                                    {Swatch::kBox, kMethodColour[1], "Method 2a"},
                                    {Swatch::kDiamond, kMethodColour[2], "Method 2b"}};
@@ -258,7 +365,7 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
   const double row_threshold = legend_y + 22;
   const double row_one = legend_y + 37;
   const double top = legend_y + 54;
-  const double bottom = kHeight - 40;
+  const double bottom = kBottom;
 
   Extent e;
   e.add(0.0);
@@ -272,14 +379,13 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
   const Scale ys{t.lo, t.hi, bottom, top};
   value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
 
-  const double slot = (kRight - kLeft) / static_cast<double>(std::max<std::int64_t>(n, 1));
   auto cx = [&](std::int64_t k) { return kLeft + (static_cast<double>(k) + 0.5) * slot; };
   const double r = std::clamp(slot * 0.14, 1.5, 4.5);
   const double dx = slot >= 12.0 ? slot * 0.25 : 0.0;
 
-  // Run numbers: every run, or every step-th when the columns are too narrow for them.
+  // Every run's name, or every step-th when the columns are too narrow for a line each.
   std::int64_t step = 1;
-  const double need = label_width(int_text(n)) + 6.0;
+  const double need = name_size * 1.15;
   for (std::int64_t s = 1;; s *= 10) {
     if (s * slot >= need) {
       step = s;
@@ -294,25 +400,62 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
       break;
     }
   }
-  auto labelled = [&](std::int64_t number) { return number == 1 || number % step == 0; };
+  auto labelled = [&](std::int64_t k) { return k % step == 0; };
   axes_path(h, bottom, top, bottom);
   for (std::int64_t k = 0; k < n; ++k) {
-    if (!labelled(k + 1)) continue;
+    if (!labelled(k)) continue;
     h << 'M';
     h.c(cx(k)) << ' ';
     h.c(bottom) << "v4";
   }
   h << "\"/>\n";
   for (std::int64_t k = 0; k < n; ++k) {
-    if (labelled(k + 1)) {
-      text_at(h, cx(k), bottom + 15, "middle",
-              runs[static_cast<std::size_t>(k)].failed ? "bad" : "", int_text(k + 1));
-    }
+    if (!labelled(k)) continue;
+    const auto i = static_cast<std::size_t>(k);
+    // The baseline a little right of the column's middle centres the turned glyphs on it.
+    const double x = cx(k) + name_size * 0.35;
+    const double y = bottom + 8.0;
+    h << "<text class=\"nm" << (runs[i].failed ? " bad" : "") << "\" x=\"";
+    h.c(x) << "\" y=\"";
+    h.c(y) << "\" transform=\"rotate(-90 ";
+    h.c(x) << ' ';
+    h.c(y) << ")\" text-anchor=\"end\" style=\"font-size:";
+    h.c(name_size) << "px\">";
+    h.esc(names[i]) << "</text>\n";
   }
   text_at(h, kLeft - 6, row_threshold + 3.5, "end", "at", "\xE2\x89\xA5 thr.");
   text_at(h, kLeft - 6, row_one + 3.5, "end", "at", "\xE2\x89\xA5 1.0");
-  text_at(h, (kLeft + kRight) / 2, kHeight - 6, "middle", "at",
-          "Run, numbered as in the table (" + int_text(n) + (n == 1 ? " run)" : " runs)"));
+  // The outer labels' groups: the innermost of them next to the names, the first label at
+  // the bottom.
+  for (std::size_t l = outer; l-- > 0;) {
+    const double y = brackets_top + kBracketRow * static_cast<double>(outer - 1 - l);
+    for (std::int64_t k = 0; k < n;) {
+      std::int64_t end = k + 1;
+      const StudyRow& first = *runs[static_cast<std::size_t>(k)].row;
+      while (end < n && same_labels(first, *runs[static_cast<std::size_t>(end)].row, l + 1)) ++end;
+      const double x0 = kLeft + static_cast<double>(k) * slot + 1.5;
+      const double x1 = kLeft + static_cast<double>(end) * slot - 1.5;
+      h << "<path class=\"ax\" data-label=\"";
+      h.integer(static_cast<std::int64_t>(l) + 1) << "\" d=\"M";
+      h.c(x0) << ' ';
+      h.c(y) << "v3H";
+      h.c(x1) << "v-3\"/>";
+      const std::string label = label_of(first, l);
+      const auto fits = static_cast<std::size_t>(std::max(0.0, (x1 - x0) / label_width("x")));
+      if (fits >= 2) {
+        h << "<text class=\"grp\" x=\"";
+        h.c((x0 + x1) / 2) << "\" y=\"";
+        h.c(y + 14) << "\" text-anchor=\"middle\"><title>";
+        h.esc(label) << "</title>";
+        h.esc(shortened(label, fits)) << "</text>";
+      }
+      h << '\n';
+      k = end;
+    }
+  }
+  std::string axis = levels == 0 ? "Run, named by its directory" : "Run, named by its labels";
+  if (step > 1) axis += " (every " + ordinal(step) + " named)";
+  text_at(h, (kLeft + kRight) / 2, height - 6, "middle", "at", axis);
 
   if (shared)
     hline(h, ys(threshold), kThresholdColour, false, "threshold", shortest_text(threshold));
@@ -337,8 +480,12 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
         << keys_of(v.ge_one) << '"';
     }
     h << "><title>";
-    h.integer(v.number) << ": ";
-    h.esc(v.row->directory) << " (" << status_text(v) << ")</title>";
+    h.esc(v.name);
+    if (v.name != v.row->directory) {
+      h << ", ";
+      h.esc(v.row->directory);
+    }
+    h << " (" << status_text(v) << ")</title>";
     if (!v.has_values) {
       h << "<rect class=\"none\" x=\"";
       h.c(x - slot * 0.4) << "\" y=\"";
@@ -383,7 +530,7 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
          "across its column.";
   }
   if (c.failed > 0) {
-    h << " Runs that failed or stopped have red numbers; a shaded column is a run without "
+    h << " Runs that failed or stopped have red names; a shaded column is a run without "
          "results.";
   }
   h << "</figcaption>\n</figure>\n";
@@ -392,31 +539,66 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c) {
 // ---------------------------------------------------------------------------------------------
 // The table of the runs.
 
-// A value cell: the report's three decimals, the exact value in data-v, and the marks of the
-// lines it reaches.
-void value_cell(Html& h, double value, const std::optional<double>& threshold) {
+// A text with a break chance (<wbr/>) after each '/', so that a path wraps between its
+// names, never inside one.
+void path_text(Html& h, std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t slash = text.find('/', at);
+    if (slash == std::string_view::npos) {
+      h.esc(text.substr(at));
+      break;
+    }
+    h.esc(text.substr(at, slash + 1 - at)) << "<wbr/>";
+    at = slash + 1;
+  }
+}
+
+// A directory: each of its names, with the '/' after it, in a span of its own that does not
+// wrap (not even at a hyphen), with a break chance between the spans.
+void directory_text(Html& h, std::string_view dir) {
+  for (std::size_t at = 0; at < dir.size();) {
+    std::size_t end = dir.find('/', at);
+    end = end == std::string_view::npos ? dir.size() : end + 1;
+    h << "<span>";
+    h.esc(dir.substr(at, end - at)) << "</span>";
+    if (end < dir.size()) h << "<wbr/>";
+    at = end;
+  }
+}
+
+// A value cell: the report's three decimals, the exact value in data-v, the marks of the
+// lines it reaches, and beneath, where given, where the value stands.
+void value_cell(Html& h, double value, const std::optional<double>& threshold,
+                std::string_view at = {}) {
   const bool ge = threshold && value >= *threshold;
   const bool ge1 = value >= 1.0;
   h << "<td class=\"v";
   if (ge) h << " ge";
   if (ge1) h << " ge1";
-  h << "\" data-v=\"" << shortest_text(value) << "\">" << value_text(value) << "</td>";
+  h << "\" data-v=\"" << shortest_text(value) << "\">" << value_text(value);
+  if (!at.empty()) {
+    h << "<span class=\"at\">";
+    h.esc(at) << "</span>";
+  }
+  h << "</td>";
 }
 
-// The fields the table has a column for, in the summary's order.
-std::vector<std::size_t> page_columns() {
+// The fields the table has a column for, in the summary's order; the period only where the
+// study has year rows.
+std::vector<std::size_t> page_columns(bool with_periods) {
   std::vector<std::size_t> out;
   const std::span<const SummaryField> fields = summary_fields();
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    if (fields[k].cell != PageCell::kNone && fields[k].cell != PageCell::kListedUnder) {
-      out.push_back(k);
-    }
+    const PageCell c = fields[k].cell;
+    if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings) continue;
+    if (c == PageCell::kPeriod && !with_periods) continue;
+    out.push_back(k);
   }
   return out;
 }
 
 bool left_aligned(PageCell c) {
-  return c == PageCell::kDirectory || c == PageCell::kStatus || c == PageCell::kMessage ||
+  return c == PageCell::kDirectory || c == PageCell::kPeriod || c == PageCell::kStatus ||
          c == PageCell::kName;
 }
 
@@ -425,24 +607,21 @@ std::int32_t int_of(const FieldValue& v) {
   return n == nullptr ? 0 : static_cast<std::int32_t>(*n);
 }
 
-// The heading rows: a column of its own spans both; a group of columns has its name above
-// their headings.
+// The heading rows: the sample sheet's labels first, then the fields; a column of its own
+// spans both rows, a group of columns has its name above their headings.
 void table_head(Html& h, const std::vector<std::size_t>& columns,
                 const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
-  h << "<tr><th rowspan=\"2\">#</th>";
+  h << "<tr>";
+  for (const std::string& l : labels) {
+    h << "<th rowspan=\"2\" class=\"l lab\">";
+    h.esc(l) << "</th>";
+  }
   for (std::size_t i = 0; i < columns.size();) {
     const SummaryField& f = fields[columns[i]];
     if (f.group == nullptr) {
       h << "<th rowspan=\"2\"" << (left_aligned(f.cell) ? " class=\"l\"" : "") << ">" << f.heading
         << "</th>";
-      // The sample sheet's labels follow the directory.
-      if (f.cell == PageCell::kDirectory) {
-        for (const std::string& l : labels) {
-          h << "<th rowspan=\"2\" class=\"l\">";
-          h.esc(l) << "</th>";
-        }
-      }
       ++i;
       continue;
     }
@@ -454,15 +633,23 @@ void table_head(Html& h, const std::vector<std::size_t>& columns,
   }
   h << "</tr>\n<tr>";
   for (const std::size_t k : columns) {
-    if (fields[k].group != nullptr) h << "<th>" << fields[k].heading << "</th>";
+    if (fields[k].group != nullptr) {
+      h << "<th" << (left_aligned(fields[k].cell) ? " class=\"l\"" : "") << ">" << fields[k].heading
+        << "</th>";
+    }
   }
   h << "</tr>\n";
 }
 
-void table_cell(Html& h, const RunView& v, std::size_t k) {
+// One cell of a row of the table: `row` is the run's own row or one of its year rows, `v`
+// the run's view.
+void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, std::size_t k) {
   const std::span<const SummaryField> fields = summary_fields();
-  const StudyRow& row = *v.row;
   const SummaryField& f = fields[k];
+  if (year_row && f.source == FieldSource::kRun && f.cell != PageCell::kPeriod) {
+    h << "<td></td>";  // the run's own facts stand in its row above
+    return;
+  }
   const FieldValue value = f.get(row);
   switch (f.cell) {
     case PageCell::kNone:
@@ -473,25 +660,34 @@ void table_cell(Html& h, const RunView& v, std::size_t k) {
       if (row.page) {
         h << "<a href=\"";
         h.esc(href_of(*row.page)) << "\">";
-        h.esc(row.directory) << "</a>";
+        directory_text(h, row.directory);
+        h << "</a>";
       } else {
-        h.esc(row.directory);
+        directory_text(h, row.directory);
       }
+      h << "</td>";
+      break;
+    case PageCell::kPeriod:
+      h << "<td class=\"per\">";
+      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
       h << "</td>";
       break;
     case PageCell::kStatus:
       h << "<td class=\"st\">";
-      h.esc(status_text(v)) << "</td>";
-      break;
-    case PageCell::kMessage:
-      h << "<td class=\"msg\">";
-      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
+      h.esc(status_text(v));
+      // The warning count beneath, where the run wrote warnings.
+      for (const SummaryField& w : fields) {
+        if (w.cell != PageCell::kWarnings) continue;
+        const FieldValue count = w.get(row);
+        const auto* n = std::get_if<std::int64_t>(&count);
+        if (n == nullptr || *n == 0) continue;
+        h << "<span class=\"w\" title=\"" << (*n == 1 ? "warning" : "warnings")
+          << " of the run, listed beneath\">&#9888;&#160;";
+        h.integer(*n) << "</span>";
+      }
       h << "</td>";
       break;
     case PageCell::kWarnings:
-      h << "<td class=\"w\">";
-      if (row.warnings > 0) h << "&#9888; ";
-      h.integer(row.warnings) << "</td>";
       break;
     case PageCell::kName:
       h << "<td class=\"name\">";
@@ -515,20 +711,79 @@ void table_cell(Html& h, const RunView& v, std::size_t k) {
         h << "<td></td>";
       }
       break;
-    case PageCell::kDate:
-      h << "<td>" << date_text(int_of(value), int_of(fields[k + 1].get(row))) << "</td>";
+    case PageCell::kValueAt:
+    case PageCell::kValueAtPair:
+      if (const auto* d = std::get_if<double>(&value)) {
+        // "receptor, day(year)", and " and day(year)" for a second date, each part kept
+        // whole (no-break spaces).
+        std::string at = int_text(int_of(fields[k + 1].get(row))) + ", " +
+                         date_text(int_of(fields[k + 2].get(row)), int_of(fields[k + 3].get(row)));
+        if (f.cell == PageCell::kValueAtPair) {
+          at += " and\xC2\xA0" +
+                date_text(int_of(fields[k + 4].get(row)), int_of(fields[k + 5].get(row)));
+        }
+        value_cell(h, *d, row.threshold, at);
+      } else {
+        h << "<td></td>";
+      }
       break;
-    case PageCell::kDatePair:
-      h << "<td class=\"days\">" << date_text(int_of(value), int_of(fields[k + 1].get(row)))
-        << " and " << date_text(int_of(fields[k + 2].get(row)), int_of(fields[k + 3].get(row)))
-        << "</td>";
-      break;
+  }
+}
+
+// The order of the table and the chart: the runs grouped by their labels, the first label
+// outermost. Each group keeps the place of its first run in the order given, and the runs of
+// a group keep their order.
+std::vector<std::size_t> grouped_order(const std::vector<StudyRow>& rows, std::size_t labels) {
+  std::map<std::vector<std::string>, std::size_t> first;
+  std::vector<std::vector<std::size_t>> key(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> prefix;
+    for (std::size_t l = 0; l < labels; ++l) {
+      prefix.push_back(l < rows[i].labels.size() ? rows[i].labels[l] : std::string());
+      key[i].push_back(first.emplace(prefix, i).first->second);
+    }
+  }
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+  return order;
+}
+
+// A row listed under a run's row, across every column: a text (the message of a run that
+// did not end normally) or lines (its warnings). Paths in them wrap between their names.
+void listed_under(Html& h, const StudyRow& row, std::size_t width) {
+  for (const SummaryField& f : summary_fields()) {
+    if (f.cell != PageCell::kListedUnder) continue;
+    const FieldValue value = f.get(row);
+    const auto* text = std::get_if<std::string>(&value);
+    const auto* lines = std::get_if<Lines>(&value);
+    if ((text == nullptr || text->empty()) && (lines == nullptr || lines->empty())) continue;
+    h << "<tr class=\"lines\" data-key=\"" << f.key << "\"><td class=\"lines\" colspan=\"";
+    h.integer(static_cast<std::int64_t>(width)) << "\">";
+    if (text != nullptr) {
+      h << "<p>";
+      path_text(h, *text);
+      h << "</p>";
+    } else {
+      h << "<ul>";
+      for (const std::string& l : *lines) {
+        h << "<li>";
+        path_text(h, l);
+        h << "</li>";
+      }
+      h << "</ul>";
+    }
+    h << "</td></tr>\n";
   }
 }
 
 void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
-  const std::vector<std::size_t> columns = page_columns();
+  bool with_periods = false;
+  for (const RunView& v : runs) with_periods = with_periods || !v.row->years.empty();
+  const std::vector<std::size_t> columns = page_columns(with_periods);
+  const std::size_t width = labels.size() + columns.size();
   // A run without results has one empty cell across the results' columns.
   std::int64_t result_columns = 0;
   for (const std::size_t k : columns) {
@@ -537,65 +792,84 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
   h << "<section class=\"runs\">\n<h2>The runs</h2>\n<div class=\"wide\">\n<table>\n<thead>\n";
   table_head(h, columns, labels);
   h << "</thead>\n<tbody>\n";
+  const RunView* before = nullptr;
   for (const RunView& v : runs) {
-    const StudyRow& row = *v.row;
-    h << "<tr class=\"run";
-    if (v.failed) h << " failed";
-    if (row.warnings > 0) h << " warn";
-    h << "\" id=\"run-";
-    h.integer(v.number) << "\" data-status=\"";
-    h.integer(row.status) << "\"><td>";
-    h.integer(v.number) << "</td>";
-    bool spanned = false;
-    for (const std::size_t k : columns) {
-      if (fields[k].source == FieldSource::kResults && !row.results) {
-        if (!spanned) {
-          h << "<td class=\"none\" colspan=\"";
-          h.integer(result_columns) << "\"></td>";
-        }
-        spanned = true;
-        continue;
-      }
-      table_cell(h, v, k);
-      if (fields[k].cell == PageCell::kDirectory) {
-        for (std::size_t l = 0; l < labels.size(); ++l) {
-          h << "<td class=\"name\">";
-          if (l < row.labels.size()) h.esc(row.labels[l]);
-          h << "</td>";
-        }
-      }
+    const StudyRow& run = *v.row;
+    // Where a label is that of the run above within the same outer group, it is shown faint:
+    // the groups stand out, and each row still names its run.
+    std::size_t same = 0;
+    while (before != nullptr && same < labels.size() &&
+           label_of(run, same) == label_of(*before->row, same)) {
+      ++same;
     }
-    h << "</tr>\n";
-    // The lines listed under the run, across every column but the number's.
-    for (const SummaryField& f : fields) {
-      if (f.cell != PageCell::kListedUnder) continue;
-      const FieldValue value = f.get(row);
-      const auto* lines = std::get_if<Lines>(&value);
-      if (lines == nullptr || lines->empty()) continue;
-      h << "<tr class=\"lines\" data-key=\"" << f.key << "\"><td></td><td class=\"lines\" colspan=\"";
-      h.integer(static_cast<std::int64_t>(columns.size() + labels.size())) << "\"><ul>";
-      for (const std::string& l : *lines) {
-        h << "<li>";
-        h.esc(l) << "</li>";
+    std::size_t k_row = 0;
+    for (const StudyRow& row : summary_rows(run)) {
+      const bool year_row = k_row++ > 0;
+      h << "<tr class=\"" << (year_row ? "year" : "run");
+      if (!year_row) {
+        if (v.failed) h << " failed";
+        if (run.warnings > 0) h << " warn";
+        if (!labels.empty() && (before == nullptr || same == 0)) h << " group";
       }
-      h << "</ul></td></tr>\n";
+      h << "\" id=\"run-";
+      h.integer(v.number);
+      if (year_row) h << '-' << row.period;
+      h << "\" data-status=\"";
+      h.integer(run.status) << "\">";
+      for (std::size_t l = 0; l < labels.size(); ++l) {
+        if (year_row) {
+          h << "<td class=\"lab\"></td>";
+          continue;
+        }
+        h << "<td class=\"lab" << (l < same ? " rep" : "") << "\">";
+        h.esc(label_of(run, l)) << "</td>";
+      }
+      bool spanned = false;
+      for (const std::size_t k : columns) {
+        if (fields[k].source == FieldSource::kResults && !row.results) {
+          if (!spanned) {
+            h << "<td class=\"none\" colspan=\"";
+            h.integer(result_columns) << "\"></td>";
+          }
+          spanned = true;
+          continue;
+        }
+        table_cell(h, v, row, year_row, k);
+      }
+      h << "</tr>\n";
+      if (!year_row) listed_under(h, run, width);
     }
+    before = &v;
   }
-  h << "</tbody>\n</table>\n</div>\n<p class=\"tn\">Values in deciviews with the three decimals "
-       "of the summary reports; the CSV and JSON summaries hold them exactly. Values at or above "
-       "the run&#8217;s threshold are shown in orange, those at or above 1.0 dv in red. Failed "
-       "and stopped runs are marked &#10007; and shaded; runs that wrote warnings are marked "
-       "&#9888;. A directory links to the run&#8217;s results page where the run wrote "
-       "one.</p>\n</section>\n";
+  h << "</tbody>\n</table>\n</div>\n<p class=\"tn\">";
+  if (!labels.empty()) {
+    h << "The runs are grouped by their labels, in the sample sheet&#8217;s order; a label "
+         "shown faint is that of the run above. ";
+  }
+  if (with_periods) {
+    h << "Under each run, its results year by year (period), each as a run on that "
+         "year&#8217;s records alone. ";
+  }
+  h << "Values in deciviews with the three decimals of the summary reports; the CSV and JSON "
+       "summaries hold them exactly. Values at or above the run&#8217;s threshold are shown in "
+       "orange, those at or above 1.0 dv in red. The daily maximum&#8217;s days count the days "
+       "whose largest value over the receptors reaches the threshold or 1.0 dv; Method "
+       "2a&#8217;s count the days on which a receptor reaches it with one of its values from "
+       "its 98th-percentile rank down (each receptor&#8217;s higher days left out), so the two "
+       "counts do not compare. Failed "
+       "and stopped runs are marked &#10007; and shaded, with their message beneath; runs "
+       "that wrote warnings are marked &#9888;, with the warning lines beneath. A directory links to the run&#8217;s results "
+       "page where the run wrote one.</p>\n</section>\n";
 }
 
 }  // namespace
 }  // namespace page
 
 std::string summary_page(const std::vector<StudyRow>& rows, const std::vector<std::string>& labels) {
+  // The chart and the table show the runs grouped by their labels.
   std::vector<page::RunView> runs;
   runs.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (const std::size_t i : page::grouped_order(rows, labels.size())) {
     runs.push_back(page::view_of(rows[i], static_cast<std::int64_t>(i) + 1));
   }
   const page::Counts c = page::counts_of(runs);
@@ -613,7 +887,7 @@ std::string summary_page(const std::vector<StudyRow>& rows, const std::vector<st
   if (runs.empty()) {
     h << "<p class=\"tn\">The study has no runs.</p>\n";
   } else {
-    page::chart(h, runs, c);
+    page::chart(h, runs, c, labels.size());
     page::table(h, runs, labels);
   }
   h << "<footer>Written by dv98 after every run of the study had ended. Values in deciviews "

@@ -53,7 +53,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 normal end, 1 the program's own stops (invalid options,\n"
     "no records), 2 a file or storage failure or a refused command line; for a\n"
-    "study, the highest of its runs' statuses.\n";
+    "study, the highest of its runs' statuses, or 130 (143) when SIGINT\n"
+    "(SIGTERM) interrupted it.\n";
 
 void put(int fd, const std::string& s) {
   if (::write(fd, s.data(), s.size()) < 0) {

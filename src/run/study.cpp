@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "base/warnings.h"
 #include "output/study_row.h"
 #include "run/process_pool.h"
+#include "run/progress.h"
 #include "run/row_exchange.h"
 #include "run/run.h"
 #include "run/sample_sheet.h"
@@ -40,13 +42,18 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
 }
 
 // The run of one directory, as its child process does it, with the study's extras; returns
-// the exit status.
+// the exit status. An empty `dir` is the working directory's run, exactly as without
+// arguments.
 int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
   Terminal term;
   int status = 0;
   struct stat st {};
   int err = 0;
-  if (::stat(dir.c_str(), &st) != 0) {
+  if (dir.empty()) {
+    RunExtras extras = base;
+    extras.row = &row;
+    status = run_program(term, extras);
+  } else if (::stat(dir.c_str(), &st) != 0) {
     err = errno;
   } else if (!S_ISDIR(st.st_mode)) {
     err = ENOTDIR;
@@ -56,7 +63,7 @@ int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) 
   if (err != 0) {
     term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
     status = 2;
-  } else {
+  } else if (!dir.empty()) {
     RunExtras extras = base;
     extras.dir = dir.back() == '/' ? dir : dir + "/";
     extras.row = &row;
@@ -67,9 +74,36 @@ int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) 
   return status;
 }
 
+// The name of an interrupting signal, as the messages give it.
+std::string signal_name(int sig) { return sig == SIGTERM ? "SIGTERM" : "SIGINT"; }
+
+// The row of a run that an interruption of the study left without its end: stopped while it
+// ran, or never started. Its status is that of a process ended by the signal, 128 + its
+// number; it holds no results.
+StudyRow interrupted_row(const std::string& dir, int sig, bool started) {
+  StudyRow row;
+  row.directory = dir;
+  row.status = 128 + sig;
+  row.message = started ? dir + ": the run was stopped by " + signal_name(sig) +
+                              " before it ended; run it again for its results"
+                        : dir + ": the run was not started: the study was interrupted by " +
+                              signal_name(sig);
+  return row;
+}
+
+// Whether a child was stopped by the study's interruption: it died by the signal passed on
+// (or by the other one of the two), after the study was interrupted.
+bool stopped_by_interrupt(const ChildEnd& end) {
+  const int ws = end.wait_status;
+  return end.interrupt != 0 && WIFSIGNALED(ws) &&
+         (WTERMSIG(ws) == SIGINT || WTERMSIG(ws) == SIGTERM);
+}
+
 // The row of a child that ended: the one it handed over, or, for a run that died or handed
-// none, a failure of status 2 whose message is also added to the run's standard error.
+// none, a failure of status 2 whose message is also added to the run's standard error. A run
+// stopped by the study's interruption has the row of an interrupted run.
 StudyRow row_of(const std::string& dir, ChildEnd& end) {
+  if (stopped_by_interrupt(end)) return interrupted_row(dir, end.interrupt, true);
   StudyRow row;
   const bool read = decode_row(end.handed, row);
   const int ws = end.wait_status;
@@ -86,6 +120,49 @@ StudyRow row_of(const std::string& dir, ChildEnd& end) {
   row.directory = dir;
   return row;
 }
+
+// The line that ends an interrupted study's console: the signal, the runs it stopped (by
+// name) and how many were not started.
+std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
+                             const std::vector<bool>& stopped_runs, const PoolEnd& pool) {
+  std::string stopped;
+  std::int64_t n_stopped = 0;
+  std::int64_t n_unstarted = 0;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (!pool.started[i]) {
+      ++n_unstarted;
+    } else if (stopped_runs[i]) {
+      stopped += (n_stopped++ == 0 ? "'" : ", '") + shown_text(dirs[i], false) + "'";
+    }
+  }
+  std::string line = "dv98: interrupted by " + signal_name(sig) + ": " + counted(n_stopped, "run") +
+                     " stopped";
+  if (n_stopped > 0) line += " (" + stopped + ")";
+  line += ", " + std::to_string(n_unstarted) + " not started";
+  if (n_stopped + n_unstarted > 0) {
+    line += "; their summary rows have status " + std::to_string(128 + sig);
+  }
+  return line + "\n";
+}
+
+// SIGINT and SIGTERM held back while a summary file is written, so that a signal cannot cut
+// one short: a signal that comes meanwhile takes its action once the file is whole.
+class SignalsHeldForWriting {
+ public:
+  SignalsHeldForWriting() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeldForWriting() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeldForWriting(const SignalsHeldForWriting&) = delete;
+  SignalsHeldForWriting& operator=(const SignalsHeldForWriting&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
 // files at once: refused, with the message in `error`.
@@ -193,48 +270,70 @@ int run_study(const Arguments& args, const char* version) {
     term.flush();
     return run_status;
   }
-  if (dirs.empty()) {
-    // The working directory's run, with its row in the summary.
-    Terminal term;
-    StudyRow row;
-    row.directory = ".";
-    RunExtras extras = study_extras(args, version, 1);
-    extras.row = &row;
-    status = run_program(term, extras);
-    term.flush();
-    note_end(term, status, row);
-    rows.push_back(std::move(row));
-  } else {
-    if (!distinct_directories(dirs, error)) {
-      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
-      return 2;
-    }
-    const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
-    const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
-    rows.resize(dirs.size());
-    try {
-      run_children(
-          dirs, jobs,
-          [&](std::size_t i, std::string& handed) {
-            StudyRow row;
-            row.directory = dirs[i];
-            const int s = run_directory(dirs[i], extras, row);
-            handed = encode_row(row);
-            return s;
-          },
-          [&](std::size_t i, ChildEnd& end) { rows[i] = row_of(dirs[i], end); });
-    } catch (const FileLayerError& e) {
-      write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
-      return 2;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      status = std::max(status, rows[i].status);
-      if (i < run_labels.size()) rows[i].labels = run_labels[i];
-    }
+  // Without directories, the working directory's run, with its row in the summary: in a
+  // child process like a study's runs, so that an interruption still writes the summary.
+  const bool here = dirs.empty();
+  if (here) dirs.push_back(".");
+  if (!here && !distinct_directories(dirs, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
   }
-  // Every summary asked for, each as a call with it alone writes it.
+  const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+  const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+  rows.resize(dirs.size());
+  PoolEnd pool;
+  std::vector<bool> stopped(dirs.size(), false);
+  // The progress line, on a terminal only, for a study of more than one run.
+  StudyProgress progress;
+  progress.total = dirs.size();
+  const auto began = std::chrono::steady_clock::now();
+  ProgressText progress_line;
+  if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+    progress_line = [&] {
+      progress.elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      // One column short of the terminal's width, so that the line never wraps.
+      const std::size_t columns = terminal_columns(STDERR_FILENO);
+      return progress_text(progress, columns > 1 ? columns - 1 : 0);
+    };
+  }
+  try {
+    pool = run_children(
+        dirs, jobs,
+        [&](std::size_t i, std::string& handed) {
+          StudyRow row;
+          row.directory = dirs[i];
+          const int s = run_directory(here ? std::string() : dirs[i], extras, row);
+          handed = encode_row(row);
+          return s;
+        },
+        [&](std::size_t i, ChildEnd& end) {
+          stopped[i] = stopped_by_interrupt(end);
+          rows[i] = row_of(dirs[i], end);
+          ++progress.done;
+          if (rows[i].status != 0) ++progress.failed;
+        },
+        progress_line);
+  } catch (const FileLayerError& e) {
+    write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
+    return 2;
+  }
+  if (pool.interrupt != 0) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
+    }
+    write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    status = std::max(status, rows[i].status);
+    if (i < run_labels.size()) rows[i].labels = run_labels[i];
+  }
+  if (pool.interrupt != 0) status = 128 + pool.interrupt;
+  // Every summary asked for, each as a call with it alone writes it. An interrupted study
+  // keeps its status when one cannot be written.
   for (const SummaryFile& f : args.summaries) {
-    if (!write_summary(f.path, f.form, rows, labels)) status = 2;
+    const SignalsHeldForWriting held;
+    if (!write_summary(f.path, f.form, rows, labels) && status < 128) status = 2;
   }
   return status;
 }

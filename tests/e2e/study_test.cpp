@@ -425,16 +425,20 @@ TEST(Study, OneRunAtATimeStartsTheNextOnlyOnceTheFirstHasEnded) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // dv98 waits for a child only once it has started every run -j 1 lets it start.
+  // dv98 waits for a child only once it has started every run -j 1 lets it start: in
+  // waitpid, or in sigtimedwait for the signal of a child's end (or of an interruption).
+  const auto waiting = [](const std::string& c) {
+    return c.rfind("do_wait", 0) == 0 || c.rfind("do_sigtimedwait", 0) == 0;
+  };
   std::string channel;
-  for (int tries = 0; tries < 1000 && channel.rfind("do_wait", 0) != 0; ++tries) {
+  for (int tries = 0; tries < 1000 && !waiting(channel); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     channel = wait_channel(dv98.pid);
   }
   if (channel.empty() || channel == "0") {
     GTEST_SKIP() << "the kernel does not show where dv98 waits";
   }
-  ASSERT_EQ(channel.rfind("do_wait", 0), 0U) << channel;
+  ASSERT_TRUE(waiting(channel)) << channel;
   // The FIFO's run waits for its input: the second run has not started, nor ended.
   EXPECT_EQ(children_of(dv98.pid).size(), 1U);
   EXPECT_EQ(files_of(top.path() + "/" + second.name), second.inputs);

@@ -48,7 +48,7 @@ TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
   const auto [st, out] = run_shell("xmllint --noout '" + dir.path() + "/study.html' 2>&1");
   EXPECT_EQ(st, 0) << out;
   const auto [cst, rows] =
-      run_shell("xmllint --xpath 'count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"])' '" +
+      run_shell("xmllint --xpath 'count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"][starts-with(@class,\"run\")])' '" +
                 dir.path() + "/study.html'");
   EXPECT_EQ(cst, 0);
   EXPECT_EQ(rows.substr(0, rows.find('\n')), "3");

@@ -192,7 +192,8 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
     ++runs;
   }
   EXPECT_EQ(runs, 2U);
-  EXPECT_NE(page.find("<th rowspan=\"2\" class=\"l\">area</th><th rowspan=\"2\" class=\"l\">scenario</th>"),
+  EXPECT_NE(page.find("<th rowspan=\"2\" class=\"l lab\">area</th><th rowspan=\"2\" "
+                      "class=\"l lab\">scenario</th>"),
             std::string::npos);
 }
 

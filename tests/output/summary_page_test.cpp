@@ -3,8 +3,11 @@
 // a run wrote its page, escaping of whatever bytes a directory or message holds, the marks
 // of the values at or above each run's threshold and 1.0 dv, finite chart geometry whatever
 // the values, and a render in a real browser.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -175,25 +178,23 @@ std::string shortest(double v) {
   return buf;
 }
 
-// The cells a row must show, in the table's column order, for rows whose texts hold nothing
-// the page escapes: the run's number, directory, how it ended, message, warnings (marked when
-// there are any), name, species and threshold, then one empty cell across the results, or
-// the results with values to three decimals and dates as day(year).
-std::vector<std::string> expected_cells(const StudyRow& r, std::size_t number) {
+// The cells a run's row must show, in the table's column order, for rows whose texts hold
+// nothing the page escapes: its labels, directory, period where the study has year rows, how
+// it ended (with the warning count beneath, marked, when there are any), species and
+// threshold, then one empty cell across the results, or the results: values to three
+// decimals, each method's with its receptor and date (day(year)) beneath, and the day counts.
+std::vector<std::string> expected_cells(const StudyRow& r, bool periods = false) {
   std::string status = "ok";
   if (r.status == 1) status = "\xE2\x9C\x97 stopped, status 1";
   if (r.status > 1) status = "\xE2\x9C\x97 failed, status " + std::to_string(r.status);
   if (r.status == 0 && !r.results) status = "\xE2\x9C\x97 no results, status 0";
-  std::vector<std::string> c = {
-      std::to_string(number),
-      r.directory,
-      status,
-      r.message,
-      (r.warnings > 0 ? "&#9888; " : "") + std::to_string(r.warnings),
-      r.name.value_or(""),
-      r.species.value_or(""),
-      r.threshold ? shortest(*r.threshold) : "",
-  };
+  if (r.warnings > 0) status += "&#9888;&#160;" + std::to_string(r.warnings);
+  std::vector<std::string> c = r.labels;
+  c.push_back(r.directory);
+  if (periods) c.push_back(r.period);
+  c.push_back(status);
+  c.push_back(r.species.value_or(""));
+  c.push_back(r.threshold ? shortest(*r.threshold) : "");
   if (!r.results) {
     c.push_back("");  // one cell across the result columns
     return c;
@@ -202,15 +203,34 @@ std::vector<std::string> expected_cells(const StudyRow& r, std::size_t number) {
   const auto date = [](std::int32_t d, std::int32_t y) {
     return std::to_string(d) + "(" + std::to_string(y) + ")";
   };
-  for (const std::string& s :
+  const auto at = [&](std::int32_t receptor, std::int32_t d, std::int32_t y) {
+    return std::to_string(receptor) + ", " + date(d, y);
+  };
+  const std::string nbsp = "\xC2\xA0";
+  for (const std::string& cell :
        {std::to_string(x.days), std::to_string(x.receptors), three_decimals(x.max_dv),
-        three_decimals(x.m1_dv), std::to_string(x.m1_receptor), date(x.m1_day, x.m1_year),
-        three_decimals(x.m2a_dv), std::to_string(x.m2a_receptor), date(x.m2a_day, x.m2a_year),
-        three_decimals(x.m2b_dv), std::to_string(x.m2b_receptor),
-        date(x.m2b_day1, x.m2b_year1) + " and " + date(x.m2b_day2, x.m2b_year2)}) {
-    c.push_back(s);
+        std::to_string(x.days_at_threshold), std::to_string(x.days_at_1),
+        three_decimals(x.m1_dv) + at(x.m1_receptor, x.m1_day, x.m1_year),
+        three_decimals(x.m2a_dv) + at(x.m2a_receptor, x.m2a_day, x.m2a_year),
+        std::to_string(x.m2a_days_at_threshold), std::to_string(x.m2a_days_at_1),
+        three_decimals(x.m2b_dv) + at(x.m2b_receptor, x.m2b_day1, x.m2b_year1) + " and" + nbsp +
+            date(x.m2b_day2, x.m2b_year2)}) {
+    c.push_back(cell);
   }
   return c;
+}
+
+// The rows listed under a run's row, right after it: by key, the text of each.
+std::map<std::string, std::string> listed_under(const std::string& page, const std::string& tag) {
+  std::map<std::string, std::string> out;
+  std::size_t at = page.find("</tr>", page.find(tag)) + 6;
+  while (page.compare(at, 17, "<tr class=\"lines\"") == 0) {
+    const std::size_t end = page.find("</tr>", at);
+    const std::string tr = page.substr(at, end - at);
+    out[between(tr, "data-key=\"", "\"")] = tr.substr(tr.find("<td"));
+    at = end + 6;
+  }
+  return out;
 }
 
 // Every geometric attribute of the chart holds finite numbers inside the drawing.
@@ -249,13 +269,14 @@ struct Study {
 std::vector<Study> studies() {
   std::vector<Study> out;
   // Seed 1: 366 days, 101 receptors, the largest change 0.71 + 0.25, the receptors and days
-  // 10, 20, ... on from the seed.
+  // 10, 20, ... on from the seed, 1 day at the threshold and 0 at 1.0 (Method 2a's: 0).
+  const std::string nbsp = "\xC2\xA0";
   out.push_back({"one run",
                  {good_run("runs/only", 0.62, 0.71, 0.55)},
                  {{1,
-                   {"1", "runs/only", "ok", "", "0", "RUN1", "ALL", "0.5", "366", "101", "0.960",
-                    "0.620", "11", "21(2019)", "0.710", "31", "41(2020)", "0.550", "51",
-                    "61(2021) and 71(2022)"}}}});
+                   {"runs/only", "ok", "ALL", "0.5", "366", "101", "0.960", "1", "0",
+                    "0.62011, 21(2019)", "0.71031, 41(2020)", "0", "0",
+                    "0.55051, 61(2021) and" + nbsp + "71(2022)"}}}});
   std::vector<StudyRow> many;
   for (int i = 0; i < 50; ++i) {
     const std::string dir = "study/area" + std::to_string(i % 5) + "/y" + std::to_string(2018 + i);
@@ -280,41 +301,35 @@ std::vector<Study> studies() {
        many,
        {// Run 1 (seed 0) links its page: its directory is the link's text.
         {1,
-         {"1", "study/area0/y2018", "ok", "", "0", "RUN0", "ALL", "0.5", "365", "100", "0.260",
-          "0.000", "10", "20(2019)", "0.010", "30", "40(2020)", "0.000", "50",
-          "60(2021) and 70(2022)"}},
+         {"study/area0/y2018", "ok", "ALL", "0.5", "365", "100", "0.260", "0", "0",
+          "0.00010, 20(2019)", "0.01030, 40(2020)", "0", "0",
+          "0.00050, 60(2021) and" + nbsp + "70(2022)"}},
         // Run 2 wrote one warning.
         {2,
-         {"2", "study/area1/y2019", "ok", "", "&#9888; 1", "RUN1", "ALL", "0.5", "366", "101",
-          "0.300", "0.050", "11", "21(2019)", "0.050", "31", "41(2020)", "0.045", "51",
-          "61(2021) and 71(2022)"}},
-        {4,
-         {"4", "study/area3/y2021", x + "failed, status 2",
-          "dv98: study/area3/y2021/deciview24.dat: cannot open", "0", "", "", "", ""}},
-        {11,
-         {"11", "study/area0/y2028", x + "stopped, status 1", "invalid species name",
-          "&#9888; 1", "", "", "", ""}},
+         {"study/area1/y2019", "ok&#9888;&#160;1", "ALL", "0.5", "366", "101", "0.300", "1",
+          "0", "0.05011, 21(2019)", "0.05031, 41(2020)", "0", "0",
+          "0.04551, 61(2021) and" + nbsp + "71(2022)"}},
+        {4, {"study/area3/y2021", x + "failed, status 2", "", "", ""}},
+        {11, {"study/area0/y2028", x + "stopped, status 1&#9888;&#160;1", "", "", ""}},
         // Run 50 (seed 49): threshold 0.4, 2.45 + 0.25 the largest change.
         {50,
-         {"50", "study/area4/y2067", "ok", "", "0", "RUN49", "ALL", "0.4", "414", "149", "2.700",
-          "2.450", "59", "69(2019)", "1.970", "79", "89(2020)", "2.205", "99",
-          "109(2021) and 119(2022)"}}}});
+         {"study/area4/y2067", "ok", "ALL", "0.4", "414", "149", "2.700", "49", "24",
+          "2.45059, 69(2019)", "1.97079, 89(2020)", "0", "0",
+          "2.20599, 109(2021) and" + nbsp + "119(2022)"}}}});
   out.push_back({"only failed runs",
                  {failed_run("a", 2, "dv98: a: no such directory"),
                   failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")},
-                 {{1, {"1", "a", x + "failed, status 2", "dv98: a: no such directory", "0", "", "",
-                       "", ""}},
-                  {2, {"2", "b", x + "stopped, status 1", "***Error. maxrec=0 ***", "0", "", "",
-                       "", ""}},
-                  {3, {"3", "c", x + "failed, status 2", "", "0", "", "", "", ""}}}});
+                 {{1, {"a", x + "failed, status 2", "", "", ""}},
+                  {2, {"b", x + "stopped, status 1", "", "", ""}},
+                  {3, {"c", x + "failed, status 2", "", "", ""}}}});
   out.push_back({"no runs", {}});
   return out;
 }
 
 // The table holds the rows given, in order, with their values (the chosen rows' cells as
-// written out, every row's as expected_cells states them); failed runs, runs with
-// warnings and runs with a page are marked; the chart has one group per run, with markers
-// only where the run has results.
+// written out, every row's as expected_cells states them), and each run's message and warning
+// lines in rows right under it; failed runs, runs with warnings and runs with a page are
+// marked; the chart has one group per run, with markers only where the run has results.
 TEST(SummaryPage, TableAndChartHoldEveryRow) {
   for (const Study& s : studies()) {
     SCOPED_TRACE(s.name);
@@ -334,22 +349,29 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       SCOPED_TRACE("row " + std::to_string(i + 1));
       const StudyRow& r = s.rows[i];
       const bool failed = r.status != 0 || !r.results;
-      EXPECT_EQ(rows[i].cells, expected_cells(r, i + 1));
+      EXPECT_EQ(rows[i].cells, expected_cells(r));
       if (const auto it = s.cells.find(i + 1); it != s.cells.end()) {
         EXPECT_EQ(rows[i].cells, it->second);
       }
       EXPECT_EQ(has_class(rows[i].tag, "failed"), failed);
       EXPECT_EQ(has_class(rows[i].tag, "warn"), r.warnings > 0);
       EXPECT_EQ(attr(rows[i].tag, "data-status"), std::to_string(r.status));
-      // The warning lines, listed in a row of their own right under the run's.
-      const std::size_t after = page.find("</tr>", page.find(rows[i].tag)) + 6;
-      const bool listed = page.compare(after, 17, "<tr class=\"lines\"") == 0;
-      EXPECT_EQ(listed, !r.warning_lines.empty());
-      if (listed) {
-        // The lines as the studies below write them, escaped.
-        EXPECT_EQ(between(page.substr(after), "<ul>", "</ul>"),
-                  "<li>warning: " + r.directory +
-                      "/deciview24.dat: a &lt;line&gt;</li><li>1 invalid character</li>");
+      EXPECT_EQ(attr(rows[i].tag, "id"), "run-" + std::to_string(i + 1));
+      // The message and the warning lines, each in a row of its own right under the run's.
+      const std::map<std::string, std::string> under = listed_under(page, rows[i].tag);
+      EXPECT_EQ(under.count("message"), r.message.empty() ? 0U : 1U);
+      if (!r.message.empty()) {
+        EXPECT_EQ(text_of(under.at("message")), r.message);
+      }
+      EXPECT_EQ(under.count("warning_lines"), r.warning_lines.empty() ? 0U : 1U);
+      if (!r.warning_lines.empty()) {
+        std::string shown = between(under.at("warning_lines"), "<ul>", "</ul>");
+        for (std::size_t w = shown.find("<wbr/>"); w != std::string::npos; w = shown.find("<wbr/>")) {
+          shown.erase(w, 6);
+        }
+        // The lines as the studies above write them, escaped.
+        EXPECT_EQ(shown, "<li>warning: " + r.directory +
+                             "/deciview24.dat: a &lt;line&gt;</li><li>1 invalid character</li>");
       }
       EXPECT_EQ(count(rows[i].inner, "<a href="), r.page ? 1U : 0U);
       if (r.page) {
@@ -399,23 +421,29 @@ TEST(SummaryPage, HostileTextsAreEscaped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory);
     StudyRow ok = good_run(c.directory, 0.6, 0.7, 0.65);
-    ok.name = "N<" + c.directory + ">";
+    ok.labels = {"N<" + c.directory + ">"};
     ok.page = c.directory + "/P.html";
     StudyRow bad = failed_run(c.directory + "2", 2, "dv98: " + c.directory + "/deciview24.dat: x");
-    const std::string page = summary_page({ok, bad});
+    bad.labels = {c.directory};
+    const std::string page = summary_page({ok, bad}, {"area " + c.directory});
     const std::string verdict = xmllint(page);
     if (!verdict.empty()) {
       EXPECT_EQ(verdict, "well-formed");
       EXPECT_EQ(xmllint(page, "string(//*[local-name()=\"a\"]/@href)"), c.href);
     }
+    EXPECT_NE(page.find("<th rowspan=\"2\" class=\"l lab\">area " + c.shown + "</th>"),
+              std::string::npos);
     const std::vector<TableRow> rows = table_rows(page);
     ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].cells[0], "N&lt;" + c.shown + "&gt;");
     EXPECT_EQ(rows[0].cells[1], c.shown);
     EXPECT_EQ(between(rows[0].inner, "<a href=\"", "\""), c.href);
-    EXPECT_EQ(rows[0].cells[5], "N&lt;" + c.shown + "&gt;");
+    EXPECT_EQ(rows[1].cells[0], c.shown);
     EXPECT_EQ(rows[1].cells[1], c.shown + "2");
-    EXPECT_EQ(rows[1].cells[3], "dv98: " + c.shown + "/deciview24.dat: x");
-    EXPECT_NE(group_of(page, 1).find("<title>1: " + c.shown + " (ok)</title>"), std::string::npos);
+    EXPECT_EQ(text_of(listed_under(page, rows[1].tag).at("message")),
+              "dv98: " + c.shown + "/deciview24.dat: x");
+    EXPECT_NE(group_of(page, 1).find("<title>N&lt;" + c.shown + "&gt;, " + c.shown + " (ok)</title>"),
+              std::string::npos);
     EXPECT_EQ(count(page, "<script"), 0U);
   }
 }
@@ -562,6 +590,285 @@ TEST(SummaryPage, ScalingEdgeCases) {
       EXPECT_EQ(verdict, "well-formed");
     }
   }
+}
+
+// A permit study from a sample sheet with three labels, in the sheet's order (not grouped):
+// areas with long names, three periods, two scenarios, long directory paths, years under
+// each run, failed runs with long messages and runs with warnings.
+struct PermitStudy {
+  std::vector<std::string> labels = {"Class I area", "Meteorology", "Scenario"};
+  std::vector<StudyRow> runs;
+};
+
+PermitStudy permit_study() {
+  PermitStudy s;
+  const std::vector<std::string> areas = {"Great Smoky Mountains National Park",
+                                          "Shenandoah National Park", "Mammoth Cave",
+                                          "Joyce Kilmer-Slickrock Wilderness"};
+  const std::vector<std::string> scenarios = {"base case", "controlled (BART, 2028)"};
+  std::int32_t seed = 0;
+  for (const std::string& scenario : scenarios) {
+    for (int met = 2016; met <= 2018; ++met) {
+      for (const std::string& area : areas) {
+        ++seed;
+        std::string slug;
+        for (const char c : area) slug += c == ' ' ? '_' : static_cast<char>(std::tolower(c));
+        const std::string dir = "permit_study_2024/" + slug + "/met_" + std::to_string(met) +
+                                "/" + (scenario == "base case" ? "base_case" : "controlled_bart_2028");
+        StudyRow r;
+        if (seed % 9 == 4) {
+          r = failed_run(dir, 1,
+                         dir + "/nephel_options.txt: the species read is 'SO_4': not a species "
+                               "code; write one of ALL, SO4, NO3, OC, EC, PMC or PMF on the "
+                               "file's first line");
+        } else if (seed % 11 == 6) {
+          r = failed_run(dir, 2, dir + "/deciview24.dat: cannot open the input file: No such "
+                                       "file or directory");
+        } else {
+          r = good_run(dir, 0.02 * seed, 0.021 * seed + 0.01, 0.019 * seed, 0.5, seed);
+          r.name = "CALPUFF_" + slug.substr(0, 12) + "_" + std::to_string(met);
+          for (std::int32_t y = met; y < met + 3; ++y) {
+            YearResults yr;
+            yr.year = y;
+            yr.results = *r.results;
+            yr.results.days = 365;
+            yr.results.m1_dv = r.results->m1_dv * (0.9 + 0.05 * (y - met));
+            yr.results.m1_year = y;
+            r.years.push_back(yr);
+          }
+          if (seed % 5 == 2) {
+            r.warnings = 2;
+            r.warning_lines = {"warning: " + dir + "/deciview24.dat: receptors have unequal "
+                                                    "record counts (9 of 365, 1 of 364)",
+                               "warning: " + dir + "/deciview24.dat: 3 invalid characters"};
+          }
+        }
+        r.labels = {area, std::to_string(met), scenario};
+        s.runs.push_back(r);
+      }
+    }
+  }
+  return s;
+}
+
+// The permit table: the runs grouped by their labels, the first label outermost, each group
+// where its first run stands in the sheet; a label like the run's above shown faint; each
+// run's year rows right under it (after its message and warnings), with the year's own
+// results. The chart has the runs in the same order, each column named by its last label,
+// with brackets for the groups of the outer labels.
+TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
+  const PermitStudy study = permit_study();
+  const std::string page = summary_page(study.runs, study.labels);
+  // The sheet holds scenario-major order: run (scenario s, meteorology m, area a) is number
+  // s * 12 + m * 4 + a + 1. Grouped, the area is outermost, then the meteorology.
+  std::vector<std::size_t> expected;
+  for (std::size_t a = 0; a < 4; ++a) {
+    for (std::size_t m = 0; m < 3; ++m) {
+      for (std::size_t sc = 0; sc < 2; ++sc) expected.push_back(sc * 12 + m * 4 + a);
+    }
+  }
+  const std::vector<TableRow> rows = table_rows(page);
+  ASSERT_EQ(rows.size(), expected.size());
+  const std::vector<std::string> groups = chart_runs(page);
+  ASSERT_EQ(groups.size(), expected.size());
+  const std::string svg = between(page, "id=\"study\"", "</svg>");
+  std::vector<std::string> names;
+  for (std::size_t t = svg.find("<text class=\"nm"); t != std::string::npos;
+       t = svg.find("<text class=\"nm", t + 1)) {
+    names.push_back(between(svg.substr(t), ">", "</text>"));
+  }
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const StudyRow& r = study.runs[expected[k]];
+    const std::string number = std::to_string(expected[k] + 1);
+    SCOPED_TRACE("table row " + std::to_string(k) + ", run " + number);
+    EXPECT_EQ(attr(rows[k].tag, "id"), "run-" + number);
+    EXPECT_EQ(attr(groups[k], "data-run"), number);
+    EXPECT_EQ(names[k], r.labels[2]);
+    EXPECT_EQ(rows[k].cells, expected_cells(r, true));
+    // Labels as the run's above are faint; a new area starts a group.
+    const StudyRow* above = k > 0 ? &study.runs[expected[k - 1]] : nullptr;
+    std::size_t same = 0;
+    while (above != nullptr && same < 3 && above->labels[same] == r.labels[same]) ++same;
+    EXPECT_EQ(count(rows[k].inner, "<td class=\"lab rep\">"), same);
+    EXPECT_EQ(has_class(rows[k].tag, "group"), k % 6 == 0);
+    // The year rows follow the run's row and the rows listed under it.
+    std::size_t at = page.find("</tr>", page.find(rows[k].tag)) + 6;
+    while (page.compare(at, 17, "<tr class=\"lines\"") == 0) at = page.find("</tr>", at) + 6;
+    for (const YearResults& y : r.years) {
+      const std::string tr = page.substr(at, page.find("</tr>", at) - at);
+      const std::string year = std::to_string(y.year);
+      EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year");
+      EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-" + year);
+      EXPECT_NE(tr.find("<td class=\"per\">" + year + "</td>"), std::string::npos);
+      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""),
+                std::string::npos);
+      at = page.find("</tr>", at) + 6;
+    }
+    EXPECT_NE(page.compare(at, 16, "<tr class=\"year\""), 0);  // no more than its years
+  }
+  // Brackets: one for each meteorology of each area (12), one for each area (4), the area's
+  // name written along it as far as it fits.
+  EXPECT_EQ(count(svg, "<path class=\"ax\" data-label=\"1\""), 4U);
+  EXPECT_EQ(count(svg, "<path class=\"ax\" data-label=\"2\""), 12U);
+  for (const char* area : {"Great Smoky Mountains National Park", "Shenandoah National Park",
+                           "Mammoth Cave", "Joyce Kilmer-Slickrock Wilderness"}) {
+    EXPECT_NE(svg.find(std::string("<title>") + area + "</title>"), std::string::npos) << area;
+  }
+  EXPECT_NE(svg.find(">Run, named by its labels"), std::string::npos);
+  EXPECT_NE(page.find("<th rowspan=\"2\" class=\"l\">Period</th>"), std::string::npos);
+
+  // Without labels the runs keep their order, and the chart names each by its directory
+  // (the end of a long one); without year rows there is no period column.
+  std::vector<StudyRow> plain = study.runs;
+  for (StudyRow& r : plain) {
+    r.labels.clear();
+    r.years.clear();
+  }
+  const std::string unlabelled = summary_page(plain);
+  const std::string psvg = between(unlabelled, "id=\"study\"", "</svg>");
+  std::vector<std::string> pnames;
+  for (std::size_t t = psvg.find("<text class=\"nm"); t != std::string::npos;
+       t = psvg.find("<text class=\"nm", t + 1)) {
+    pnames.push_back(between(psvg.substr(t), ">", "</text>"));
+  }
+  ASSERT_EQ(pnames.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const std::string& d = plain[i].directory;
+    // 36 characters: an ellipsis and the last 35 of the path.
+    EXPECT_EQ(pnames[i], d.size() <= 36 ? d : "\xE2\x80\xA6" + d.substr(d.size() - 35)) << i;
+    EXPECT_EQ(attr(table_rows(unlabelled)[i].tag, "id"), "run-" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(count(psvg, "data-label="), 0U);
+  EXPECT_NE(psvg.find(">Run, named by its directory"), std::string::npos);
+  EXPECT_EQ(unlabelled.find(">Period</th>"), std::string::npos);
+  EXPECT_EQ(unlabelled.find("<tr class=\"year\""), std::string::npos);
+}
+
+// The permit study's page in headless Chromium at 1200 px wide: the table needs no
+// horizontal scroll, no directory wraps inside a name, no message or warning wraps inside a
+// word, every row is kept whole across printed pages, and printed it is A4 landscape. The
+// page is measured by a script added to a copy of it (the page itself has none).
+TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
+  std::string chromium;
+  for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+    if (on_path(name)) {
+      chromium = name;
+      break;
+    }
+  }
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  const PermitStudy study = permit_study();
+  const std::string page = summary_page(study.runs, study.labels);
+  constexpr const char* kMeasure = R"js(<script>
+(function () {
+  var out = [];
+  // "#print": the page's print rules in effect, as on a printed page.
+  if (location.hash === '#print') {
+    Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+      Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+        if (rule.media && rule.media.mediaText === 'print') {
+          Array.prototype.forEach.call(rule.cssRules, function (r) {
+            sheet.insertRule(r.cssText, sheet.cssRules.length);
+          });
+        }
+      });
+    });
+  }
+  var wide = document.querySelector('div.wide');
+  out.push('doc ' + document.documentElement.scrollWidth + ' ' + window.innerWidth);
+  out.push('font ' + getComputedStyle(document.querySelector('table')).fontSize);
+  out.push('wide ' + wide.scrollWidth + ' ' + wide.clientWidth);
+  // Words (texts between blanks, and between the break chances after each '/') that the
+  // layout split over two lines.
+  var split = [];
+  // In a directory a word is a whole name; in a label or message a break at a hyphen is a
+  // break between words.
+  document.querySelectorAll('td.dir, td.lines, td.lab').forEach(function (cell) {
+    var names = cell.classList.contains('dir');
+    var walk = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+    for (var n = walk.nextNode(); n; n = walk.nextNode()) {
+      var re = names ? /\S+/g : /[^\s-]+-?/g, m;
+      while ((m = re.exec(n.data)) !== null) {
+        var r = document.createRange();
+        r.setStart(n, m.index);
+        r.setEnd(n, m.index + m[0].length);
+        var lines = {};
+        Array.prototype.forEach.call(r.getClientRects(), function (b) { lines[Math.round(b.top)] = 1; });
+        if (Object.keys(lines).length > 1) split.push(m[0]);
+      }
+    }
+  });
+  out.push('split ' + split.length + ' ' + split.join('|'));
+  var loose = 0;
+  document.querySelectorAll('tr').forEach(function (tr) {
+    if (getComputedStyle(tr).breakInside !== 'avoid') ++loose;
+  });
+  out.push('loose ' + loose + ' of ' + document.querySelectorAll('tr').length);
+  var pre = document.createElement('pre');
+  pre.id = 'measured';
+  pre.textContent = out.join('\n');
+  document.body.appendChild(pre);
+})();
+</script>)js";
+  std::string measured = page;
+  measured.insert(measured.rfind("</body>"), kMeasure);
+  RunDir dir;
+  dir.write("study.html", measured);
+  dir.write("print.html", page);
+  const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
+  const std::string flags = " --headless --disable-gpu --no-first-run --hide-scrollbars"
+                            " --disable-background-networking --user-data-dir='" +
+                            dir.path() + "/profile'" + sandbox;
+  const auto [st, dom] = run_shell("timeout 120 " + chromium + flags +
+                                   " --window-size=1200,900 --dump-dom 'file://" + dir.path() +
+                                   "/study.html' 2>/dev/null");
+  ASSERT_EQ(st, 0);
+  const std::string m = between(dom, "<pre id=\"measured\">", "</pre>");
+  ASSERT_FALSE(m.empty()) << dom.substr(0, 2000);
+  SCOPED_TRACE(m);
+  int doc_width = 0, viewport = 0, wide_scroll = 0, wide_client = 0, split = -1, loose = -1,
+      rows = 0;
+  ASSERT_EQ(std::sscanf(between(m, "doc ", "\n").c_str(), "%d %d", &doc_width, &viewport), 2);
+  ASSERT_EQ(std::sscanf(between(m, "wide ", "\n").c_str(), "%d %d", &wide_scroll, &wide_client), 2);
+  ASSERT_EQ(std::sscanf(m.substr(m.find("split ")).c_str(), "split %d", &split), 1);
+  ASSERT_EQ(std::sscanf(m.substr(m.find("loose ")).c_str(), "loose %d of %d", &loose, &rows), 2);
+  EXPECT_EQ(viewport, 1200);
+  EXPECT_EQ(between(m, "font ", "\n"), "12px");
+  EXPECT_LE(doc_width, viewport);
+  EXPECT_LE(wide_scroll, wide_client);  // the table fits its box: no horizontal scroll
+  EXPECT_EQ(split, 0);
+  EXPECT_EQ(loose, 0);
+  EXPECT_GT(rows, 24 * 2);
+
+  // Printed: the table fits the width of an A4 landscape page inside its margins (297 mm less
+  // 2 x 12 mm, 1032 px), under the page's print rules.
+  const auto [pst0, pdom] = run_shell("timeout 120 " + chromium + flags +
+                                      " --window-size=1032,900 --dump-dom 'file://" + dir.path() +
+                                      "/study.html#print' 2>/dev/null");
+  ASSERT_EQ(pst0, 0);
+  const std::string pm = between(pdom, "<pre id=\"measured\">", "</pre>");
+  SCOPED_TRACE(pm);
+  int pdoc = 0, pview = 0;
+  ASSERT_EQ(std::sscanf(between(pm, "doc ", "\n").c_str(), "%d %d", &pdoc, &pview), 2);
+  EXPECT_EQ(pview, 1032);
+  EXPECT_EQ(between(pm, "font ", "\n"), "8.5px");  // the print rules took effect
+  EXPECT_LE(pdoc, pview);
+
+  // Printed: A4 landscape pages (842 x 595 points).
+  const auto [pst, plog] = run_shell("timeout 120 " + chromium + flags +
+                                     " --no-pdf-header-footer --print-to-pdf='" + dir.path() +
+                                     "/print.pdf' 'file://" + dir.path() + "/print.html' 2>&1");
+  ASSERT_EQ(pst, 0) << plog;
+  const std::string pdf = test::read_file(dir.path() + "/print.pdf");
+  const std::size_t box = pdf.find("/MediaBox");
+  ASSERT_NE(box, std::string::npos);
+  double x0 = 0, y0 = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(pdf.c_str() + box, "/MediaBox [%lf %lf %lf %lf]", &x0, &y0, &w, &h), 4);
+  EXPECT_NEAR(w, 842.0, 1.0);
+  EXPECT_NEAR(h, 595.0, 1.0);
 }
 
 // The page of a study with good, failed and warned runs, rendered by headless Chromium: the

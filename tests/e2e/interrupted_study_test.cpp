@@ -1,0 +1,304 @@
+// An interrupted study: on SIGINT or SIGTERM, dv98 starts no more runs, stops the running
+// ones, names them in one line, writes the summary with a row for every directory and ends
+// with 128 + the signal's number; so too the working directory's run with a summary. The run
+// that is under way reads its input from a FIFO the test holds open without writing, so it
+// waits there for as long as the test wants.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_dir.h"
+
+namespace dv98::test {
+namespace {
+
+Files regular_files(const std::string& dir) {
+  Files f;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.is_regular_file()) f[e.path().filename().string()] = read_file(e.path().string());
+  }
+  return f;
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// dv98 started in `dir` with `args`, its standard output and error on pipes, and SIGINT and
+// SIGTERM taking their default actions whatever the test runner set.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+Started start_dv98(const std::string& dir, const std::vector<std::string>& args) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  const std::string bin = dv98_binary();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(bin.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  return {pid, out_pipe[0], err_pipe[0]};
+}
+
+// Opens the FIFO for writing once a reader has it open: the run is then under way, waiting
+// for its input. -1 when no reader came within a generous time.
+int open_when_read(const std::string& fifo) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// What dv98 wrote and how it ended, once it has ended. Should it not end of itself (a run it
+// failed to stop), it is killed after a while, so that the test fails instead of hanging.
+struct Ended {
+  std::string out;
+  std::string err;
+  int wait_status = 0;
+  bool waited = false;
+};
+
+Ended collect(const Started& dv) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ended = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; })) {
+      ::kill(dv.pid, SIGKILL);
+    }
+  });
+  Ended e;
+  e.out = read_all(dv.out);
+  e.err = read_all(dv.err);
+  e.waited = ::waitpid(dv.pid, &e.wait_status, 0) == dv.pid;
+  {
+    const std::lock_guard lock(m);
+    ended = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  ::close(dv.out);
+  ::close(dv.err);
+  return e;
+}
+
+struct SignalCase {
+  const char* label;
+  int sig;
+  int status;
+  const char* name;
+};
+
+class InterruptedStudy : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesTheSignal) {
+  const SignalCase& c = GetParam();
+  const std::string input =
+      read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
+  const std::string options = "ALL\n0.5\ny\n";
+  RunDir top;
+  for (const char* d : {"done", "waits", "later"}) {
+    top.write(std::string(d) + "/nephel_options.txt", options);
+  }
+  top.write("done/deciview24.dat", input);
+  top.write("later/deciview24.dat", input);
+  const std::string fifo = top.path() + "/waits/deciview24.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+  // One run at a time: "waits" starts once "done" has ended, and "later" would follow it.
+  const Started dv = start_dv98(top.path(), {"-j", "1", "--summary", "s.json", "done", "waits",
+                                             "later"});
+  ASSERT_GT(dv.pid, 0);
+  const int writer = open_when_read(fifo);
+  ASSERT_GE(writer, 0) << "the run of 'waits' never opened its input";
+  const Files done_before = regular_files(top.path() + "/done");
+  ASSERT_EQ(::kill(dv.pid, c.sig), 0);
+  const Ended e = collect(dv);
+  ::close(writer);
+  ASSERT_TRUE(e.waited);
+  const int st = e.wait_status;
+  const std::string& out = e.out;
+  const std::string& err = e.err;
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), c.status);
+
+  // The finished run is the run of its directory alone, and left as it was.
+  RunDir alone;
+  alone.write("nephel_options.txt", options);
+  alone.write("deciview24.dat", input);
+  const RunResult single = alone.run();
+  ASSERT_EQ(single.status, 0);
+  ASSERT_EQ(single.err, "");
+  EXPECT_EQ(regular_files(top.path() + "/done"), done_before);
+  EXPECT_EQ(regular_files(top.path() + "/done"), single.files);
+  // The stopped run's block holds what it had written out: nothing, its console lines being
+  // still in its buffer; the run not started has no block and no files.
+  EXPECT_EQ(out, "==> done <==\n" + single.out + "==> waits <==\n");
+  EXPECT_EQ(err, std::string("dv98: interrupted by ") + c.name +
+                     ": 1 run stopped ('waits'), 1 not started; their summary rows have status " +
+                     std::to_string(c.status) + "\n");
+  EXPECT_EQ(regular_files(top.path() + "/later").size(), 2U);
+
+  const nlohmann::ordered_json rows =
+      nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[0]["directory"], "done");
+  EXPECT_EQ(rows[0]["status"], 0);
+  EXPECT_EQ(rows[0]["message"], "");
+  EXPECT_TRUE(rows[0]["m1_dv"].is_number());
+  EXPECT_EQ(rows[0]["report"], "done/EXAMPLE_dv_report_ALL.txt");
+  const std::map<std::string, std::string> messages = {
+      {"waits", std::string("waits: the run was stopped by ") + c.name +
+                    " before it ended; run it again for its results"},
+      {"later", std::string("later: the run was not started: the study was interrupted by ") +
+                    c.name},
+  };
+  for (std::size_t i = 1; i < 3; ++i) {
+    const nlohmann::ordered_json& row = rows[i];
+    SCOPED_TRACE(row.dump());
+    const std::string dir = row["directory"].get<std::string>();
+    EXPECT_EQ(dir, i == 1 ? "waits" : "later");
+    EXPECT_EQ(row["status"], c.status);
+    EXPECT_EQ(row["message"], messages.at(dir));
+    // No results, no files named.
+    for (const char* key : {"name", "species", "threshold", "days", "m1_dv", "m2a_dv", "m2b_dv",
+                            "report"}) {
+      EXPECT_TRUE(row[key].is_null()) << key;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedStudy,
+                         ::testing::Values(SignalCase{"Int", SIGINT, 130, "SIGINT"},
+                                           SignalCase{"Term", SIGTERM, 143, "SIGTERM"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace dv98::test
+
+namespace dv98::test {
+namespace {
+
+// The working directory's run with a summary and no directories runs as a study's run does,
+// in a child process: its console, status and files are those of the plain call, and its row
+// names the directory ".".
+TEST(WorkingDirectoryStudy, TheRunAndItsRowAreThoseOfThePlainCall) {
+  const std::string input =
+      read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
+  struct Case {
+    const char* options;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"ALL\n0.5\ny\n", 0, ""},
+                        Case{"xx\n0.5\nn\n", 1, nullptr}}) {
+    SCOPED_TRACE(c.options);
+    RunDir plain;
+    plain.write("nephel_options.txt", c.options);
+    plain.write("deciview24.dat", input);
+    const RunResult p = plain.run();
+    ASSERT_EQ(p.status, c.status);
+    RunDir with;
+    with.write("nephel_options.txt", c.options);
+    with.write("deciview24.dat", input);
+    RunResult r = with.run({"--summary", "s.json"});
+    EXPECT_EQ(r.status, p.status);
+    EXPECT_EQ(r.out, p.out);
+    EXPECT_EQ(r.err, p.err);
+    ASSERT_EQ(r.files.count("s.json"), 1U);
+    const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+    r.files.erase("s.json");
+    EXPECT_EQ(r.files, p.files);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0]["directory"], ".");
+    EXPECT_EQ(rows[0]["status"], c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(rows[0]["message"], "");
+      EXPECT_EQ(rows[0]["report"], "EXAMPLE_dv_report_ALL.txt");
+      EXPECT_TRUE(rows[0]["m1_dv"].is_number());
+    } else {
+      // The stop's reason line, as standard error shows it without "dv98: ".
+      EXPECT_EQ("dv98: " + rows[0]["message"].get<std::string>() + "\n",
+                p.err.substr(p.err.rfind("dv98: ")));
+      EXPECT_TRUE(rows[0]["m1_dv"].is_null());
+    }
+  }
+}
+
+// Interrupted, the working directory's run is stopped and its row says so.
+TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
+  RunDir top;
+  top.write("nephel_options.txt", "ALL\n0.5\nn\n");
+  const std::string fifo = top.path() + "/deciview24.dat";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const Started dv = start_dv98(top.path(), {"--summary", "s.csv"});
+  ASSERT_GT(dv.pid, 0);
+  const int writer = open_when_read(fifo);
+  ASSERT_GE(writer, 0) << "the run never opened its input";
+  ASSERT_EQ(::kill(dv.pid, SIGINT), 0);
+  const Ended e = collect(dv);
+  ::close(writer);
+  ASSERT_TRUE(e.waited);
+  ASSERT_TRUE(WIFEXITED(e.wait_status));
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130);
+  EXPECT_EQ(e.out, "");
+  EXPECT_EQ(e.err, "dv98: interrupted by SIGINT: 1 run stopped ('.'), 0 not started; their summary "
+                 "rows have status 130\n");
+  const std::string csv = read_file(top.path() + "/s.csv");
+  const std::string row = csv.substr(csv.find("\r\n") + 2);
+  EXPECT_EQ(row.rfind(".,all,130,.: the run was stopped by SIGINT before it ended; run it again "
+                      "for its results,0,,", 0),
+            0U)
+      << row;
+}
+
+}  // namespace
+}  // namespace dv98::test
