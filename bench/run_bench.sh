@@ -4,7 +4,13 @@
 # the ratio of dv98's wall time to the I/O floor measured on the same files.
 #
 #   bench/run_bench.sh [--quick] [--dv98 PATH] [--gen PATH] [--build-dir DIR]
-#                      [--scratch DIR] [--repeat N] [--keep]
+#                      [--scratch DIR] [--repeat N] [--keep] [--baseline PATH]
+#                      [--scaling-only] [--threads-env NAME]
+#
+# After the cases it measures the scaling of one run over the threads (--threads 1, 2, 4, 8
+# and all cores) on the largest realistic case, answers n and y, with the ratio of each to
+# the floors and, given --baseline, the same input through another dv98 (the state to
+# compare with) in the same run.
 #
 # See bench/README.md for what the figures mean.
 set -euo pipefail
@@ -19,6 +25,9 @@ build_dir="$repo/build-bench"
 scratch=""
 repeat=3
 keep=0
+baseline=""
+scaling_only=0
+threads_env=""
 
 usage() {
   cat <<'EOF'
@@ -32,6 +41,12 @@ usage: bench/run_bench.sh [options]
                    $TMPDIR or /tmp); the directory's file system must hold the largest case
   --repeat N       measurements of each figure; the best is printed (default 3)
   --keep           keep the generated inputs and outputs
+  --baseline PATH  another dv98 (say, the state before a change) timed on the scaling case
+                   beside dv98, with the ratio of the two
+  --scaling-only   only the scaling over the threads, not the table of cases
+  --threads-env NAME
+                   give the thread count through the environment variable NAME instead of
+                   --threads (for a build that reads it there)
   --help           this text
 EOF
 }
@@ -45,6 +60,9 @@ while [ $# -gt 0 ]; do
     --scratch) scratch="$2"; shift ;;
     --repeat) repeat="$2"; shift ;;
     --keep) keep=1 ;;
+    --baseline) baseline="$2"; shift ;;
+    --scaling-only) scaling_only=1 ;;
+    --threads-env) threads_env="$2"; shift ;;
     --help|-h) usage; exit 0 ;;
     *) echo "run_bench.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
@@ -115,9 +133,13 @@ floor_write() {  # dir bytes
 }
 
 # Runs dv98 `repeat` times in dir; sets run_ns (best wall), run_rss_kb (largest peak RSS,
-# empty without /usr/bin/time) and run_out (bytes written by the last run).
+# empty without /usr/bin/time) and run_out (bytes written by the last run). The program and
+# its arguments are `run_cmd` (default: dv98 alone).
+run_cmd=()
 run_dv98() {  # dir
   local dir="$1" t0 t1 i rc rss
+  local cmd=("${run_cmd[@]}")
+  [ "${#cmd[@]}" -gt 0 ] || cmd=("$dv98")
   run_ns=""
   run_rss_kb=""
   cd "$dir"
@@ -126,9 +148,9 @@ run_dv98() {  # dir
     rc=0
     t0=$(now_ns)
     if [ -n "$timer" ]; then
-      "$timer" -v -o "$work/time.txt" "$dv98" >"$work/stdout.txt" 2>"$work/stderr.txt" || rc=$?
+      "$timer" -v -o "$work/time.txt" "${cmd[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt" || rc=$?
     else
-      "$dv98" >"$work/stdout.txt" 2>"$work/stderr.txt" || rc=$?
+      "${cmd[@]}" >"$work/stdout.txt" 2>"$work/stderr.txt" || rc=$?
     fi
     t1=$(now_ns)
     if [ "$rc" != 0 ]; then
@@ -210,7 +232,9 @@ bench_case() {  # label receptors days mode answers...
 log "dv98: $dv98"
 log "scratch: $work ($(($(free_bytes) / 1048576)) MiB free)"
 
-if [ "$quick" = 1 ]; then
+if [ "$scaling_only" = 1 ]; then
+  adv=()
+elif [ "$quick" = 1 ]; then
   bench_case "200x365" 200 365 plume n y
   bench_case "1000x365" 1000 365 plume n y
   adv=("2000x10 2000 10 plume" "4000x10 4000 10 plume"
@@ -238,6 +262,7 @@ done
 # ---------------------------------------------------------------------------------------------
 # The table.
 
+if [ "$scaling_only" = 0 ]; then
 echo
 echo "dv98 whole-run benchmark: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, best of $repeat"
 [ -n "$timer" ] || echo "(no /usr/bin/time: install the Debian package 'time' for peak memory)"
@@ -284,3 +309,104 @@ for ((i = 0; i + 1 < ${#adv[@]}; i += 2)); do
       (b[2] - a[2]) / (b[1] - a[1])
   }'
 done
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Scaling over the threads: one input, answers n and y, at --threads 1, 2, 4, 8 and all cores;
+# each wall time beside its floor (answer y: `cat` of the input plus `dd` of the same output
+# bytes; answer n: `cat`, the output being a few hundred kB) and beside the run on one thread.
+
+cores=$(nproc)
+# How a run is given its thread count: --threads, an environment variable, or not at all.
+thread_way=option
+if [ -n "$threads_env" ]; then
+  thread_way=env
+else
+  probe="$work/probe"
+  mkdir -p "$probe"
+  probe_err=$(cd "$probe" && "$dv98" --threads 1 2>&1 >/dev/null || true)
+  case "$probe_err" in *"unknown option"*) thread_way=none ;; esac
+  rm -rf "$probe"
+fi
+
+set_run_cmd() {  # threads ("" for none)
+  run_cmd=()
+  if [ -z "$1" ]; then
+    run_cmd=("$dv98")
+  elif [ "$thread_way" = env ]; then
+    run_cmd=(env "$threads_env=$1" "$dv98")
+  else
+    run_cmd=("$dv98" --threads "$1")
+  fi
+}
+
+scaling() {  # label receptors days
+  local label="$1" nrec="$2" ndays="$3"
+  local records=$((nrec * ndays))
+  local need=$((records * (119 + out_per_record * 12 / 10) + 16 * 1048576))
+  if [ "$need" -gt "$(free_bytes)" ]; then
+    echo "scaling at $label skipped: needs about $((need / 1048576)) MiB in $work"
+    return 0
+  fi
+  local dir="$work/scaling"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$gen" --receptors "$nrec" --days "$ndays" --mode plume --seed 1 --answer n --out "$dir"
+  cat "$dir/deciview24.dat" >/dev/null
+  local read_ns
+  read_ns=$(floor_read "$dir/deciview24.dat")
+  echo
+  echo "scaling over the threads at $label ($records records, $cores cores, best of $repeat)"
+  case "$thread_way" in
+    none) echo "(this dv98 takes no --threads: only its default run is measured)" ;;
+    env) echo "(threads given through \$$threads_env)" ;;
+  esac
+  printf '%3s %8s %8s %8s %7s %8s %8s\n' ans threads wall_s floor_s ratio speedup rss_MiB
+  local a t floor_ns one_ns
+  local counts=(1 2 4 8)
+  [ "$cores" -eq 1 ] || [ "$cores" -eq 2 ] || [ "$cores" -eq 4 ] || [ "$cores" -eq 8 ] || counts+=("$cores")
+  [ "$thread_way" != none ] || counts=("")
+  for a in n y; do
+    write_options "$dir" "$a"
+    floor_ns=""
+    one_ns=""
+    for t in "${counts[@]}"; do
+      set_run_cmd "$t"
+      if ! run_dv98 "$dir"; then
+        printf '%3s %8s  FAILED\n' "$a" "${t:-default}"
+        continue
+      fi
+      if [ -z "$floor_ns" ]; then floor_ns=$((read_ns + $(floor_write "$dir" "$run_out"))); fi
+      [ -n "$one_ns" ] || one_ns="$run_ns"
+      awk -v a="$a" -v t="${t:-default}" -v ns="$run_ns" -v f="$floor_ns" -v one="$one_ns" \
+          -v rss="${run_rss_kb:-}" 'BEGIN {
+        printf "%3s %8s %8.3f %8.3f %7.2f %8.2f %8s\n", a, t, ns / 1e9, f / 1e9, ns / f,
+          one / ns, rss == "" ? "n/a" : sprintf("%.1f", rss / 1024)
+      }'
+    done
+    if [ -n "$baseline" ]; then
+      run_cmd=("$baseline")
+      if run_dv98 "$dir"; then
+        awk -v a="$a" -v ns="$run_ns" -v f="$floor_ns" -v one="$one_ns" \
+            -v rss="${run_rss_kb:-}" 'BEGIN {
+          printf "%3s %8s %8.3f %8.3f %7.2f %8s %8s   (threads 1 / baseline: %.3f)\n", a,
+            "baseline", ns / 1e9, f / 1e9, ns / f, "", rss == "" ? "n/a" : sprintf("%.1f", rss / 1024),
+            one / ns
+        }'
+      else
+        printf '%3s %8s  FAILED\n' "$a" baseline
+      fi
+    fi
+  done
+  rm -rf "$dir"
+  run_cmd=()
+}
+
+if [ -n "$baseline" ]; then
+  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
+fi
+if [ "$quick" = 1 ]; then
+  scaling "1000x365" 1000 365
+else
+  scaling "5000x1827" 5000 1827
+fi

@@ -443,7 +443,7 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
     }
   }
   // The source's own ranking (on the integers where it can) ranks the days the same way.
-  const dv98::Ranking own = values.rank(mdays);
+  const dv98::Ranking own = values.rank(mdays, 1);
   check(own.depth == mdays && own.day_of_rank == ranking.day_of_rank,
         "ranking: the source's ranking differs from the ranking of the doubles");
 

@@ -14,6 +14,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dv98 {
@@ -62,5 +63,60 @@ void parallel_for(unsigned threads, std::size_t n, Fn&& fn) {
   }  // the jthreads join here
   if (first) std::rethrow_exception(first);
 }
+
+// The blocks parallel_blocks splits [0, n) into: about four per thread, so that uneven blocks
+// even out, and none smaller than `min_block` (at least 1). One block for one thread.
+inline std::size_t block_count(unsigned threads, std::size_t n, std::size_t min_block) {
+  if (threads <= 1 || n == 0) return n == 0 ? 0 : 1;
+  const std::size_t by_size = n / std::max<std::size_t>(min_block, 1);
+  return std::clamp<std::size_t>(by_size, 1, std::size_t{threads} * 4);
+}
+
+// Calls fn(b, begin, end) for the consecutive blocks b of [0, n) that block_count gives, on up
+// to `threads` threads; the blocks cover [0, n) in order, so results kept by block join up in
+// the order of a single pass.
+template <class Fn>
+void parallel_blocks(unsigned threads, std::size_t n, std::size_t min_block, Fn&& fn) {
+  const std::size_t blocks = block_count(threads, n, min_block);
+  parallel_for(threads, blocks,
+               [&](std::size_t b) { fn(b, n * b / blocks, n * (b + 1) / blocks); });
+}
+
+// A task that runs beside the calling thread: started at construction (on a thread of its
+// own when `beside` is true, else at once, its exception thrown from the constructor),
+// finished by finish(), which waits for it and rethrows its exception. A task not finished
+// is waited for at destruction and its exception dropped. Where the system cannot start a
+// thread, the task runs at once.
+class Background {
+ public:
+  template <class Fn>
+  Background(bool beside, Fn&& fn) {
+    if (beside) {
+      try {
+        thread_ = std::jthread([this, fn] {
+          try {
+            fn();
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+        });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: the task runs here
+      }
+    }
+    fn();
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: joined before error_ goes
+};
 
 }  // namespace dv98

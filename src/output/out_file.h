@@ -3,10 +3,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "base/parallel.h"
+
 namespace dv98 {
+
+// How the large tables of a run are written: a body of at least `min_bytes` is formatted on
+// `threads` threads in parts, each part written at its place in the file, which its
+// fixed-width rows give. Smaller bodies, and every body on one thread, go through the file's
+// buffer in order.
+struct WriteThreads {
+  unsigned threads = 1;
+  std::size_t min_bytes = std::size_t{1} << 20U;
+};
 
 class OutFile {
  public:
@@ -36,6 +48,20 @@ class OutFile {
   // writing failed takes no more bytes: it keeps exactly what reached it before the failure.
   void close_quietly() noexcept;
 
+  // The next `n` bytes of the file, written in parts at their places (pwrite), so that the
+  // page-cache work of a large file spreads over the threads that write it. begin_parts
+  // writes out what is buffered; false when the file is not open. put_part(offset, data,
+  // size) then writes bytes at their offset within the n, from any thread, each byte once
+  // (a failure throws, naming the file); end_parts follows once all are in, and
+  // abandon_parts after a failure, which leaves the file what it held before the parts.
+  bool begin_parts(std::size_t n);
+  void put_part(std::size_t offset, const char* data, std::size_t size);
+  void end_parts();
+  void abandon_parts() noexcept;
+  // A part that came out another size than its place (a fault of the program, which must not
+  // leave a file with misplaced bytes).
+  [[noreturn]] void misplaced_part();
+
  private:
   void make_room(std::size_t n);
   void write_out();
@@ -50,7 +76,12 @@ class OutFile {
   std::unique_ptr<char[], PageFree> buf_;  // left unset: only what is written is written out
   std::size_t size_ = 0;
   std::size_t used_ = 0;
-  bool failed_ = false;  // a write failed
+  bool failed_ = false;        // a write failed
+  std::uint64_t written_ = 0;  // bytes written out so far: the file's end
+  // The parts being written: where they start, and their bytes.
+  bool in_parts_ = false;
+  std::uint64_t parts_base_ = 0;
+  std::size_t parts_size_ = 0;
 };
 
 // Ends a record: CR LF.
@@ -66,6 +97,55 @@ void write_record(OutFile& f, Fill&& fill) {
   char* p = f.room(512);
   p = fill(p);
   f.commit(end_record(p));
+}
+
+// Writes a table body of `units` units (a receptor's rows, say) of `unit_rows` records each,
+// every record `record_bytes` long with its CR LF. make() gives a unit writer, one per thread,
+// whose unit(u, emit) calls emit(fill) for each record of unit u in order, fill as
+// write_record takes it. On several threads, and for a body of at least w.min_bytes, blocks
+// of units are formatted on the threads, each through a buffer of its own, and written at
+// their places in the file; otherwise record after record through the file's buffer. The
+// file's bytes are the same either way.
+template <class Make>
+void write_units(OutFile& f, const WriteThreads& w, std::size_t units, std::size_t unit_rows,
+                 std::size_t record_bytes, Make&& make) {
+  const std::size_t unit_bytes = unit_rows * record_bytes;
+  const std::size_t total = units * unit_bytes;
+  if (w.threads > 1 && units > 1 && total >= w.min_bytes && f.begin_parts(total)) {
+    try {
+      parallel_blocks(w.threads, units, 1, [&](std::size_t, std::size_t first, std::size_t last) {
+        constexpr std::size_t kStage = std::size_t{1} << 17U;
+        const std::unique_ptr<char[]> stage(new char[kStage + 512]);
+        auto writer = make();
+        std::size_t at = first * unit_bytes;  // where the staged bytes go
+        char* o = stage.get();
+        for (std::size_t u = first; u < last; ++u) {
+          writer.unit(u, [&](auto&& fill) {
+            o = end_record(fill(o));
+            if (static_cast<std::size_t>(o - stage.get()) >= kStage) {
+              const auto n = static_cast<std::size_t>(o - stage.get());
+              if (at + n > last * unit_bytes) f.misplaced_part();
+              f.put_part(at, stage.get(), n);
+              at += n;
+              o = stage.get();
+            }
+          });
+        }
+        const auto n = static_cast<std::size_t>(o - stage.get());
+        if (at + n != last * unit_bytes) f.misplaced_part();
+        f.put_part(at, stage.get(), n);
+      });
+    } catch (...) {
+      f.abandon_parts();
+      throw;
+    }
+    f.end_parts();
+    return;
+  }
+  auto writer = make();
+  for (std::size_t u = 0; u < units; ++u) {
+    writer.unit(u, [&](auto&& fill) { write_record(f, fill); });
+  }
 }
 
 }  // namespace dv98

@@ -32,6 +32,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/parallel.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
 #include "input/tables.h"
@@ -115,8 +116,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // gathered year by year.
   const bool years = extras.html || extras.by_year;
   // Without the whole tables, the usual file gives the statistics' inputs while it is read.
-  DayRowStats rows(opt.threshold, years);
-  const LoadPlan plan = run_loading_plan(opt, years, rows, extras.threads);
+  const unsigned threads = std::max(extras.threads, 1U);
+  DayRowStats rows(opt.threshold, years, threads);
+  const LoadPlan plan = run_loading_plan(opt, years, rows, threads);
 
   // Phase 2: input header and record count (for the usual file, the loading as well, in the
   // same pass; nothing of it is shown before its phase).
@@ -182,43 +184,59 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Where the statistics take the analysed values from, decided once.
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
 
-  // Phase 10: unranked values file.
-  if (opt.qa()) write_unranked(files.unranked, tables);
+  // Phase 10: unranked values file. On several threads it is written beside phases 11 to
+  // 14, which use none of its file: the kernel takes the writes of one file one at a time,
+  // and two files written at once move more bytes. Its failure is the first reported, as on
+  // one thread, where it comes first.
+  const WriteThreads large{threads, extras.parts_min_bytes};
+  Background unranked(threads > 1, [&] {
+    if (opt.qa()) write_unranked(files.unranked, tables, large);
+  });
 
-  // Phase 11: percentile rank.
-  const PercentileRank rank = percentile_rank(tables.mdays);
-  term.line(ConsoleLine()
-                .text("mdays,days,np,jnth= ")
-                .integer(rank.mdays)
-                .real32(rank.days)
-                .integer(rank.np)
-                .integer(rank.jnth));
+  PercentileRank rank;
+  Method1 m1;
+  Ranking ranking;
+  try {
+    // Phase 11: percentile rank.
+    rank = percentile_rank(tables.mdays);
+    term.line(ConsoleLine()
+                  .text("mdays,days,np,jnth= ")
+                  .integer(rank.mdays)
+                  .real32(rank.days)
+                  .integer(rank.np)
+                  .integer(rank.jnth));
 
-  // Phase 12: Method 1 and its daily file.
-  const Method1 m1 = compute_method1(*values, rank, opt.threshold);
-  write_method1_rows(files.method1, tables, m1);
+    // Phase 12: Method 1 and its daily file.
+    m1 = compute_method1(*values, rank, opt.threshold, threads);
+    write_method1_rows(files.method1, tables, m1);
 
-  // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the page
-  // read only the top few, and ranking just those is linear in the days.
-  const Ranking ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank));
+    // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the
+    // page read only the top few, and ranking just those is linear in the days.
+    ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank), threads);
 
-  // Phase 14: ranked values and top-ranks files.
-  if (opt.qa()) {
-    write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking);
-    write_top_ranks(files.top37, opt.species, tables, ranking);
+    // Phase 14: ranked values and top-ranks files.
+    if (opt.qa()) {
+      write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
+      write_top_ranks(files.top37, opt.species, tables, ranking, large);
+    }
+  } catch (...) {
+    unranked.finish();
+    throw;
   }
+  unranked.finish();
 
   // Phase 15: Method 2b.
   const Method2b m2b = compute_method2b(tables, ranking);
 
   // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum, and where the
   // maximum lies.
-  const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold);
+  const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold, threads);
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
-    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking);
+    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking, large);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking,
+                        large);
   }
 
   // Phase 20: 98th percentile by receptor file.

@@ -1,8 +1,10 @@
 // One run of the program in the working directory: the phases in their fixed order.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "output/out_file.h"
 #include "output/study_summary.h"
 #include "run/diagnostics.h"
 
@@ -23,6 +25,9 @@ struct RunExtras {
   // The threads the run may use for its reading, statistics and writing; 1 is the run on
   // the calling thread alone.
   unsigned threads = 1;
+  // The least body of a large file that several threads write in parts (tests set it low,
+  // so that small files take that path too).
+  std::size_t parts_min_bytes = WriteThreads{}.min_bytes;
 };
 
 // Runs every phase and returns the exit status: 0 for the normal end, 1 for the program's own

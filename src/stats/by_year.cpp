@@ -47,7 +47,7 @@ class RecordValues {
 RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
   const PercentileRank rank = percentile_rank(t.mdays);
   const Method1 m1 = compute_method1(values, rank, threshold);
-  const Ranking ranking = values.rank(statistics_depth(rank));
+  const Ranking ranking = values.rank(statistics_depth(rank), 1);
   const Method2b m2b = compute_method2b(t, ranking);
   const Method2a m2a = compute_method2a(values, ranking, rank, threshold);
   return run_results(t, rank, m1, m2a, m2b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/parallel.h"
 #include "base/value_code.h"
 
 namespace dv98 {
@@ -24,8 +25,11 @@ std::int32_t least_millionths_at(double threshold) {
   return static_cast<std::int32_t>(u);
 }
 
-DayRowStats::DayRowStats(double threshold, bool by_year)
-    : threshold_units_(least_millionths_at(threshold)), by_year_(by_year) {}
+DayRowStats::DayRowStats(double threshold, bool by_year, unsigned threads, std::size_t batch_rows)
+    : threshold_units_(least_millionths_at(threshold)),
+      by_year_(by_year),
+      threads_(std::max(threads, 1U)),
+      batch_rows_(batch_rows) {}
 
 void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   receptors_ = receptors;
@@ -43,27 +47,25 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   daily_.assign(days, DailyMax{});
   at_threshold_.assign(days, 0);
   at_one_.assign(days, 0);
+  gathering_.reset();
+  for (Batch& b : batches_) b.rows.clear();
+  filling_ = 0;
+  batch_ = 0;
+  if (threads_ > 1 && receptors > 0) {
+    constexpr std::size_t kBatchBytes = std::size_t{2} << 20U;
+    batch_ = batch_rows_ > 0
+                 ? batch_rows_
+                 : std::clamp<std::size_t>(
+                       kBatchBytes / (static_cast<std::size_t>(receptors) * sizeof(std::int32_t)),
+                       1, 4096);
+    for (Batch& b : batches_) {
+      b.values.resize(batch_ * static_cast<std::size_t>(receptors));
+      b.rows.reserve(batch_);
+    }
+  }
 }
 
-void DayRowStats::add_day(std::size_t d, std::int32_t year,
-                          std::span<const std::int32_t> millionths) {
-  const auto day = static_cast<std::uint32_t>(d);
-  const std::int32_t threshold = threshold_units_;
-  std::int32_t at_threshold = 0;
-  std::int32_t at_one = 0;
-  for (const std::int32_t u : millionths) {
-    at_threshold += u >= threshold ? 1 : 0;
-    at_one += u >= 1000000 ? 1 : 0;
-  }
-  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
-  const std::size_t p = rank_first(millionths);
-  daily_[d] = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
-  at_threshold_[d] = at_threshold;
-  at_one_[d] = at_one;
-  if (!by_year_) return;
-  // The year's part; each year's rows are ranked by their place among the year's rows, with
-  // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
-  // the depth the year's day count needs).
+DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
   if (last_year_ >= years_.size() || years_[last_year_].year != year) {
     last_year_ = 0;
     while (last_year_ < years_.size() && years_[last_year_].year != year) ++last_year_;
@@ -77,12 +79,134 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
       years_.push_back(std::move(part));
     }
   }
-  YearPart& part = years_[last_year_];
+  return years_[last_year_];
+}
+
+namespace {
+
+// A day row's own statistics: the receptors at or above the threshold and 1.0, and the
+// first-ranked receptor with its value.
+struct RowStats {
+  std::int32_t at_threshold = 0;
+  std::int32_t at_one = 0;
+  DailyMax first;
+};
+
+RowStats row_stats(std::span<const std::int32_t> millionths, std::int32_t threshold) {
+  RowStats r;
+  for (const std::int32_t u : millionths) {
+    r.at_threshold += u >= threshold ? 1 : 0;
+    r.at_one += u >= 1000000 ? 1 : 0;
+  }
+  const std::size_t p = rank_first(millionths);
+  r.first = {value_of(millionths[p]), static_cast<std::int32_t>(p)};
+  return r;
+}
+
+}  // namespace
+
+void DayRowStats::add_day(std::size_t d, std::int32_t year,
+                          std::span<const std::int32_t> millionths) {
+  if (batch_ > 0) {
+    // Kept for the batch; its year's part takes its place among the year's rows now.
+    PendingRow row;
+    row.d = d;
+    if (by_year_) {
+      YearPart& part = year_part(year);
+      row.part = static_cast<std::int32_t>(last_year_);
+      row.e = static_cast<std::uint32_t>(part.daily.size());
+      part.daily.emplace_back();
+      part.at_threshold.push_back(0);
+      part.at_one.push_back(0);
+    }
+    Batch& b = batches_[filling_];
+    std::copy(millionths.begin(), millionths.end(),
+              b.values.begin() + static_cast<std::ptrdiff_t>(b.rows.size() * millionths.size()));
+    b.rows.push_back(row);
+    if (b.rows.size() == batch_ || d + 1 == static_cast<std::size_t>(mdays_)) hand_over();
+    return;
+  }
+  const auto day = static_cast<std::uint32_t>(d);
+  const RowStats st = row_stats(millionths, threshold_units_);
+  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
+  daily_[d] = st.first;
+  at_threshold_[d] = st.at_threshold;
+  at_one_[d] = st.at_one;
+  if (!by_year_) return;
+  // The year's part; each year's rows are ranked by their place among the year's rows, with
+  // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
+  // the depth the year's day count needs).
+  YearPart& part = year_part(year);
   const auto e = static_cast<std::uint32_t>(part.daily.size());
   for (std::size_t r = 0; r < millionths.size(); ++r) part.rankers[r].add(e, millionths[r]);
-  part.daily.push_back(daily_[d]);
-  part.at_threshold.push_back(at_threshold);
-  part.at_one.push_back(at_one);
+  part.daily.push_back(st.first);
+  part.at_threshold.push_back(st.at_threshold);
+  part.at_one.push_back(st.at_one);
+}
+
+void DayRowStats::hand_over() {
+  if (gathering_) {
+    gathering_->finish();
+    gathering_.reset();
+  }
+  Batch& b = batches_[filling_];
+  if (by_year_) {
+    // The years' parts grow as the rows come: their rows are gathered here.
+    gather(b);
+    return;
+  }
+  // The rows' statistics go to entries of their own, which the rows after them never touch.
+  gathering_ = std::make_unique<Background>(true, [this, &b] { gather(b); });
+  filling_ ^= 1;
+}
+
+void DayRowStats::gather_pending() {
+  if (gathering_) {
+    gathering_->finish();
+    gathering_.reset();
+  }
+  gather(batches_[filling_]);
+}
+
+void DayRowStats::gather(Batch& batch) {
+  const std::vector<PendingRow>& pending = batch.rows;
+  const std::vector<std::int32_t>& values = batch.values;
+  const std::size_t rows = pending.size();
+  if (rows == 0) return;
+  const auto n = static_cast<std::size_t>(receptors_);
+  const std::int32_t threshold = threshold_units_;
+  // Each row's own statistics, rows apart from each other.
+  parallel_blocks(threads_, rows, 4, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      const PendingRow& row = pending[k];
+      const RowStats st =
+          row_stats(std::span<const std::int32_t>(values.data() + k * n, n), threshold);
+      daily_[row.d] = st.first;
+      at_threshold_[row.d] = st.at_threshold;
+      at_one_[row.d] = st.at_one;
+      if (row.part >= 0) {
+        YearPart& part = years_[static_cast<std::size_t>(row.part)];
+        part.daily[row.e] = st.first;
+        part.at_threshold[row.e] = st.at_threshold;
+        part.at_one[row.e] = st.at_one;
+      }
+    }
+  });
+  // The rankers, receptors apart from each other, each taking the rows in order.
+  parallel_blocks(threads_, n, 64, [&](std::size_t, std::size_t first, std::size_t last) {
+    for (std::size_t k = 0; k < rows; ++k) {
+      const PendingRow& row = pending[k];
+      const std::int32_t* v = values.data() + k * n;
+      const auto day = static_cast<std::uint32_t>(row.d);
+      for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
+      if (row.part >= 0) {
+        std::vector<TopRanker<std::int64_t>>& part =
+            years_[static_cast<std::size_t>(row.part)].rankers;
+        for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
+      }
+    }
+  });
+  batch.rows.clear();
 }
 
 std::vector<std::int32_t> DayRowStats::years() const {
@@ -110,6 +234,15 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
 }
 
 void DayRowStats::discard() {
+  // A batch still being gathered ends first: it uses what is cleared here.
+  if (gathering_) {
+    try {
+      gathering_->finish();
+    } catch (...) {
+      // the rows are forgotten anyway
+    }
+    gathering_.reset();
+  }
   receptors_ = 0;
   mdays_ = 0;
   depth_ = 0;
@@ -119,9 +252,11 @@ void DayRowStats::discard() {
   at_one_.clear();
   years_.clear();
   last_year_ = 0;
+  for (Batch& b : batches_) b.rows.clear();
 }
 
-Ranking DayRowStats::take_ranking() {
+Ranking DayRowStats::take_ranking(unsigned threads) {
+  gather_pending();
   Ranking r;
   r.maxrecpt = receptors_;
   r.mdays = mdays_;
@@ -130,13 +265,17 @@ Ranking DayRowStats::take_ranking() {
   r.day_of_rank.resize(static_cast<std::size_t>(receptors_) * depth);
   std::vector<double> values(r.day_of_rank.size());
   const std::uint32_t n = key_count_;
-  for (std::size_t p = 0; p < rankers_.size(); ++p) {
-    const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
-    for (std::size_t k = 0; k < depth; ++k) {
-      r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-      values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
-    }
-  }
+  // Each receptor's ranker is finished apart from the others.
+  parallel_blocks(threads, rankers_.size(), 8,
+                  [&](std::size_t, std::size_t first, std::size_t last) {
+                    for (std::size_t p = first; p < last; ++p) {
+                      const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
+                      for (std::size_t k = 0; k < depth; ++k) {
+                        r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
+                        values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+                      }
+                    }
+                  });
   rankers_.clear();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "base/parallel.h"
 #include "input/input_file.h"
 #include "stats/methods.h"
 #include "stats/sort.h"
@@ -21,8 +23,12 @@ namespace dv98 {
 class DayRowStats final : public DayRowSink {
  public:
   // With `by_year`, the rows are also gathered year by year, by the year of each day row, so
-  // that each year's statistics can be had as those of its rows alone.
-  explicit DayRowStats(double threshold, bool by_year = false);
+  // that each year's statistics can be had as those of its rows alone. On several `threads`,
+  // the rows are gathered in batches of about 2 MiB, each batch's days and receptors taken on
+  // the threads (every receptor's ranker still takes its days in order), with the same
+  // results as on one; `batch_rows`, when given, is the rows of a batch instead.
+  explicit DayRowStats(double threshold, bool by_year = false, unsigned threads = 1,
+                       std::size_t batch_rows = 0);
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
   void add_day(std::size_t d, std::int32_t year, std::span<const std::int32_t> millionths) override;
@@ -37,11 +43,21 @@ class DayRowStats final : public DayRowSink {
 
   // Once every row is in, each result once: the highest value of each day position; the
   // ranking of the ranks the statistics read (statistics_depth), with their values; the
-  // receptors at or above the threshold, and at or above 1.0, by day position.
-  std::vector<DailyMax> take_daily() { return std::move(daily_); }
-  Ranking take_ranking();
-  std::vector<std::int32_t> take_at_threshold() { return std::move(at_threshold_); }
-  std::vector<std::int32_t> take_at_one() { return std::move(at_one_); }
+  // receptors at or above the threshold, and at or above 1.0, by day position. The ranking's
+  // receptors are finished on up to `threads` threads.
+  std::vector<DailyMax> take_daily() {
+    gather_pending();
+    return std::move(daily_);
+  }
+  Ranking take_ranking(unsigned threads = 1);
+  std::vector<std::int32_t> take_at_threshold() {
+    gather_pending();
+    return std::move(at_threshold_);
+  }
+  std::vector<std::int32_t> take_at_one() {
+    gather_pending();
+    return std::move(at_one_);
+  }
 
  private:
   // The rows of one year: the same statistics over them, by their place among the year's rows.
@@ -65,6 +81,33 @@ class DayRowStats final : public DayRowSink {
   std::vector<std::int32_t> at_one_;
   std::vector<YearPart> years_;  // in the order the years first come
   std::size_t last_year_ = 0;    // the part of the last row's year
+
+  // The rows of a batch not yet gathered: their values, and for each its day position and
+  // its place in its year's part (part -1 without years).
+  struct PendingRow {
+    std::size_t d = 0;
+    std::int32_t part = -1;
+    std::uint32_t e = 0;
+  };
+  struct Batch {
+    std::vector<std::int32_t> values;  // row after row
+    std::vector<PendingRow> rows;
+  };
+  void gather(Batch& batch);
+  // Hands the filled batch over: without years it is gathered beside the next batch's rows
+  // (once the batch before it is in), with years at once.
+  void hand_over();
+  // Every row in: waits for the batch being gathered and gathers the one being filled.
+  void gather_pending();
+  // The part of `year`, made when the year first comes.
+  YearPart& year_part(std::int32_t year);
+
+  unsigned threads_ = 1;
+  std::size_t batch_rows_ = 0;  // as given (0: about 2 MiB)
+  std::size_t batch_ = 0;       // rows a batch gathers (0: every row at once, on one thread)
+  Batch batches_[2];
+  int filling_ = 0;                        // the batch that takes the rows
+  std::unique_ptr<Background> gathering_;  // the other one's gathering, while it runs
 };
 
 // The least count of millionths u (between -kPlainLimit and kPlainLimit + 1) whose value

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/big_array.h"
+#include "base/parallel.h"
 #include "input/record_layout.h"
 #include "stats/sort.h"
 
@@ -29,10 +30,11 @@ RankedDays rank_days(std::span<const double> maxima, double threshold) {
   return r;
 }
 
-Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold) {
+Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold,
+                        unsigned threads) {
   const Tables& t = values.tables();
   Method1 m;
-  m.daily = values.daily_maxima();
+  m.daily = values.daily_maxima(threads);
   std::vector<double> maxima(m.daily.size());
   for (std::size_t d = 0; d < maxima.size(); ++d) maxima[d] = m.daily[d].value;
   // Rank the days by their maxima and take rank jnth.
@@ -104,9 +106,11 @@ bool plain_codes(const Tables& t, std::int32_t p, int column, std::vector<std::i
 }
 
 // Every receptor's days ranked to `depth`. Given tables that hold the analysed column, a full
-// ranking of a receptor whose codes are all counts of units runs on those integers.
+// ranking of a receptor whose codes are all counts of units runs on those integers. Receptors
+// are ranked apart from each other, in blocks on up to `threads` threads, each block with its
+// own working storage.
 Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
-                  std::int32_t depth, const Tables* tables, int column) {
+                  std::int32_t depth, const Tables* tables, int column, unsigned threads) {
   Ranking r;
   r.maxrecpt = maxrecpt;
   r.mdays = mdays;
@@ -115,21 +119,24 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
   const auto dd = static_cast<std::size_t>(r.depth);
   resize_large(r.day_of_rank, static_cast<std::size_t>(maxrecpt) * dd);
   const bool on_codes = tables != nullptr && dd == md && tables->has_column(column);
-  std::vector<RankItem<double>> scratch;
-  std::vector<std::int32_t> codes(on_codes ? md : 0);
-  std::vector<std::uint64_t> int_scratch;
-  for (std::int32_t p = 0; p < maxrecpt; ++p) {
-    const std::span<const double> keys(sel.data() + static_cast<std::size_t>(p) * md, md);
-    const std::span<std::uint32_t> order(r.day_of_rank.data() + static_cast<std::size_t>(p) * dd,
-                                         dd);
-    if (dd < md) {
-      rank_order_top(keys, order, scratch);
-    } else if (on_codes && plain_codes(*tables, p, column, codes)) {
-      rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
-    } else {
-      rank_order(keys, order, scratch);
-    }
-  }
+  parallel_blocks(threads, static_cast<std::size_t>(maxrecpt), 1,
+                  [&](std::size_t, std::size_t first, std::size_t last) {
+                    std::vector<RankItem<double>> scratch;
+                    std::vector<std::int32_t> codes(on_codes ? md : 0);
+                    std::vector<std::uint64_t> int_scratch;
+                    for (std::size_t pp = first; pp < last; ++pp) {
+                      const auto p = static_cast<std::int32_t>(pp);
+                      const std::span<const double> keys(sel.data() + pp * md, md);
+                      const std::span<std::uint32_t> order(r.day_of_rank.data() + pp * dd, dd);
+                      if (dd < md) {
+                        rank_order_top(keys, order, scratch);
+                      } else if (on_codes && plain_codes(*tables, p, column, codes)) {
+                        rank_order_ints(std::span<const std::int32_t>(codes), order, int_scratch);
+                      } else {
+                        rank_order(keys, order, scratch);
+                      }
+                    }
+                  });
   r.fraction = rank_fractions(mdays);
   r.view_values(sel);
   return r;
@@ -138,8 +145,8 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
 }  // namespace
 
 Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
-                       std::int32_t depth) {
-  return rank_rows(sel, tables.maxrecpt, tables.mdays, depth, &tables, column);
+                       std::int32_t depth, unsigned threads) {
+  return rank_rows(sel, tables.maxrecpt, tables.mdays, depth, &tables, column, threads);
 }
 
 std::int32_t statistics_depth(const PercentileRank& rank) {
@@ -259,11 +266,11 @@ std::int32_t count_distinct_nonzero(const std::vector<std::int64_t>& codes) {
 }
 
 Method2a compute_method2a(AnalysedValues& values, const Ranking& ranking,
-                          const PercentileRank& rank, double threshold) {
+                          const PercentileRank& rank, double threshold, unsigned threads) {
   Method2a out;
   const std::int32_t k = rank.jnth - 1;
   out.dv98_m2a = max_at_rank(ranking, k);
-  DayCodes days = values.days_at(ranking, k, threshold);
+  DayCodes days = values.days_at(ranking, k, threshold, threads);
   out.ndays_ge_thr_m2a = count_distinct_nonzero(days.at_threshold);
   out.ndays_ge_1_m2a = count_distinct_nonzero(days.at_one);
   out.dvmax = max_at_rank(ranking, 0);

@@ -84,10 +84,11 @@ class Ranking {
 
 // Ranks every receptor's days of the analysed column `column` of the tables, whose values by
 // cell `sel` (p * mdays + d) holds: all of them, or with `depth` below mdays the top `depth`
-// ranks only. Receptors whose values are all counts of units are ranked on those integers
-// where every rank is asked for. The ranking views `sel`.
+// ranks only, on up to `threads` threads (the same ranking at any count). Receptors whose
+// values are all counts of units are ranked on those integers where every rank is asked for.
+// The ranking views `sel`.
 Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
-                       std::int32_t depth);
+                       std::int32_t depth, unsigned threads = 1);
 
 // The ranks the statistics read (Method 2a's rank jnth, Method 2b's bracketing ranks, rank
 // 1): every rank they use lies below this depth.
@@ -103,7 +104,8 @@ struct DayCodes {
 };
 
 // Where the statistics take the analysed values from: the values by cell, or what the
-// reading gathered day row by day row. Each gives the same results.
+// reading gathered day row by day row. Each gives the same results, on any number of threads
+// (`threads`, at least 1: 1 is the calling thread alone).
 class AnalysedValues {
  public:
   explicit AnalysedValues(const Tables& tables) : tables_(tables) {}
@@ -113,13 +115,14 @@ class AnalysedValues {
 
   const Tables& tables() const { return tables_; }
   // The first-ranked receptor of each day position, with its value.
-  virtual std::vector<DailyMax> daily_maxima() = 0;
+  virtual std::vector<DailyMax> daily_maxima(unsigned threads) = 0;
   // Every receptor's days ranked to `depth`: mdays, or at most statistics_depth for a source
   // that gathered only the top ranks.
-  virtual Ranking rank(std::int32_t depth) = 0;
+  virtual Ranking rank(std::int32_t depth, unsigned threads) = 0;
   // The days of the cells of ranks `top`..mdays-1 (0-based) of every receptor whose value is
   // at or above `threshold`, and at or above 1.0; `ranking` is this source's own.
-  virtual DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold) = 0;
+  virtual DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold,
+                           unsigned threads) = 0;
 
  private:
   const Tables& tables_;
@@ -135,8 +138,9 @@ struct RankedDays {
 };
 RankedDays rank_days(std::span<const double> maxima, double threshold);
 
-// Method 1 from the source's daily maxima.
-Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold);
+// Method 1 from the source's daily maxima, gathered on up to `threads` threads.
+Method1 compute_method1(AnalysedValues& values, const PercentileRank& rank, double threshold,
+                        unsigned threads = 1);
 
 struct Method2b {
   // Per receptor position.
@@ -179,7 +183,7 @@ double max_at_rank(const Ranking& ranking, std::int32_t k);
 // and the receptor, day and year of the Method 2a value (the last receptor position whose
 // rank-jnth value equals it).
 Method2a compute_method2a(AnalysedValues& values, const Ranking& ranking,
-                          const PercentileRank& rank, double threshold);
+                          const PercentileRank& rank, double threshold, unsigned threads = 1);
 
 // The number of distinct non-zero day codes (year * 1000 + day of the records).
 std::int32_t count_distinct_nonzero(const std::vector<std::int64_t>& codes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/parallel.h"
 #include "stats/sort.h"
 
 namespace dv98 {
@@ -9,49 +10,74 @@ namespace dv98 {
 CellValues::CellValues(const Tables& tables, std::vector<double> sel, int column)
     : AnalysedValues(tables), sel_(std::move(sel)), column_(column) {}
 
-std::vector<DailyMax> CellValues::daily_maxima() {
+std::vector<DailyMax> CellValues::daily_maxima(unsigned threads) {
   const std::int32_t maxrecpt = tables().maxrecpt;
   const auto md = static_cast<std::size_t>(tables().mdays);
   // The first-ranked receptor of each day, found receptor after receptor so that the values
-  // are read in storage order.
-  std::vector<FirstRanked<double>> state(md);
-  for (std::int32_t p = 0; p < maxrecpt; ++p) {
-    const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
-    for (std::size_t d = 0; d < md; ++d) state[d].add(static_cast<std::size_t>(p), row[d]);
-  }
+  // are read in storage order; on several threads, each takes a block of the days.
   std::vector<DailyMax> daily(md);
-  for (std::size_t d = 0; d < md; ++d) {
-    const auto p = static_cast<std::int32_t>(state[d].first());
-    daily[d] = {sel_[static_cast<std::size_t>(p) * md + d], p};
-  }
+  parallel_blocks(threads, md, 8, [&](std::size_t, std::size_t first, std::size_t last) {
+    std::vector<FirstRanked<double>> state(last - first);
+    for (std::int32_t p = 0; p < maxrecpt; ++p) {
+      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      for (std::size_t d = first; d < last; ++d) {
+        state[d - first].add(static_cast<std::size_t>(p), row[d]);
+      }
+    }
+    for (std::size_t d = first; d < last; ++d) {
+      const auto p = static_cast<std::int32_t>(state[d - first].first());
+      daily[d] = {sel_[static_cast<std::size_t>(p) * md + d], p};
+    }
+  });
   return daily;
 }
 
-Ranking CellValues::rank(std::int32_t depth) {
-  return rank_receptors(sel_, tables(), column_, depth);
+Ranking CellValues::rank(std::int32_t depth, unsigned threads) {
+  return rank_receptors(sel_, tables(), column_, depth, threads);
 }
 
-DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double threshold) {
-  DayCodes out;
+DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double threshold,
+                             unsigned threads) {
   // Ranks top..mdays-1 are every day but those of ranks 0..top-1, and the count does not
   // depend on the order the days are met in: the days are read in storage order, skipping
-  // the top ranks, which is all the ranking needs to hold.
+  // the top ranks, which is all the ranking needs to hold. Blocks of receptors run apart
+  // and their codes join up in receptor order.
   const auto md = static_cast<std::size_t>(ranking.mdays);
-  std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
-  for (std::int32_t p = 0; p < ranking.maxrecpt; ++p) {
-    for (std::int32_t k = 0; k < top; ++k) skipped_for[ranking.day_at(p, k)] = p;
-    const ReceptorCells cells = tables().receptor(p);
-    const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
-    for (std::size_t di = 0; di < md; ++di) {
-      const double v = row[di];
-      const bool thr = v >= threshold;
-      const bool one = v >= 1.0;
-      if ((!thr && !one) || skipped_for[di] == p) continue;
-      const Date date = cells.date(static_cast<std::int32_t>(di));
-      const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
-      if (thr) out.at_threshold.push_back(code);
-      if (one) out.at_one.push_back(code);
+  const auto receptors = static_cast<std::size_t>(ranking.maxrecpt);
+  std::vector<DayCodes> parts(block_count(threads, receptors, 1));
+  parallel_blocks(threads, receptors, 1, [&](std::size_t b, std::size_t first, std::size_t last) {
+    DayCodes& out = parts[b];
+    std::vector<std::int32_t> skipped_for(md, -1);  // receptor position whose top rank it is
+    for (auto p = static_cast<std::int32_t>(first); p < static_cast<std::int32_t>(last); ++p) {
+      for (std::int32_t k = 0; k < top; ++k) skipped_for[ranking.day_at(p, k)] = p;
+      const ReceptorCells cells = tables().receptor(p);
+      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      for (std::size_t di = 0; di < md; ++di) {
+        const double v = row[di];
+        const bool thr = v >= threshold;
+        const bool one = v >= 1.0;
+        if ((!thr && !one) || skipped_for[di] == p) continue;
+        const Date date = cells.date(static_cast<std::int32_t>(di));
+        const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
+        if (thr) out.at_threshold.push_back(code);
+        if (one) out.at_one.push_back(code);
+      }
     }
+  });
+  if (parts.size() == 1) return std::move(parts[0]);
+  DayCodes out;
+  std::size_t thr = 0;
+  std::size_t one = 0;
+  for (const DayCodes& part : parts) {
+    thr += part.at_threshold.size();
+    one += part.at_one.size();
+  }
+  out.at_threshold.reserve(thr);
+  out.at_one.reserve(one);
+  for (const DayCodes& part : parts) {
+    out.at_threshold.insert(out.at_threshold.end(), part.at_threshold.begin(),
+                            part.at_threshold.end());
+    out.at_one.insert(out.at_one.end(), part.at_one.begin(), part.at_one.end());
   }
   return out;
 }
@@ -59,11 +85,16 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
 DayRowValues::DayRowValues(const Tables& tables, DayRowStats& rows)
     : AnalysedValues(tables), rows_(rows) {}
 
-std::vector<DailyMax> DayRowValues::daily_maxima() { return rows_.take_daily(); }
+std::vector<DailyMax> DayRowValues::daily_maxima(unsigned /*threads*/) {
+  return rows_.take_daily();
+}
 
-Ranking DayRowValues::rank(std::int32_t /*depth*/) { return rows_.take_ranking(); }
+Ranking DayRowValues::rank(std::int32_t /*depth*/, unsigned threads) {
+  return rows_.take_ranking(threads);
+}
 
-DayCodes DayRowValues::days_at(const Ranking& ranking, std::int32_t top, double threshold) {
+DayCodes DayRowValues::days_at(const Ranking& ranking, std::int32_t top, double threshold,
+                               unsigned /*threads*/) {
   std::vector<std::int32_t> at_threshold = rows_.take_at_threshold();
   std::vector<std::int32_t> at_one = rows_.take_at_one();
   // The top ranks' cells leave the counts of their day positions.

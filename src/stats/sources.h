@@ -18,9 +18,10 @@ class CellValues final : public AnalysedValues {
  public:
   CellValues(const Tables& tables, std::vector<double> sel, int column);
 
-  std::vector<DailyMax> daily_maxima() override;
-  Ranking rank(std::int32_t depth) override;
-  DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold) override;
+  std::vector<DailyMax> daily_maxima(unsigned threads) override;
+  Ranking rank(std::int32_t depth, unsigned threads) override;
+  DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold,
+                   unsigned threads) override;
 
   std::span<const double> values() const { return sel_; }
 
@@ -38,10 +39,11 @@ class DayRowValues final : public AnalysedValues {
   // The rows the source takes its results from.
   const DayRowStats& rows() const { return rows_; }
 
-  std::vector<DailyMax> daily_maxima() override;
+  std::vector<DailyMax> daily_maxima(unsigned threads) override;
   // The ranks statistics_depth gathered, whatever `depth` asks.
-  Ranking rank(std::int32_t depth) override;
-  DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold) override;
+  Ranking rank(std::int32_t depth, unsigned threads) override;
+  DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold,
+                   unsigned threads) override;
 
  private:
   DayRowStats& rows_;

@@ -107,7 +107,7 @@ class Results {
     source_ = std::make_unique<CellValues>(tables_, selected_values(tables_, 1), 1);
     rank_ = percentile_rank(tables_.mdays);
     m1_ = compute_method1(*source_, rank_, threshold);
-    ranking_ = source_->rank(tables_.mdays);
+    ranking_ = source_->rank(tables_.mdays, 1);
     m2b_ = compute_method2b(tables_, ranking_);
     m2a_ = compute_method2a(*source_, ranking_, rank_, threshold);
   }

@@ -51,6 +51,20 @@ const std::string kRegular = kHeader + record(1, 1, "0.500000") + record(1, 2, "
 // The same records receptor by receptor: the run counts, then loads, in two passes.
 const std::string kTwoPass = kHeader + record(1, 1, "0.500000") + record(2, 1, "0.250000") +
                              record(1, 2, "1.250000") + record(2, 2, "0.750000");
+// Four receptors over 2400 days, day by day: an unranked table of more than 1 MiB, which a
+// run on several threads writes in parts on its threads.
+std::string large_input() {
+  std::string s = "FS.DAT\nT1\nT2\nT3\n     4\n";
+  for (int d = 1; d <= 2400; ++d) {
+    for (int r = 1; r <= 4; ++r) {
+      const int v = (d * 7 + r * 13) % 1000;
+      s += record(d, r, std::to_string(v / 1000) + "." + std::to_string(1000 + v).substr(1) +
+                            "000");
+    }
+  }
+  return s;
+}
+const std::string kLarge = large_input();
 const std::string kReport = "FS_dv_report_ALL.txt";
 const std::string kPage = "FS_dv_view_ALL.html";
 
@@ -61,16 +75,20 @@ struct RunSetup {
   bool html;
   bool sanitized_too;  // also swept under the sanitizers, whose runs are several times slower
   const char* summary = nullptr;  // --summary's file, when the run writes one
+  const char* threads = nullptr;  // the run's --threads, when given
+  // The files are small: every write happens as the files are written out at the end.
+  bool small = true;
 };
 
-// Every run of the sweeps reads, computes and writes on several threads: a fault must end the
-// run soundly whichever thread meets it.
 std::vector<std::string> arguments(const RunSetup& s) {
-  std::vector<std::string> args = {"--threads", "4"};
+  std::vector<std::string> args;
   if (s.html) args.emplace_back("--html");
   if (s.summary != nullptr) args.insert(args.end(), {"--summary", s.summary});
+  if (s.threads != nullptr) args.insert(args.end(), {"--threads", s.threads});
   return args;
 }
+
+bool sanitized();
 
 const std::vector<RunSetup>& setups() {
   static const std::vector<RunSetup> s{
@@ -80,8 +98,34 @@ const std::vector<RunSetup>& setups() {
       {"answer y, page", &kRegular, "ALL\n0.5\ny\n", true, true},
       {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false, false},
       {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true, true},
+      {"answer y, 3 threads", &kRegular, "ALL\n0.5\ny\n", false, false, nullptr, "3"},
+      {"two passes, answer y, 2 threads, page", &kTwoPass, "ALL\n0.5\ny\n", true, false,
+       nullptr, "2"},
+      {"large tables, answer y, 1 thread", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
+       "1", false},
+      {"large tables, answer y, 3 threads", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
+       "3", false},
   };
   return s;
+}
+
+// Whether the built dv98 takes --threads (a build without it runs its single thread).
+bool takes_threads() {
+  static const bool known = [] {
+    RunDir dir;
+    return dir.run({"--threads", "1"}).err.find("unknown option") == std::string::npos;
+  }();
+  return known;
+}
+
+// Whether a setup can run with the built dv98 (and the sanitizers' speed).
+bool runs(const RunSetup& s) {
+  if (sanitized() && !s.sanitized_too) return false;
+  if (s.threads != nullptr && !takes_threads()) {
+    std::cout << s.label << ": skipped, this dv98 takes no --threads\n";
+    return false;
+  }
+  return true;
 }
 
 // Sets environment variables for the runs started while it lives (the test program runs
@@ -253,18 +297,24 @@ int sweep(const RunSetup& s, const std::string& call,
 
 TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
   for (const RunSetup& s : setups()) {
-    if (sanitized() && !s.sanitized_too) continue;
+    if (!runs(s)) continue;
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
     ASSERT_EQ(clean.files.count(kPage), s.html ? 1U : 0U);
 
+    // Large tables are written while the run goes on: a write that fails there leaves the
+    // later files unwritten.
     const int writes = sweep(s, "write", {}, [&](const Faulted& f) {
       expect_failed_run(clean, f, "cannot write the output file: No space left on device",
-                        Late::kWrite);
+                        s.small ? Late::kWrite : Late::kNo);
     });
-    // One write per output file, each at its end: the files are small.
-    EXPECT_EQ(writes, static_cast<int>(clean.files.size()) - 2);
+    if (s.small) {
+      // One write per output file, each at its end: the files are small.
+      EXPECT_EQ(writes, static_cast<int>(clean.files.size()) - 2);
+    } else {
+      EXPECT_GT(writes, static_cast<int>(clean.files.size()));
+    }
 
     const int closes = sweep(s, "close", {}, [&](const Faulted& f) {
       expect_failed_run(clean, f, "cannot finish the output file: No space left on device",
@@ -311,7 +361,7 @@ TEST(FaultSweep, WritesThatFailAmongShortWrites) {
 // the message that the file changed, whichever pass meets the change.
 TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
   for (const RunSetup& s : setups()) {
-    if (sanitized() && !s.sanitized_too) continue;
+    if (!runs(s)) continue;
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
@@ -386,7 +436,7 @@ TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
 TEST(FaultSweep, StorageThatRunsOutAtEachAllocation) {
   if (sanitized()) GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by the shim";
   for (const RunSetup& s : setups()) {
-    if (s.html) continue;
+    if (s.html || !s.small || !runs(s)) continue;
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;

@@ -218,7 +218,7 @@ RunResults run_on(const std::string& text, int ispec, double threshold) {
   const Tables& t = in.tables;
   const PercentileRank rank = percentile_rank(t.mdays);
   const Method1 m1 = compute_method1(*values, rank, threshold);
-  const Ranking ranking = values->rank(statistics_depth(rank));
+  const Ranking ranking = values->rank(statistics_depth(rank), 1);
   const Method2b m2b = compute_method2b(t, ranking);
   const Method2a m2a = compute_method2a(*values, ranking, rank, threshold);
   return run_results(t, rank, m1, m2a, m2b);
@@ -345,15 +345,17 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       unsigned columns;
       bool every_record;
       bool one_pass;
+      unsigned threads = 1;  // of the day rows, which then come in batches of 3 rows
     };
     for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
+                             Plan{"the same on 3 threads", 0U, true, true, 3},
                              Plan{"in two passes", 0U, true, false},
                              Plan{"every column", Tables::kAllColumns, false, false},
                              Plan{"values by cell", 0U, false, false}}) {
       SCOPED_TRACE(plan.what);
-      DayRowStats rows(c.threshold, true);
-      LoadPlan load = plan.one_pass ? LoadPlan::day_rows(c.ispec, rows)
-                                    : LoadPlan::tables(plan.columns, c.ispec);
+      DayRowStats rows(c.threshold, true, plan.threads, plan.threads > 1 ? 3 : 0);
+      LoadPlan load = plan.one_pass ? LoadPlan::day_rows(c.ispec, rows, plan.threads)
+                                    : LoadPlan::tables(plan.columns, c.ispec, plan.threads);
       load.every_record = plan.every_record;
       InputFile in = test::read_input_text(text, "deciview24.dat", load, plan.one_pass);
       EXPECT_EQ(in.rows_given, plan.one_pass && c.usual);

@@ -56,26 +56,31 @@ struct Results {
   Method2b m2b;
 };
 
-// The statistics, as the run asks its source for them.
-void run_methods(const Tables& t, const PercentileRank& rank, double threshold, Results& r) {
-  r.m1 = compute_method1(*r.source, rank, threshold);
-  r.ranking = r.source->rank(statistics_depth(rank));
+// The statistics, as the run asks its source for them, on `threads` threads; `depth` is the
+// ranks to rank (0: those the statistics read).
+void run_methods(const Tables& t, const PercentileRank& rank, double threshold, Results& r,
+                 unsigned threads, std::int32_t depth) {
+  r.m1 = compute_method1(*r.source, rank, threshold, threads);
+  r.ranking = r.source->rank(depth == 0 ? statistics_depth(rank) : depth, threads);
   r.m2b = compute_method2b(t, r.ranking);
-  r.m2a = compute_method2a(*r.source, r.ranking, rank, threshold);
+  r.m2a = compute_method2a(*r.source, r.ranking, rank, threshold, threads);
 }
 
 Results from_cells(const Tables& t, const std::vector<double>& sel, const PercentileRank& rank,
-                   double threshold) {
+                   double threshold, unsigned threads = 1, std::int32_t depth = 0) {
   Results r;
   r.source = std::make_unique<CellValues>(t, sel, 1);
-  run_methods(t, rank, threshold, r);
+  run_methods(t, rank, threshold, r, threads, depth);
   return r;
 }
 
 // The rows take the values' counts of millionths, which the tables hold for these values.
-Results from_rows(const Tables& t, const PercentileRank& rank, double threshold) {
+// On several threads the rows are gathered in batches of 7 rows, so that the batches' edges
+// fall among the days.
+Results from_rows(const Tables& t, const PercentileRank& rank, double threshold,
+                  unsigned threads = 1) {
   Results r;
-  r.rows = std::make_unique<DayRowStats>(threshold);
+  r.rows = std::make_unique<DayRowStats>(threshold, false, threads, threads > 1 ? 7 : 0);
   r.rows->start(t.maxrecpt, t.mdays);
   const auto md = static_cast<std::size_t>(t.mdays);
   std::vector<std::int32_t> row(static_cast<std::size_t>(t.maxrecpt));
@@ -87,7 +92,7 @@ Results from_rows(const Tables& t, const PercentileRank& rank, double threshold)
   }
   // Nothing by cell from here on.
   r.source = std::make_unique<DayRowValues>(t, *r.rows);
-  run_methods(t, rank, threshold, r);
+  run_methods(t, rank, threshold, r, threads, 0);
   return r;
 }
 
@@ -138,14 +143,17 @@ void expect_rows_give_cell_results(const Tables& t, double threshold) {
   expect_same(from_cells(t, sel, rank, threshold), from_rows(t, rank, threshold));
 }
 
-TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
+struct ValueCase {
+  const char* what;
+  int receptors;
+  int days;
+  std::function<std::int64_t(int, int)> value;  // millionths
+};
+
+// Value sets with many ties, all values equal, values in order, and values exactly at the
+// thresholds and 1.0.
+std::vector<ValueCase> value_cases() {
   std::mt19937_64 rng(11);
-  struct Case {
-    const char* what;
-    int receptors;
-    int days;
-    std::function<std::int64_t(int, int)> value;  // millionths
-  };
   std::exponential_distribution<double> dv(4.0);
   // Values drawn once per case, so that the function stays deterministic.
   auto drawn = [&](int receptors, int days, auto draw) {
@@ -153,7 +161,7 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
     for (int i = 0; i < receptors * days; ++i) table->push_back(draw());
     return [table, days](int p, int d) { return (*table)[static_cast<std::size_t>(p * days + d)]; };
   };
-  const Case cases[] = {
+  return {
       {"random values, three years", 40, 1095,
        drawn(40, 1095, [&] { return static_cast<std::int64_t>(dv(rng) * 1e6); })},
       {"a few levels: ties everywhere", 30, 730,
@@ -180,12 +188,37 @@ TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
       {"one receptor, 49 days", 1, 49,
        [](int, int d) { return std::int64_t{(d * 37) % 11} * 100000; }},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(DayRowStats, GiveWhatTheValuesByCellGive) {
+  for (const ValueCase& c : value_cases()) {
     SCOPED_TRACE(c.what);
     const Tables t = grid(c.receptors, c.days, c.value);
     for (const double threshold : {0.5, 0.0, 2.0, -1.0, 0.2500005, 1e30, 2.007, 4.03, 8.3}) {
       SCOPED_TRACE("threshold " + std::to_string(threshold));
       expect_rows_give_cell_results(t, threshold);
+    }
+  }
+}
+
+// The statistics on several threads, from either source, and the full ranking on several
+// threads, are those of the single thread, ties and their order included.
+TEST(DayRowStats, GiveTheSingleThreadResultsOnSeveralThreads) {
+  for (const ValueCase& c : value_cases()) {
+    SCOPED_TRACE(c.what);
+    const Tables t = grid(c.receptors, c.days, c.value);
+    const std::vector<double> sel = selected_values(t, 1);
+    const PercentileRank rank = percentile_rank(t.mdays);
+    for (const double threshold : {0.5, 2.007, 1e30}) {
+      SCOPED_TRACE("threshold " + std::to_string(threshold));
+      const Results one = from_cells(t, sel, rank, threshold);
+      const Results full_one = from_cells(t, sel, rank, threshold, 1, t.mdays);
+      for (const unsigned threads : {2U, 3U, 7U}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        expect_same(one, from_cells(t, sel, rank, threshold, threads));
+        expect_same(one, from_rows(t, rank, threshold, threads));
+        expect_same(full_one, from_cells(t, sel, rank, threshold, threads, t.mdays));
+      }
     }
   }
 }

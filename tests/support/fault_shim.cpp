@@ -3,7 +3,8 @@
 // calls on files opened by a name in the working directory count (not the console, not
 // /dev/null, not /proc), and, when DV98_FAULT_FILE is set, only those on that one file.
 //
-//   DV98_FAULT=write:K       the K-th write fails with ENOSPC (once)
+//   DV98_FAULT=write:K       the K-th write (write or pwrite, counted over all threads) fails
+//                            with ENOSPC (once)
 //   DV98_FAULT=close:K       the K-th close of a file opened for writing fails with ENOSPC
 //                            (the file is closed all the same, as close does)
 //   DV98_FAULT=read:K        the K-th read (read or pread) fails with EIO (once)
@@ -47,7 +48,8 @@ Config config;
 bool counted[kMaxFd];      // the fd is on a file that counts
 bool for_writing[kMaxFd];  // ... opened for writing
 char names[kMaxFd][kNameCap];
-long writes = 0;
+// Writes may come from several threads at once (a table written in parts).
+std::atomic<long> writes{0};
 long closes = 0;
 // Reads may come from several threads of the run at once.
 std::atomic<long> reads{0};
@@ -170,19 +172,33 @@ int openat(int dirfd, const char* path, int flags, ...) {
   return do_open(dirfd, path, flags, mode);
 }
 
-ssize_t write(int fd, const void* buf, size_t n) {
-  if (counts(fd)) {
-    const Config& c = cfg();
-    if (++writes == c.at && c.op == Op::kWrite) {
-      log_fault("write", fd);
-      errno = ENOSPC;
-      return -1;
-    }
-    if (c.short_writes > 0 && n > static_cast<size_t>(c.short_writes)) {
-      n = static_cast<size_t>(c.short_writes);
-    }
+// Whether this write of n bytes on fd fails; else the bytes it may move.
+bool write_fails(int fd, size_t& n) {
+  if (!counts(fd)) return false;
+  const Config& c = cfg();
+  if (writes.fetch_add(1) + 1 == c.at && c.op == Op::kWrite) {
+    log_fault("write", fd);
+    errno = ENOSPC;
+    return true;
   }
+  if (c.short_writes > 0 && n > static_cast<size_t>(c.short_writes)) {
+    n = static_cast<size_t>(c.short_writes);
+  }
+  return false;
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  if (write_fails(fd, n)) return -1;
   return ::syscall(SYS_write, fd, buf, n);
+}
+
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  if (write_fails(fd, n)) return -1;
+  return ::syscall(SYS_pwrite64, fd, buf, n, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) {
+  return pwrite(fd, buf, n, offset);
 }
 
 int close(int fd) {
