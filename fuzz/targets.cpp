@@ -21,8 +21,8 @@
 #include "../tests/support/input_text.h"
 #include "../tests/support/rank_on_values.h"
 #include "../tests/support/tables_from_records.h"
-#include "format/console.h"
 #include "base/errors.h"
+#include "format/console.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/line_source.h"
@@ -33,8 +33,8 @@
 #include "input/tables.h"
 #include "run/arguments.h"
 #include "run/diagnostics.h"
-#include "run/run.h"
 #include "run/row_exchange.h"
+#include "run/run.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
 
@@ -287,9 +287,8 @@ int options_body(const std::uint8_t* data, std::size_t size) {
   }
   dv98::StudyRow back;
   check(dv98::decode_row(dv98::encode_row(row), back), "study row: its form does not read back");
-  check(back.status == row.status && back.message == row.message &&
-            back.warnings == row.warnings && back.name == row.name &&
-            back.results.has_value() == row.results.has_value(),
+  check(back.status == row.status && back.message == row.message && back.warnings == row.warnings &&
+            back.name == row.name && back.results.has_value() == row.results.has_value(),
         "study row: read back differs");
   if (row.threshold) {
     check(back.threshold && std::memcmp(&*back.threshold, &*row.threshold, sizeof(double)) == 0,
@@ -360,8 +359,9 @@ void check_same_tables(const dv98::Tables& a, const dv98::Tables& b) {
     check(ca.number() == cb.number() && ca.records() == cb.records(),
           "reader tables and build_tables differ: receptor " + std::to_string(p));
     for (std::int32_t d = 0; d < ca.records(); ++d) {
-      check(same_cell(ca, cb, d), "reader tables and build_tables differ: slot " +
-                                      std::to_string(a.first_slot(p) + static_cast<std::size_t>(d)));
+      check(same_cell(ca, cb, d),
+            "reader tables and build_tables differ: slot " +
+                std::to_string(a.first_slot(p) + static_cast<std::size_t>(d)));
     }
   }
 }
@@ -438,7 +438,8 @@ void check_statistics(const dv98::Tables& t, const std::string& text, int column
       check(same_bits(ranking.value(p, k), sel[static_cast<std::size_t>(p) * md + d]),
             "ranking: a rank's value is not its cell's");
       if (k > 0) {
-        check(!(ranking.value(p, k) > ranking.value(p, k - 1)), "ranking: values rise with the rank");
+        check(!(ranking.value(p, k) > ranking.value(p, k - 1)),
+              "ranking: values rise with the rank");
       }
     }
   }

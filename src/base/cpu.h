@@ -24,9 +24,7 @@ struct VectorForms {
 
   // The form of `level`, null where the build has none.
   constexpr Fn at(VectorLevel level) const {
-    return level == VectorLevel::kAvx2    ? avx2
-           : level == VectorLevel::kSse41 ? sse41
-                                          : portable;
+    return level == VectorLevel::kAvx2 ? avx2 : level == VectorLevel::kSse41 ? sse41 : portable;
   }
 };
 

@@ -13,18 +13,18 @@
 namespace dv98 {
 
 struct ValueColumn {
-  int column;              // its number, 1-based, as the options file selects it (`ispec`)
-  const char* name;        // name of its field in messages; the species' name on the page
-  int first;               // 1-based first character of its F10.6 field in a record line
-  std::string_view code;   // the species code that selects it, three characters as read
-  std::string_view other;  // the code's other accepted spelling
+  int column;                // its number, 1-based, as the options file selects it (`ispec`)
+  const char* name;          // name of its field in messages; the species' name on the page
+  int first;                 // 1-based first character of its F10.6 field in a record line
+  std::string_view code;     // the species code that selects it, three characters as read
+  std::string_view other;    // the code's other accepted spelling
   std::string_view heading;  // its column's heading in the unranked values file
 };
 
 inline constexpr ValueColumn kValueColumnTable[] = {
-    {1, "total", 48, "ALL", "All", "deltadv"},  {2, "SO4", 58, "SO4", "so4", "dv_so4"},
-    {3, "NO3", 68, "NO3", "no3", "dv_no3"},     {4, "OC", 78, "OC ", "oc ", "dv_oc"},
-    {5, "EC", 88, "EC ", "ec ", "dv_ec"},       {6, "PMC", 98, "PMC", "pmc", "dv_pmc"},
+    {1, "total", 48, "ALL", "All", "deltadv"}, {2, "SO4", 58, "SO4", "so4", "dv_so4"},
+    {3, "NO3", 68, "NO3", "no3", "dv_no3"},    {4, "OC", 78, "OC ", "oc ", "dv_oc"},
+    {5, "EC", 88, "EC ", "ec ", "dv_ec"},      {6, "PMC", 98, "PMC", "pmc", "dv_pmc"},
     {7, "PMF", 108, "PMF", "pmf", "dv_pmf"},
 };
 

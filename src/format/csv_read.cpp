@@ -83,15 +83,17 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& out, CsvFault& faul
           ++i;
         }
         if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-          fault = {line, "text after the closing quote of a field (a quote inside a field is "
-                         "written twice)"};
+          fault = {line,
+                   "text after the closing quote of a field (a quote inside a field is "
+                   "written twice)"};
           return false;
         }
       } else {
         while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
           if (text[i] == '"') {
-            fault = {line, "a quote inside an unquoted field (a field with quotes is quoted, "
-                           "its quotes written twice)"};
+            fault = {line,
+                     "a quote inside an unquoted field (a field with quotes is quoted, "
+                     "its quotes written twice)"};
             return false;
           }
           if (text[i] == '\0') {

@@ -96,8 +96,8 @@ inline std::uint64_t load_eight(const char* p) {
 // The 8-digit number whose digits, first one first, are the low halves of the bytes of
 // `chunk` from its lowest byte up (as load_eight gives a text of digits).
 constexpr std::uint64_t eight_digits(std::uint64_t chunk) {
-  chunk = ((chunk & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8U;                // 10 * 256 + 1: pairs
-  chunk = ((chunk & 0x00FF00FF00FF00FFULL) * 6553601) >> 16U;            // 100 * 65536 + 1: fours
+  chunk = ((chunk & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8U;               // 10 * 256 + 1: pairs
+  chunk = ((chunk & 0x00FF00FF00FF00FFULL) * 6553601) >> 16U;           // 100 * 65536 + 1: fours
   return ((chunk & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U;  // 10000 * 2^32 + 1
 }
 

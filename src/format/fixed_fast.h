@@ -150,7 +150,8 @@ struct ThreeDigits {
 };
 constexpr ThreeDigits make_three_digits() {
   ThreeDigits t;
-  for (int b = 0; b < 1000; ++b) fixed_digits_backward(t.text[b] + 3, static_cast<std::uint64_t>(b), 3);
+  for (int b = 0; b < 1000; ++b)
+    fixed_digits_backward(t.text[b] + 3, static_cast<std::uint64_t>(b), 3);
   return t;
 }
 inline constexpr ThreeDigits kThreeDigits = make_three_digits();

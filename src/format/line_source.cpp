@@ -23,8 +23,7 @@ constexpr std::size_t kPageAlign = 4096;
 #if defined(__x86_64__)
 // The scan on 16 bytes at a time. Its instructions are SSE2 ones, which every processor with
 // SSE4.1 has: it is the form of that level.
-__attribute__((target("sse4.1"))) std::size_t find_line_break_sse41(const char* p,
-                                                                    std::size_t n) {
+__attribute__((target("sse4.1"))) std::size_t find_line_break_sse41(const char* p, std::size_t n) {
   std::size_t i = 0;
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');

@@ -19,7 +19,8 @@ inline constexpr int kRowFields = kValueColumns;
 // Writes the 10 * kRowFields columns of the F10.3 fields for the counts of millionths
 // micro[0..kRowFields - 1] and returns true, when every count is in the plain range, none ends
 // in 500 and every whole part is below 1000; returns false otherwise (the columns are then to
-// be written another way, field by field). What it writes is what put_thousandths_w<10> gives for each.
+// be written another way, field by field). What it writes is what put_thousandths_w<10> gives for
+// each.
 using ThousandthsRowWriter = bool (*)(char* dst, const std::int32_t* micro);
 
 // The portable writer, plain scalar code, the reference of the vector one.

@@ -39,8 +39,8 @@ class FileSource final : public InputSource {
     char tail[64];
     for (std::uint64_t end = size(); end > 0;) {
       const std::uint64_t at = end > sizeof tail ? end - sizeof tail : 0;
-      const ssize_t got = ::pread(fd_, tail, static_cast<std::size_t>(end - at),
-                                  static_cast<off_t>(at));
+      const ssize_t got =
+          ::pread(fd_, tail, static_cast<std::size_t>(end - at), static_cast<off_t>(at));
       if (got != static_cast<ssize_t>(end - at)) return false;
       for (std::uint64_t k = end - at; k > 0; --k) {
         if (tail[k - 1] != '\r') return tail[k - 1] != '\n';

@@ -83,10 +83,10 @@ class ReceptorCells {
   const Tables& t_;
   std::int32_t number_;
   std::int32_t records_;
-  const ValueCode* rows_;        // the first record's row
-  std::size_t stride_;           // codes per row
-  const std::int32_t* dates_;    // date codes by day position, where the rows hold none
-  const ValueCode* coords_;      // x, y by day position for a receptor that moves, else null
+  const ValueCode* rows_;      // the first record's row
+  std::size_t stride_;         // codes per row
+  const std::int32_t* dates_;  // date codes by day position, where the rows hold none
+  const ValueCode* coords_;    // x, y by day position for a receptor that moves, else null
   ValueCode x_first_;
   ValueCode y_first_;
 };

@@ -31,7 +31,8 @@ std::string name_prefix(const std::string& hdrname) {
 
 std::string species_part(const std::string& species) {
   for (const ValueColumn& c : kValueColumnTable) {
-    if (species == c.code || species == c.other) return species.substr(0, trimmed_code(c.code).size());
+    if (species == c.code || species == c.other)
+      return species.substr(0, trimmed_code(c.code).size());
   }
   return species;
 }

@@ -33,8 +33,7 @@ struct FileSet {
 
 // The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
 // species part and ".txt".
-std::string file_set_name(const std::string& hdrname, const std::string& species,
-                          const char* part);
+std::string file_set_name(const std::string& hdrname, const std::string& species, const char* part);
 
 // Opens the files of the run in their order, in the directory `dir` ("" or ending in '/');
 // throws FileLayerError when one cannot be created.

@@ -130,7 +130,8 @@ void daily_chart(Html& h, const Facts& fx) {
   e.add(v.results.threshold);
   e.add(1.0);
   e.add(v.results.m1->dv98_m1);
-  const ValueRange range = value_range(e, band_top({v.results.threshold, 1.0, v.results.m1->dv98_m1}));
+  const ValueRange range =
+      value_range(e, band_top({v.results.threshold, 1.0, v.results.m1->dv98_m1}));
   const Ticks& t = range.ticks;
   // Above the plot: a row for the year labels, and, on a cut axis, a row nearer the plot for
   // the values above the cut. No data is drawn there, so no line crosses them.
@@ -258,7 +259,8 @@ void daily_chart(Html& h, const Facts& fx) {
     data.add_segment(xs(d), y, xs(d), y,
                      fx.maximum(static_cast<std::size_t>(d)) >= v.results.threshold ? 5 : 1.3);
   }
-  for (const double ref : {v.results.threshold, 1.0, v.results.m1->dv98_m1}) data.add_hline(ys(ref), 1.5);
+  for (const double ref : {v.results.threshold, 1.0, v.results.m1->dv98_m1})
+    data.add_hline(ys(ref), 1.5);
 
   // Values above a cut axis, highest first.
   std::int32_t above = 0;
@@ -315,8 +317,8 @@ void daily_chart(Html& h, const Facts& fx) {
       h.c(x) << ' ';
       h.c(b.y1 < y ? y - 7 : y + 7) << 'L';
       h.c(lx) << ' ';
-      h.c(b.y1 < y ? b.y1 + 1 : b.y0 - 1) << "\" stroke=\"" << kMethod1Colour
-                                       << "\" stroke-width=\"0.8\" fill=\"none\"/>";
+      h.c(b.y1 < y ? b.y1 + 1 : b.y0 - 1)
+          << "\" stroke=\"" << kMethod1Colour << "\" stroke-width=\"0.8\" fill=\"none\"/>";
     }
     h << "<text x=\"";
     h.c(at->x) << "\" y=\"";
@@ -588,7 +590,8 @@ void receptor_map(Html& h, const Facts& fx) {
     h.c(py(v.results.tables->receptor(p).y(0))) << "\" r=\"";
     h.c(r) << "\" fill=\"" << viridis(colour.unit(fx.m2a_value(p))) << "\"><title>";
     h << "Receptor ";
-    h.integer(v.results.tables->recpt(p)) << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
+    h.integer(v.results.tables->recpt(p))
+        << ": " << value_text(fx.m2a_value(p)) << " dv</title></circle>";
   }
   h << "\n</g>\n";
 
@@ -598,8 +601,8 @@ void receptor_map(Html& h, const Facts& fx) {
     const double x = px(v.results.tables->receptor(p).x(0));
     const double y = py(v.results.tables->receptor(p).y(0));
     h << "<g class=\"mark\" data-mark=\"m2a\" data-recpt=\"";
-    h.integer(v.results.tables->recpt(p)) << "\" data-value=\"" << value_text(fx.m2a_value(p))
-                                 << "\"><circle cx=\"";
+    h.integer(v.results.tables->recpt(p))
+        << "\" data-value=\"" << value_text(fx.m2a_value(p)) << "\"><circle cx=\"";
     h.c(x) << "\" cy=\"";
     h.c(y) << "\" r=\"";
     h.c(r + 4) << "\" fill=\"none\" stroke=\"" << kMethod2aColour << "\" stroke-width=\"2.2\"/>";
@@ -613,9 +616,10 @@ void receptor_map(Html& h, const Facts& fx) {
     const double y = py(v.results.tables->receptor(p).y(0));
     const double s = r + 8;
     h << "<g class=\"mark\" data-mark=\"m2b\" data-recpt=\"";
-    h.integer(v.results.tables->recpt(p)) << "\" data-value=\""
-                                 << value_text(v.results.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
-                                 << "\"><path d=\"M";
+    h.integer(v.results.tables->recpt(p))
+        << "\" data-value=\""
+        << value_text(v.results.m2b->dv_max98_by_rec[static_cast<std::size_t>(p)])
+        << "\"><path d=\"M";
     h.c(x) << ' ';
     h.c(y - s) << 'l';
     h.c(s) << ' ';
@@ -665,7 +669,8 @@ void receptor_map(Html& h, const Facts& fx) {
     if (ring) {
       h << "<circle cx=\"";
       h.c(kBarX + 8) << "\" cy=\"";
-      h.c(ky) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod2aColour << "\" stroke-width=\"2\"/>";
+      h.c(ky) << "\" r=\"6\" fill=\"none\" stroke=\"" << kMethod2aColour
+              << "\" stroke-width=\"2\"/>";
     } else {
       h << "<path d=\"M";
       h.c(kBarX + 8) << ' ';
@@ -677,9 +682,11 @@ void receptor_map(Html& h, const Facts& fx) {
     ky += 46;
   };
   key(true, "Method 2a maximum",
-      "receptor " + int_text(v.results.m2a->irecpt98_m2a) + ", " + value_text(v.results.m2a->dv98_m2a) + " dv");
+      "receptor " + int_text(v.results.m2a->irecpt98_m2a) + ", " +
+          value_text(v.results.m2a->dv98_m2a) + " dv");
   key(false, "Method 2b maximum",
-      "receptor " + int_text(v.results.m2b->irecpt98_m2b) + ", " + value_text(v.results.m2b->dv98_m2b) + " dv");
+      "receptor " + int_text(v.results.m2b->irecpt98_m2b) + ", " +
+          value_text(v.results.m2b->dv98_m2b) + " dv");
   h << "</svg>\n<figcaption>Every receptor at its coordinates (";
   h.integer(n) << (n == 1 ? " receptor" : " receptors") << "), coloured by its " << ordinal(fx.jnth)
                << "-highest daily value. The largest of these is the Method 2a result "
@@ -702,9 +709,7 @@ constexpr std::string_view kSpeciesColour[] = {"#0072b2", "#e69f00", "#009e73",
                                                "#555555", "#cc79a7", "#56b4e9"};
 static_assert(std::size(kSpeciesColour) == kSpeciesCount, "one colour for each species");
 // The name of species k (0-based, after the total).
-constexpr std::string_view species_name(std::size_t k) {
-  return kValueColumnTable[k + 1].name;
-}
+constexpr std::string_view species_name(std::size_t k) { return kValueColumnTable[k + 1].name; }
 
 // One row of the species figure: which key record, and its record.
 struct KeyRow {
@@ -782,8 +787,9 @@ void key_species(Html& h, const Facts& fx) {
       h << "<rect x=\"";
       h.c(x0) << "\" y=\"";
       h.c(y + 14) << "\" width=\"";
-      h.c(std::max(xs(at) - x0, 0.0)) << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1]
-                                       << "\" data-species=\"" << species_name(k - 1) << "\"><title>";
+      h.c(std::max(xs(at) - x0, 0.0))
+          << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1] << "\" data-species=\""
+          << species_name(k - 1) << "\"><title>";
       h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
     h << "<path d=\"M";

@@ -1,6 +1,6 @@
-// The page's charts: the species of the key records, and the daily first-high series, the ranked daily maxima, and the
-// receptor map coloured by each receptor's Method 2a value. Each is one <figure> with its
-// inline SVG and caption.
+// The page's charts: the species of the key records, and the daily first-high series, the ranked
+// daily maxima, and the receptor map coloured by each receptor's Method 2a value. Each is one
+// <figure> with its inline SVG and caption.
 #pragma once
 
 #include "output/html_facts.h"

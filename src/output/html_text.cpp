@@ -18,8 +18,10 @@ std::string_view header_line_text(std::string_view line) {
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     const auto c = static_cast<unsigned char>(line[n - back]);
     if ((c & 0xC0U) == 0x80U) continue;  // a continuation byte: look further back
-    const std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xC2 && c <= 0xDF ? 2 : 1;
+    const std::size_t need = c >= 0xF0 && c <= 0xF4   ? 4
+                             : c >= 0xE0 && c <= 0xEF ? 3
+                             : c >= 0xC2 && c <= 0xDF ? 2
+                                                      : 1;
     if (need > back) line = line.substr(0, n - back);
     break;
   }

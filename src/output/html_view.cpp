@@ -258,9 +258,10 @@ void top_days(Html& h, const Facts& fx) {
         << "</td><td class=\"v\">" << value_text(value) << "</td><td>";
     h.integer(v.results.tables->recpt(p)) << "</td><td>";
     h.integer(fx.daily_day(d)) << "</td><td>";
-    h.integer(fx.daily_year(d)) << "</td><td>" << value_text(v.results.tables->receptor(p).x(d)) << "</td><td>"
-                                << value_text(v.results.tables->receptor(p).y(d)) << "</td><td class=\"note\">"
-                                << (m1 ? "Method 1" : "") << "</td></tr>\n";
+    h.integer(fx.daily_year(d)) << "</td><td>" << value_text(v.results.tables->receptor(p).x(d))
+                                << "</td><td>" << value_text(v.results.tables->receptor(p).y(d))
+                                << "</td><td class=\"note\">" << (m1 ? "Method 1" : "")
+                                << "</td></tr>\n";
   }
   h << "</tbody></table>\n<p class=\"tn\">Daily maxima over all receptors, ranked; equal "
        "maxima keep the order of the program's ranking. Values at or above the threshold of ";
@@ -341,7 +342,8 @@ void provenance(Html& h, const ViewData& v) {
              ", modified " + utc_text(p.input_mtime);
   }
   fact(h, "Input file:", input);
-  fact(h, "Name line (file-name prefix):", std::string(header_line_text(v.results.header->hdrname)));
+  fact(h,
+       "Name line (file-name prefix):", std::string(header_line_text(v.results.header->hdrname)));
   fact(h, "Options file:", "nephel_options.txt");
   fact(h, "Species as read:", v.results.species);
   fact(h, "Threshold as read:", shortest_text(v.results.threshold) + " dv");

@@ -55,9 +55,11 @@ void write_report_body(OutFile& f, const ResultsView& v) {
   const Method1& m1 = *v.m1;
   const Method2a& m2a = *v.m2a;
   const Method2b& m2b = *v.m2b;
-  write_record(f, [&](char* p) { return put_int(put_text(p, "Days processed: "), v.tables->mdays, 4); });
   write_record(
-      f, [&](char* p) { return put_int(put_text(p, "Receptors processed: "), v.tables->maxrecpt, 8); });
+      f, [&](char* p) { return put_int(put_text(p, "Days processed: "), v.tables->mdays, 4); });
+  write_record(f, [&](char* p) {
+    return put_int(put_text(p, "Receptors processed: "), v.tables->maxrecpt, 8);
+  });
 
   write_record(f,
                [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), v.species, 3); });

@@ -13,18 +13,18 @@ namespace dv98 {
 
 // One run of a study. What the run did not reach is absent.
 struct StudyRow {
-  std::string directory;  // as given on the command line or in the sample sheet
+  std::string directory;            // as given on the command line or in the sample sheet
   std::vector<std::string> labels;  // the sample sheet's labels of the run, in its order
   // "all" for a run's own row; a year row's year.
   std::string period = "all";
-  int status = 0;         // the run's exit status (2 for a run that died by a signal)
+  int status = 0;  // the run's exit status (2 for a run that died by a signal)
   // Empty for a normal end; else the stop's reason line or the error message, as standard
   // error shows it without the leading "dv98: ".
   std::string message;
-  std::int64_t warnings = 0;  // warning lines the run wrote to standard error
+  std::int64_t warnings = 0;               // warning lines the run wrote to standard error
   std::vector<std::string> warning_lines;  // and those lines, without the leading "dv98: "
-  std::optional<std::string> name;    // the file-name prefix the run used
-  std::optional<std::string> species;  // the code: ALL, SO4, NO3, OC, EC, PMC or PMF
+  std::optional<std::string> name;         // the file-name prefix the run used
+  std::optional<std::string> species;      // the code: ALL, SO4, NO3, OC, EC, PMC or PMF
   std::optional<double> threshold;
   std::optional<RunResults> results;  // a run that ended normally
   std::optional<std::string> report;  // the report's path, relative to where dv98 started

@@ -73,7 +73,8 @@ std::vector<Column> columns(const std::vector<std::string>& labels) {
   for (const SummaryField& f : summary_fields()) {
     out.push_back({f.key, &f, 0});
     if (std::string_view(f.key) == "directory") {
-      for (std::size_t k = 0; k < labels.size(); ++k) out.push_back({utf8_text(labels[k]), nullptr, k});
+      for (std::size_t k = 0; k < labels.size(); ++k)
+        out.push_back({utf8_text(labels[k]), nullptr, k});
     }
   }
   return out;
@@ -124,7 +125,8 @@ std::string summary_csv(const std::vector<StudyRow>& runs, const std::vector<std
   return out;
 }
 
-std::string summary_json(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
+std::string summary_json(const std::vector<StudyRow>& runs,
+                         const std::vector<std::string>& labels) {
   // The library escapes every text; the numbers are written as their own texts, so that a
   // real is the shortest text that reads back as its double.
   auto quoted = [](const std::string& t) { return nlohmann::json(t).dump(); };

@@ -75,12 +75,16 @@ bool result_set(StudyRow& r, const FieldValue& v) {
   return store((*r.results).*Member, v);
 }
 
-#define DV98_ROW(key, kind, cell, heading) \
-  {#key, FieldKind::kind, FieldSource::kRun, &row_get<&StudyRow::key>, &row_set<&StudyRow::key>, \
-   PageCell::cell, heading, nullptr}
-#define DV98_RESULT(key, kind, cell, heading, group)                            \
-  {#key, FieldKind::kind, FieldSource::kResults, &result_get<&RunResults::key>, \
-   &result_set<&RunResults::key>, PageCell::cell, heading, group}
+#define DV98_ROW(key, kind, cell, heading)                                \
+  {                                                                       \
+#key, FieldKind::kind, FieldSource::kRun, &row_get < &StudyRow::key>, \
+        &row_set < &StudyRow::key>, PageCell::cell, heading, nullptr      \
+  }
+#define DV98_RESULT(key, kind, cell, heading, group)                               \
+  {                                                                                \
+#key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
+        &result_set < &RunResults::key>, PageCell::cell, heading, group            \
+  }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
 constexpr const char* kDaily = "Daily maximum";

@@ -858,14 +858,16 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
        "its 98th-percentile rank down (each receptor&#8217;s higher days left out), so the two "
        "counts do not compare. Failed "
        "and stopped runs are marked &#10007; and shaded, with their message beneath; runs "
-       "that wrote warnings are marked &#9888;, with the warning lines beneath. A directory links to the run&#8217;s results "
+       "that wrote warnings are marked &#9888;, with the warning lines beneath. A directory links "
+       "to the run&#8217;s results "
        "page where the run wrote one.</p>\n</section>\n";
 }
 
 }  // namespace
 }  // namespace page
 
-std::string summary_page(const std::vector<StudyRow>& rows, const std::vector<std::string>& labels) {
+std::string summary_page(const std::vector<StudyRow>& rows,
+                         const std::vector<std::string>& labels) {
   // The chart and the table show the runs grouped by their labels.
   std::vector<page::RunView> runs;
   runs.reserve(rows.size());

@@ -125,9 +125,8 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
     const std::string arg = at < argc ? store[static_cast<std::size_t>(at)] : "";
     std::string spelled;
     if (arg.rfind("--", 0) == 0) {
-      const std::string name = arg.substr(2, arg.find('=') == std::string::npos
-                                                 ? std::string::npos
-                                                 : arg.find('=') - 2);
+      const std::string name =
+          arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
       const std::vector<std::string> m = long_matches(name);
       spelled = m.size() == 1 ? "--" + m[0] : arg;
     } else if (c != kOperand) {

@@ -21,8 +21,8 @@ struct Arguments {
   bool version = false;
   bool html = false;
   bool by_year = false;  // a summary row for each year of each run, after the run's row
-  int jobs = 0;     // 0: as many runs at once as the process has cores
-  int threads = 0;  // the threads of each run; 0: the cores shared among the runs at once
+  int jobs = 0;          // 0: as many runs at once as the process has cores
+  int threads = 0;       // the threads of each run; 0: the cores shared among the runs at once
   std::vector<SummaryFile> summaries;  // in the order given, each file once
   std::string study;                   // the sample sheet, or "" for none
   std::vector<std::string> dirs;       // the run directories, in the order given

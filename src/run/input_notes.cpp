@@ -40,11 +40,10 @@ void report_unequal_counts(Terminal& term, const std::string& input, const Table
   }
   const std::int32_t differing = t.maxrecpt - sharing;
   if (differing > named) others += ", and " + std::to_string(differing - named) + " more";
-  term.warning(input + ": receptors have unequal record counts: " +
-               counted(sharing, "receptor") + (sharing == 1 ? " has " : " have ") +
-               counted(common, "record") + ", but " + others + " (" +
-               counted(differing, "receptor") + " with another count); " + kByPosition + ", and " +
-               counted(t.mdays, "day") + (t.mdays == 1 ? " is" : " are") +
+  term.warning(input + ": receptors have unequal record counts: " + counted(sharing, "receptor") +
+               (sharing == 1 ? " has " : " have ") + counted(common, "record") + ", but " + others +
+               " (" + counted(differing, "receptor") + " with another count); " + kByPosition +
+               ", and " + counted(t.mdays, "day") + (t.mdays == 1 ? " is" : " are") +
                " used for every receptor");
 }
 
@@ -67,9 +66,9 @@ void report_eof_mark(Terminal& term, const std::string& input, const InputFile& 
 
 void report_short_last_line(Terminal& term, const std::string& input, const InputFile& in) {
   if (in.short_last_line == 0) return;
-  term.warning(input + ": the last line (line " +
-               std::to_string(in.short_last_line) + ") has no line end and only " +
-               std::to_string(in.short_last_length) + " of the " + std::to_string(kRecordWidth) +
+  term.warning(input + ": the last line (line " + std::to_string(in.short_last_line) +
+               ") has no line end and only " + std::to_string(in.short_last_length) + " of the " +
+               std::to_string(kRecordWidth) +
                " columns of a record: the file may be cut short (the missing columns read as "
                "blanks)");
 }
@@ -81,8 +80,8 @@ void report_table_warnings(Terminal& term, const std::string& input, const Input
   if (const std::optional<DateMismatch> m = t.first_date_mismatch()) {
     term.warning(file + "at day position " + std::to_string(m->day + 1) + ", receptor " +
                  std::to_string(t.recpt(m->position)) + " has " + date_text(m->other) +
-                 " where receptor " + std::to_string(t.recpt(0)) + " has " +
-                 date_text(m->first) + " (the first day position whose dates differ)" +
+                 " where receptor " + std::to_string(t.recpt(0)) + " has " + date_text(m->first) +
+                 " (the first day position whose dates differ)" +
                  (t.unequal ? std::string() : std::string("; ") + kByPosition));
   }
   // The blank lines among the records, then those after the last record.
@@ -140,8 +139,8 @@ std::string no_receptor_reason(const std::string& input, const InputFile& in) {
   }
   if (in.blank_lines > 0) {
     s += others > 0 ? ", and " : "; ";
-    s += others > 0 ? counted(in.blank_lines, "record line") + (in.blank_lines == 1 ? " is" : " are") +
-                          " blank"
+    s += others > 0 ? counted(in.blank_lines, "record line") +
+                          (in.blank_lines == 1 ? " is" : " are") + " blank"
                     : std::string("every record line is blank");
   }
   return s;
@@ -151,8 +150,7 @@ std::string no_record_reason(const std::string& input, const InputFile& in) {
   return input +
          ": no record lines after the 5 header lines: the run needs one line per receptor and "
          "day after them" +
-         (in.content_after_mark ? " (the lines after the end-of-file byte 0x1A are not read)"
-                                : "");
+         (in.content_after_mark ? " (the lines after the end-of-file byte 0x1A are not read)" : "");
 }
 
 }  // namespace dv98

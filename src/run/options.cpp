@@ -75,7 +75,8 @@ std::string codes_in_stop() {
   const ValueColumn& total = kValueColumnTable[0];
   std::string s;
   s.append(total.other).append(",").append(total.code);
-  for (int k = 1; k < kValueColumns; ++k) s.append(",").append(trimmed_code(kValueColumnTable[k].code));
+  for (int k = 1; k < kValueColumns; ++k)
+    s.append(",").append(trimmed_code(kValueColumnTable[k].code));
   return s;
 }
 
@@ -209,11 +210,13 @@ std::string species_reason(const OptionsSeen& seen, const std::string& species) 
     s += " (the first 3 characters of " + quoted(seen.value_text[0]) + ")";
   }
   std::string upper;
-  for (const char c : species) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char c : species)
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "ALL") return s + ": `all` in lower case is not accepted: write ALL or All";
   if (species_column(upper) != 0) {
     std::string lower;
-    for (const char c : upper) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char c : upper)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s + ": write " + trimmed(upper) + " or " + trimmed(lower) +
            ", in capitals or in lower case throughout";
   }
@@ -223,21 +226,22 @@ std::string species_reason(const OptionsSeen& seen, const std::string& species) 
 std::string threshold_reason(const OptionsSeen& seen, double threshold) {
   if (std::string cause = common_cause(seen, 1, "threshold"); !cause.empty()) return cause;
   const std::string& text = seen.value_text[1];
-  std::string s = seen.path + ": the threshold read is " + round_trip_text(threshold) +
-                  " (text " + quoted(text) + ")";
+  std::string s = seen.path + ": the threshold read is " + round_trip_text(threshold) + " (text " +
+                  quoted(text) + ")";
   // A decimal comma: the comma ends the value, and the digits after it are the next value.
   const std::string& next = seen.value_text[2];
   if (!next.empty() && std::isdigit(static_cast<unsigned char>(next[0])) != 0) {
     const std::string comma = text + "," + next.substr(0, next.find_first_not_of("0123456789"));
     if (line_holding(seen, comma) > 0) {
-      return s + ": a comma separates values, so " + quoted(comma) + " reads as " + text +
-             " and " + comma.substr(text.size() + 1) + ": write " + text + "." +
+      return s + ": a comma separates values, so " + quoted(comma) + " reads as " + text + " and " +
+             comma.substr(text.size() + 1) + ": write " + text + "." +
              comma.substr(text.size() + 1);
     }
   }
   if (seen.invalid_in_threshold > 0) {
-    return s + ": it is not a number, and each character that does not belong in one reads as "
-               "the digit 0; write a number greater than 0, e.g. 0.5";
+    return s +
+           ": it is not a number, and each character that does not belong in one reads as "
+           "the digit 0; write a number greater than 0, e.g. 0.5";
   }
   return s + ": the threshold must be greater than 0, e.g. 0.5";
 }
@@ -286,8 +290,8 @@ RunOptions read_run_options(Terminal& term, const std::string& path) {
     read_value_list(
         lines, targets, path, [&](std::size_t line, std::size_t column, unsigned char c) {
           ++seen.invalid_in_threshold;
-          term.invalid_character(path + ": line " + std::to_string(line) +
-                                 ", column " + std::to_string(column) + ": invalid character " +
+          term.invalid_character(path + ": line " + std::to_string(line) + ", column " +
+                                 std::to_string(column) + ": invalid character " +
                                  describe_byte(c) + " in the threshold, read as the digit 0");
         });
     read_value_texts(seen);

@@ -35,8 +35,9 @@ std::string read_back(int fd) {
 
 int memory_file(const char* name) {
   const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) throw FileLayerError(std::string("cannot make room for a run's output: ") +
-                                   std::strerror(errno));
+  if (fd < 0)
+    throw FileLayerError(std::string("cannot make room for a run's output: ") +
+                         std::strerror(errno));
   return fd;
 }
 
@@ -49,8 +50,7 @@ struct Child {
   ChildEnd end;
 };
 
-void start(Child& c, std::size_t i, const ChildWork& work, bool own_console,
-           const sigset_t& mask) {
+void start(Child& c, std::size_t i, const ChildWork& work, bool own_console, const sigset_t& mask) {
   if (!own_console) {
     c.out = memory_file("dv98-stdout");
     c.err = memory_file("dv98-stderr");
@@ -184,9 +184,8 @@ class ProgressLine {
 
 }  // namespace
 
-PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs,
-                     const ChildWork& work, const ChildEnded& ended,
-                     const ProgressText& progress) {
+PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, const ChildWork& work,
+                     const ChildEnded& ended, const ProgressText& progress) {
   const std::size_t n = names.size();
   const bool own_console = n == 1;
   std::vector<Child> children(n);

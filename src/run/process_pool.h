@@ -52,9 +52,8 @@ struct PoolEnd {
 //
 // Throws FileLayerError when a child cannot be started or waited for, once the children
 // started have ended.
-PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs,
-                     const ChildWork& work, const ChildEnded& ended,
-                     const ProgressText& progress = {});
+PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, const ChildWork& work,
+                     const ChildEnded& ended, const ProgressText& progress = {});
 
 // The cores this process may run on.
 int cores_available();

@@ -107,8 +107,8 @@ bool decode_fields(const Pairs& pairs, FieldSource source, StudyRow& row) {
   for (const SummaryField& f : summary_fields()) {
     if (f.source != source) continue;
     if (f.source == FieldSource::kResults) ++results_fields;
-    const auto it = std::find_if(pairs.begin(), pairs.end(),
-                                 [&](const auto& p) { return p.first == f.key; });
+    const auto it =
+        std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == f.key; });
     if (it == pairs.end()) continue;
     const FieldValue v = value_of(f.kind, it->second);
     if (std::holds_alternative<std::monostate>(v) || !f.set(row, v)) return false;
@@ -122,7 +122,8 @@ constexpr const char* kYearKey = "year";
 }  // namespace
 
 std::string encode_row(const StudyRow& row) {
-  std::string out = encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
+  std::string out =
+      encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
   if (row.page) put_field(out, kPageKey, *row.page);
   // Each year: its number, then its results.
   for (const YearResults& y : row.years) {

@@ -93,8 +93,9 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
   CsvFault fault;
   if (!read_csv(text, records, fault)) return fail(fault.line, fault.what);
   if (records.empty()) {
-    return fail(1, "the sheet is empty: it needs a header row with a column 'directory', then "
-                   "one row per run");
+    return fail(1,
+                "the sheet is empty: it needs a header row with a column 'directory', then "
+                "one row per run");
   }
 
   // The header: one `directory` column; the others are labels, each with a name of its own

@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/errors.h"
@@ -84,10 +84,10 @@ StudyRow interrupted_row(const std::string& dir, int sig, bool started) {
   StudyRow row;
   row.directory = dir;
   row.status = 128 + sig;
-  row.message = started ? dir + ": the run was stopped by " + signal_name(sig) +
-                              " before it ended; run it again for its results"
-                        : dir + ": the run was not started: the study was interrupted by " +
-                              signal_name(sig);
+  row.message =
+      started ? dir + ": the run was stopped by " + signal_name(sig) +
+                    " before it ended; run it again for its results"
+              : dir + ": the run was not started: the study was interrupted by " + signal_name(sig);
   return row;
 }
 
@@ -110,11 +110,11 @@ StudyRow row_of(const std::string& dir, ChildEnd& end) {
   if (WIFSIGNALED(ws) || !read) {
     row = StudyRow{};
     row.status = 2;
-    row.message = WIFSIGNALED(ws) ? dir + ": the run ended by signal " +
-                                        std::to_string(WTERMSIG(ws)) + " (" +
-                                        ::strsignal(WTERMSIG(ws)) + ")"
-                                  : dir + ": the run ended without its summary (exit status " +
-                                        std::to_string(WEXITSTATUS(ws)) + ")";
+    row.message = WIFSIGNALED(ws)
+                      ? dir + ": the run ended by signal " + std::to_string(WTERMSIG(ws)) + " (" +
+                            ::strsignal(WTERMSIG(ws)) + ")"
+                      : dir + ": the run ended without its summary (exit status " +
+                            std::to_string(WEXITSTATUS(ws)) + ")";
     end.err += "dv98: " + row.message + "\n";
   }
   row.directory = dir;
@@ -135,8 +135,8 @@ std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
       stopped += (n_stopped++ == 0 ? "'" : ", '") + shown_text(dirs[i], false) + "'";
     }
   }
-  std::string line = "dv98: interrupted by " + signal_name(sig) + ": " + counted(n_stopped, "run") +
-                     " stopped";
+  std::string line =
+      "dv98: interrupted by " + signal_name(sig) + ": " + counted(n_stopped, "run") + " stopped";
   if (n_stopped > 0) line += " (" + stopped + ")";
   line += ", " + std::to_string(n_unstarted) + " not started";
   if (n_stopped + n_unstarted > 0) {
@@ -233,7 +233,8 @@ RunExtras study_extras(const Arguments& args, const char* version, std::size_t a
   extras.version = version;
   extras.threads = static_cast<unsigned>(
       args.threads > 0 ? args.threads
-                       : std::max<int>(1, cores_available() / static_cast<int>(std::max<std::size_t>(at_once, 1))));
+                       : std::max<int>(1, cores_available() /
+                                              static_cast<int>(std::max<std::size_t>(at_once, 1))));
   return extras;
 }
 

@@ -14,9 +14,9 @@ namespace dv98 {
 
 // The numbers of a run's summary report, as the run computed them.
 struct RunResults {
-  std::int32_t days = 0;       // mdays
-  std::int32_t receptors = 0;  // maxrecpt
-  double max_dv = 0.0;         // the largest change (the largest rank-1 value)
+  std::int32_t days = 0;               // mdays
+  std::int32_t receptors = 0;          // maxrecpt
+  double max_dv = 0.0;                 // the largest change (the largest rank-1 value)
   std::int32_t days_at_threshold = 0;  // days whose maximum reaches the threshold
   std::int32_t days_at_1 = 0;          // days whose maximum reaches 1.0
   std::int32_t m1_rank = 0;            // jnth

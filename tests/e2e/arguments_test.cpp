@@ -23,60 +23,94 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
       {{"--help"}, 0, "usage: dv98", ""},
       {{"--version"}, 0, "dv98 ", ""},
       {{"-x"}, 2, "", "dv98: unknown option '-x' (try dv98 --help)\n"},
-      {{"--jobs=0", "a"}, 2, "", "dv98: --jobs needs a whole number of runs of at least 1, not '0'\n"},
+      {{"--jobs=0", "a"},
+       2,
+       "",
+       "dv98: --jobs needs a whole number of runs of at least 1, not '0'\n"},
       {{"-j0", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not '0'\n"},
-      {{"--jobs=", "a"}, 2, "", "dv98: --jobs needs a whole number of runs of at least 1, not ''\n"},
+      {{"--jobs=", "a"},
+       2,
+       "",
+       "dv98: --jobs needs a whole number of runs of at least 1, not ''\n"},
       {{"-h", "a"}, 2, "", "dv98: -h takes no other argument (try dv98 --help)\n"},
       {{"--h"}, 2, "", "dv98: option '--h' is ambiguous (try dv98 --help)\n"},
       {{"--html=yes", "a"}, 2, "", "dv98: option '--html' takes no value (try dv98 --help)\n"},
       {{"--htm", "--html", "a"}, 2, "", "dv98: option --html given twice (try dv98 --help)\n"},
-      {{"--by-year", "--by-year", "a"}, 2, "",
+      {{"--by-year", "--by-year", "a"},
+       2,
+       "",
        "dv98: option --by-year given twice (try dv98 --help)\n"},
-      {{"-t", "0", "a"}, 2, "", "dv98: -t needs a whole number of threads of at least 1, not '0'\n"},
-      {{"--threads=x", "a"}, 2, "",
+      {{"-t", "0", "a"},
+       2,
+       "",
+       "dv98: -t needs a whole number of threads of at least 1, not '0'\n"},
+      {{"--threads=x", "a"},
+       2,
+       "",
        "dv98: --threads needs a whole number of threads of at least 1, not 'x'\n"},
       {{"a", "--threads"}, 2, "", "dv98: --threads needs a number of threads (try dv98 --help)\n"},
-      {{"-t2", "--threads", "3", "a"}, 2, "",
+      {{"-t2", "--threads", "3", "a"},
+       2,
+       "",
        "dv98: option --threads given twice (try dv98 --help)\n"},
       {{"a", "--study"}, 2, "", "dv98: --study needs a sheet file name (try dv98 --help)\n"},
-      {{"--study=s.csv", "--study", "t.csv"}, 2, "",
+      {{"--study=s.csv", "--study", "t.csv"},
+       2,
+       "",
        "dv98: option --study given twice (try dv98 --help)\n"},
-      {{"--study=s.csv", "a"}, 2, "",
+      {{"--study=s.csv", "a"},
+       2,
+       "",
        "dv98: s.csv: a sample sheet names the run directories; give no DIR with --study (here "
        "'a')\n"},
-      {{"--summary=s.txt", "a"}, 2, "",
+      {{"--summary=s.txt", "a"},
+       2,
+       "",
        "dv98: summary file 's.txt' has an unknown ending: use .csv, .json or .html\n"},
       // A summary file is given once, whatever its spelling.
-      {{"--summary", "s.csv", "--summary=./s.csv", "a"}, 2, "",
+      {{"--summary", "s.csv", "--summary=./s.csv", "a"},
+       2,
+       "",
        "dv98: summary file './s.csv' given twice\n"},
-      {{"--summary", "a/s.CSV", "--summary", "a//s.CSV", "a"}, 2, "",
+      {{"--summary", "a/s.CSV", "--summary", "a//s.CSV", "a"},
+       2,
+       "",
        "dv98: summary file 'a//s.CSV' given twice\n"},
       // After "--" every argument is a directory.
       {{"--", "a", "--", "./a"}, 2, "", "dv98: run directory './a' given twice\n"},
       // Control bytes and DEL are shown as \xHH, so that the message line stays plain text.
       {{"-\x7f"}, 2, "", "dv98: unknown option '-\\x7F' (try dv98 --help)\n"},
       {{"-\x1b[1m"}, 2, "", "dv98: unknown option '-\\x1B[1m' (try dv98 --help)\n"},
-      {{"--help", "--version"}, 2, "",
-       "dv98: --help takes no other argument (try dv98 --help)\n"},
+      {{"--help", "--version"}, 2, "", "dv98: --help takes no other argument (try dv98 --help)\n"},
       {{"--version", "x"}, 2, "", "dv98: --version takes no other argument (try dv98 --help)\n"},
       {{"--html", "--html"}, 2, "", "dv98: option --html given twice (try dv98 --help)\n"},
-      {{"-j", "2", "--jobs", "3", "a"}, 2, "",
+      {{"-j", "2", "--jobs", "3", "a"},
+       2,
+       "",
        "dv98: option --jobs given twice (try dv98 --help)\n"},
-      {{"--jobs", "0", "a"}, 2, "",
+      {{"--jobs", "0", "a"},
+       2,
+       "",
        "dv98: --jobs needs a whole number of runs of at least 1, not '0'\n"},
-      {{"-j", "two", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not 'two'\n"},
+      {{"-j", "two", "a"},
+       2,
+       "",
+       "dv98: -j needs a whole number of runs of at least 1, not 'two'\n"},
       {{"-j", "2x", "a"}, 2, "", "dv98: -j needs a whole number of runs of at least 1, not '2x'\n"},
       {{"a", "-j"}, 2, "", "dv98: -j needs a number of runs (try dv98 --help)\n"},
-      {{"--summary", "s.txt", "a"}, 2, "",
+      {{"--summary", "s.txt", "a"},
+       2,
+       "",
        "dv98: summary file 's.txt' has an unknown ending: use .csv, .json or .html\n"},
       {{"a", "--summary"}, 2, "", "dv98: --summary needs a file name (try dv98 --help)\n"},
       // One directory in two spellings.
       {{"a", "./a/"}, 2, "", "dv98: run directory './a/' given twice\n"},
   };
   const std::string options = "ALL\r\n0.5\r\ny\r\n";
-  const std::string input = "RUN1.DAT\nt1\nt2\nt3\n     1\n"
-                            "2016     1          1    300.000  4000.000      0.100000  0.100000"
-                            "  0.000000  0.000000  0.000000  0.000000  0.000000\n";
+  const std::string input =
+      "RUN1.DAT\nt1\nt2\nt3\n     1\n"
+      "2016     1          1    300.000  4000.000      0.100000  0.100000"
+      "  0.000000  0.000000  0.000000  0.000000  0.000000\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
     RunDir dir;
@@ -108,18 +142,20 @@ TEST(E2eArguments, ShortAndJoinedFormsActAsTheLongOnes) {
       {{"--jobs=1", "d1", "d2"}, {"--jobs", "1", "d1", "d2"}},
       {{"-j1", "d1", "d2"}, {"-j", "1", "d1", "d2"}},
       {{"--jo=1", "d1", "d2"}, {"--jobs", "1", "d1", "d2"}},  // an abbreviation naming one option
-      {{"d1", "-j", "1", "d2"}, {"-j", "1", "d1", "d2"}},      // options among the directories
+      {{"d1", "-j", "1", "d2"}, {"-j", "1", "d1", "d2"}},     // options among the directories
       {{"--summary=s.csv", "d1"}, {"--summary", "s.csv", "d1"}},
-      {{"--summary=s.json", "--summary=s.csv", "d1"}, {"--summary", "s.json", "--summary", "s.csv", "d1"}},
+      {{"--summary=s.json", "--summary=s.csv", "d1"},
+       {"--summary", "s.json", "--summary", "s.csv", "d1"}},
       {{"-t2", "d1"}, {"--threads", "2", "d1"}},
       {{"--threads=2", "d1"}, {"-t", "2", "d1"}},
       {{"--html", "--", "-d"}, {"--html", "./-d"}},
       {{"--by", "d1"}, {"--by-year", "d1"}},
   };
   const std::string options = "ALL\r\n0.5\r\nn\r\n";
-  const std::string input = "RUN1.DAT\nt1\nt2\nt3\n     1\n"
-                            "2016     1          1    300.000  4000.000      0.100000  0.100000"
-                            "  0.000000  0.000000  0.000000  0.000000  0.000000\n";
+  const std::string input =
+      "RUN1.DAT\nt1\nt2\nt3\n     1\n"
+      "2016     1          1    300.000  4000.000      0.100000  0.100000"
+      "  0.000000  0.000000  0.000000  0.000000  0.000000\n";
   auto all_files = [](const RunDir& d) {
     Files f;
     for (const auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
@@ -156,9 +192,9 @@ TEST(E2eArguments, HelpNamesTheFilesAndTheStatuses) {
   RunDir dir;
   const RunResult r = dir.run({"--help"});
   ASSERT_EQ(r.status, 0);
-  for (const char* word : {"nephel_options.txt", "deciview24.dat", "--html", "--version", "--help",
-                           "-h,", "--jobs", "-j N", "--threads", "-t N", "--summary", "--study",
-                           "--by-year", "--", "0 ", "1 ", "2 "}) {
+  for (const char* word :
+       {"nephel_options.txt", "deciview24.dat", "--html", "--version", "--help", "-h,", "--jobs",
+        "-j N", "--threads", "-t N", "--summary", "--study", "--by-year", "--", "0 ", "1 ", "2 "}) {
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   }
 }

@@ -49,17 +49,17 @@ inline Lines species_echo(const std::string& species) {
   return kSpeciesList + Lines{" species= " + species};
 }
 inline Lines threshold_echo(const std::string& species, const std::string& threshold) {
-  return species_echo(species) + Lines{" ", " specify contribution threshold in deciviews",
-                                       " (e.g., 0.5): ",
-                                       " contribution threshold (dv)=  " + threshold};
+  return species_echo(species) +
+         Lines{" ", " specify contribution threshold in deciviews",
+               " (e.g., 0.5): ", " contribution threshold (dv)=  " + threshold};
 }
 // The whole dialogue, up to the echo of the answer.
 inline Lines dialogue(const std::string& species, const std::string& threshold,
                       const std::string& answer) {
   return threshold_echo(species, threshold) +
          Lines{" ", " Output Method2 QA files?",
-               " (large files with receptor-by-receptor method2 data)", " Answer (y or n): ",
-               " Answer= " + answer};
+               " (large files with receptor-by-receptor method2 data)",
+               " Answer (y or n): ", " Answer= " + answer};
 }
 
 }  // namespace dv98::test

@@ -4,12 +4,11 @@
 // that is under way reads its input from a FIFO the test holds open without writing, so it
 // waits there for as long as the test wants.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -154,8 +153,8 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
 
   // One run at a time: "waits" starts once "done" has ended, and "later" would follow it.
-  const Started dv = start_dv98(top.path(), {"-j", "1", "--summary", "s.json", "done", "waits",
-                                             "later"});
+  const Started dv =
+      start_dv98(top.path(), {"-j", "1", "--summary", "s.json", "done", "waits", "later"});
   ASSERT_GT(dv.pid, 0);
   const int writer = open_when_read(fifo);
   ASSERT_GE(writer, 0) << "the run of 'waits' never opened its input";
@@ -198,8 +197,8 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   const std::map<std::string, std::string> messages = {
       {"waits", std::string("waits: the run was stopped by ") + c.name +
                     " before it ended; run it again for its results"},
-      {"later", std::string("later: the run was not started: the study was interrupted by ") +
-                    c.name},
+      {"later",
+       std::string("later: the run was not started: the study was interrupted by ") + c.name},
   };
   for (std::size_t i = 1; i < 3; ++i) {
     const nlohmann::ordered_json& row = rows[i];
@@ -209,8 +208,8 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
     EXPECT_EQ(row["status"], c.status);
     EXPECT_EQ(row["message"], messages.at(dir));
     // No results, no files named.
-    for (const char* key : {"name", "species", "threshold", "days", "m1_dv", "m2a_dv", "m2b_dv",
-                            "report"}) {
+    for (const char* key :
+         {"name", "species", "threshold", "days", "m1_dv", "m2a_dv", "m2b_dv", "report"}) {
       EXPECT_TRUE(row[key].is_null()) << key;
     }
   }
@@ -238,8 +237,7 @@ TEST(WorkingDirectoryStudy, TheRunAndItsRowAreThoseOfThePlainCall) {
     int status;
     const char* message;
   };
-  for (const Case& c : {Case{"ALL\n0.5\ny\n", 0, ""},
-                        Case{"xx\n0.5\nn\n", 1, nullptr}}) {
+  for (const Case& c : {Case{"ALL\n0.5\ny\n", 0, ""}, Case{"xx\n0.5\nn\n", 1, nullptr}}) {
     SCOPED_TRACE(c.options);
     RunDir plain;
     plain.write("nephel_options.txt", c.options);
@@ -290,12 +288,14 @@ TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
   ASSERT_TRUE(WIFEXITED(e.wait_status));
   EXPECT_EQ(WEXITSTATUS(e.wait_status), 130);
   EXPECT_EQ(e.out, "");
-  EXPECT_EQ(e.err, "dv98: interrupted by SIGINT: 1 run stopped ('.'), 0 not started; their summary "
-                 "rows have status 130\n");
+  EXPECT_EQ(e.err,
+            "dv98: interrupted by SIGINT: 1 run stopped ('.'), 0 not started; their summary "
+            "rows have status 130\n");
   const std::string csv = read_file(top.path() + "/s.csv");
   const std::string row = csv.substr(csv.find("\r\n") + 2);
   EXPECT_EQ(row.rfind(".,all,130,.: the run was stopped by SIGINT before it ended; run it again "
-                      "for its results,0,,", 0),
+                      "for its results,0,,",
+                      0),
             0U)
       << row;
 }

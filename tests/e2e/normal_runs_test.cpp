@@ -20,21 +20,21 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/expected_text.h"
-#include "support/run_dir.h"
 #include "support/record_text.h"
+#include "support/run_dir.h"
 
 namespace {
 
+using dv98::test::expect_files;
+using dv98::test::Files;
 using dv98::test::RunDir;
 using dv98::test::RunResult;
-using dv98::test::Files;
-using dv98::test::expect_files;
 using namespace dv98::test;  // the expected-text helpers
 
 // ---------------------------------------------------------------------------------------
@@ -223,7 +223,6 @@ Files file_set(const std::string& options, const std::string& input, const std::
   }
   return f;
 }
-
 
 // The run at every thread count of thread_counts(), each in a fresh directory: every one
 // must end as the first does, which is returned.
@@ -765,41 +764,46 @@ TEST(E2eRecordOrder, GapsOrderAndOutOfRangeRecordsGiveIdenticalFiles) {
       // The blank line is line 13 (header 5, receptor 6's record, six records); the other
       // three outside records are receptors 6, 7 and 0.
       {"outside records mixed in", mixed, "", 16, 555, 6,
-       w + "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
+       w +
+           "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
            "enters no table\n" +
-           w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
-               "tables\n"},
+           w +
+           "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
+           "tables\n"},
       // The same with a blank line after the last record (line 22): named apart.
       {"blank lines among and after the records", mixed, "\n", 17, 555, 6,
-       w + "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
+       w +
+           "line 13 is a blank line among the records: it counts as a record line (maxrec) but "
            "enters no table\n" +
-           w + "line 22 is a blank line at the end of the file: it counts as a record line "
-               "(maxrec) but enters no table\n" +
-           w + "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
-               "tables\n"},
+           w +
+           "line 22 is a blank line at the end of the file: it counts as a record line "
+           "(maxrec) but enters no table\n" +
+           w +
+           "3 records have a receptor number outside 1..5 (0 to 7) and are left out of the "
+           "tables\n"},
       // Several blank lines: line 12 (after six records) among the records and line 19 after
       // the last one, each named as such; maxrec 14, mdays still 3.
       {"two blank lines", one_inside, "\n", 14, 101, 1,
-       w + "line 12 is a blank line among the records: it counts as a record line (maxrec) but "
+       w +
+           "line 12 is a blank line among the records: it counts as a record line (maxrec) but "
            "enters no table\n" +
-           w + "line 19 is a blank line at the end of the file: it counts as a record line "
-               "(maxrec) but enters no table\n"},
+           w +
+           "line 19 is a blank line at the end of the file: it counts as a record line "
+           "(maxrec) but enters no table\n"},
       // Seven blank lines: lines 10 and 15 among the records and 20-24 after them, named
       // apart. maxrec 19, mdays still 3.
       {"seven blank lines", two_inside, "\n\n\n\n\n", 19, 101, 1,
-       w + "2 blank lines among the records (lines 10, 15): they count as record lines (maxrec) "
+       w +
+           "2 blank lines among the records (lines 10, 15): they count as record lines (maxrec) "
            "but enter no table\n" +
-           w + "5 blank lines at the end of the file (lines 20 to 24): they count as record lines "
-               "(maxrec) but enter no table\n"},
+           w +
+           "5 blank lines at the end of the file (lines 20 to 24): they count as record lines "
+           "(maxrec) but enter no table\n"},
       // A 0x1A byte ends the file; the 10 bytes after it (behind line 17) are reported.
-      {"end-of-file byte",
-       by_day,
+      {"end-of-file byte", by_day,
        "\x1A"
        "junk line\n",
-       12,
-       101,
-       1,
-       w + "10 bytes after the end-of-file byte 0x1A (after line 17) were ignored\n"},
+       12, 101, 1, w + "10 bytes after the end-of-file byte 0x1A (after line 17) were ignored\n"},
       {"other field forms, long lines", styled, "", 12, 101, 1, "", false, true},
   };
 

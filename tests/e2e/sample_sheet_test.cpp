@@ -33,70 +33,119 @@ void lay_out(const RunDir& top) {
 TEST(SampleSheet, RefusedBeforeAnyRun) {
   struct Case {
     const char* label;
-    std::string sheet;  // the bytes of s.csv ("<none>": no such file)
+    std::string sheet;               // the bytes of s.csv ("<none>": no such file)
     std::vector<std::string> extra;  // more arguments
-    std::string err;    // standard error, exactly
+    std::string err;                 // standard error, exactly
   };
   const std::string d = "dv98: s.csv: ";
   std::vector<Case> cases = {
-      {"no file", "<none>", {},
-       d + "cannot open the sample sheet: No such file or directory\n"},
-      {"empty", "", {},
+      {"no file", "<none>", {}, d + "cannot open the sample sheet: No such file or directory\n"},
+      {"empty",
+       "",
+       {},
        d + "line 1: the sheet is empty: it needs a header row with a column 'directory', then "
            "one row per run\n"},
       {"header alone", "directory\r\n", {}, d + "no run: the sheet has a header row alone\n"},
-      {"no directory column", "dir,area\r\na,x\r\n", {},
+      {"no directory column",
+       "dir,area\r\na,x\r\n",
+       {},
        d + "line 1: no column 'directory' in the header row (its columns: 'dir', 'area'); name "
            "the column of the run directories 'directory'\n"},
-      {"directory column twice", "directory,area,directory\r\na,x,b\r\n", {},
+      {"directory column twice",
+       "directory,area,directory\r\na,x,b\r\n",
+       {},
        d + "line 1: columns 1 and 3 are both named 'directory'\n"},
-      {"label twice", "area,directory,area\r\nx,a,y\r\n", {},
+      {"label twice",
+       "area,directory,area\r\nx,a,y\r\n",
+       {},
        d + "line 1: columns 1 and 3 are both named 'area'\n"},
-      {"a line break in a name", "directory,\"area\r\nname\"\r\na,x\r\n", {},
+      {"a line break in a name",
+       "directory,\"area\r\nname\"\r\na,x\r\n",
+       {},
        d + "line 1: the name of column 2, 'area\\x0D\\x0Aname', holds a control character\n"},
-      {"label without a name", "directory,,area\r\na,x,y\r\n", {},
+      {"label without a name",
+       "directory,,area\r\na,x,y\r\n",
+       {},
        d + "line 1: column 2 has no name\n"},
-      {"label named like a key", "directory,status\r\na,x\r\n", {},
+      {"label named like a key",
+       "directory,status\r\na,x\r\n",
+       {},
        d + "line 1: the label column 'status' is named like a key of the summary; give it "
            "another name\n"},
-      {"label named period", "directory,period\r\na,2016\r\n", {},
+      {"label named period",
+       "directory,period\r\na,2016\r\n",
+       {},
        d + "line 1: the label column 'period' is named like a key of the summary; give it "
            "another name\n"},
-      {"fewer fields", "directory,area\r\na,x\r\nb\r\n", {},
+      {"fewer fields",
+       "directory,area\r\na,x\r\nb\r\n",
+       {},
        d + "line 3: 1 field where the header row has 2\n"},
-      {"more fields", "directory,area\r\na,x,y\r\n", {},
+      {"more fields",
+       "directory,area\r\na,x,y\r\n",
+       {},
        d + "line 2: 3 fields where the header row has 2\n"},
-      {"a quoted line break counts its lines", "directory,area\r\na,\"x\r\ny\"\r\nb,z,w\r\n", {},
+      {"a quoted line break counts its lines",
+       "directory,area\r\na,\"x\r\ny\"\r\nb,z,w\r\n",
+       {},
        d + "line 4: 3 fields where the header row has 2\n"},
-      {"blank line", "directory\r\na\r\n\r\nb\r\n", {},
+      {"blank line",
+       "directory\r\na\r\n\r\nb\r\n",
+       {},
        d + "line 3: the directory cell is empty\n"},
-      {"empty directory cell", "area,directory\r\nx,\r\n", {},
+      {"empty directory cell",
+       "area,directory\r\nx,\r\n",
+       {},
        d + "line 2: the directory cell is empty\n"},
-      {"directory twice", "directory\r\na\r\nb\r\n./a/\r\n", {},
+      {"directory twice",
+       "directory\r\na\r\nb\r\n./a/\r\n",
+       {},
        d + "line 4: the directory './a/' is given twice (first on line 2)\n"},
-      {"directory under two names", "directory\r\na\r\nlink\r\n", {},
+      {"directory under two names",
+       "directory\r\na\r\nlink\r\n",
+       {},
        d + "line 3: the directory 'link' is the directory of line 2 under another name\n"},
-      {"control character", "directory\r\n\"a\tb\"\r\n", {},
+      {"control character",
+       "directory\r\n\"a\tb\"\r\n",
+       {},
        d + "line 2: the directory 'a\\x09b' holds a control character\n"},
-      {"quote inside a field", "directory,area\r\na,x\"y\r\n", {},
+      {"quote inside a field",
+       "directory,area\r\na,x\"y\r\n",
+       {},
        d + "line 2: a quote inside an unquoted field (a field with quotes is quoted, its quotes "
            "written twice)\n"},
-      {"text after a quote", "directory,area\r\na,\"x\"y\r\n", {},
+      {"text after a quote",
+       "directory,area\r\na,\"x\"y\r\n",
+       {},
        d + "line 2: text after the closing quote of a field (a quote inside a field is written "
            "twice)\n"},
-      {"quote that does not end", "directory,area\r\na,x\r\nb,\"y\r\nc,z\r\n", {},
+      {"quote that does not end",
+       "directory,area\r\na,x\r\nb,\"y\r\nc,z\r\n",
+       {},
        d + "line 3: a quoted field that does not end (its closing quote is missing)\n"},
-      {"lone carriage return", "directory\ra\r\n", {},
+      {"lone carriage return",
+       "directory\ra\r\n",
+       {},
        d + "line 1: a carriage return without its line feed\n"},
-      {"not UTF-8", "directory,area\r\na,Caf\xE9\r\n", {},
+      {"not UTF-8",
+       "directory,area\r\na,Caf\xE9\r\n",
+       {},
        d + "line 2: not UTF-8 text (the byte 0xE9); save the sheet as UTF-8 CSV\n"},
-      {"UTF-16", std::string("\xFF\xFE" "d\0i\0r\0", 8), {},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "d\0i\0r\0",
+                   8),
+       {},
        d + "line 1: not UTF-8 text (the byte 0xFF); save the sheet as UTF-8 CSV\n"},
-      {"with a DIR", "directory\r\na\r\n", {"b"},
+      {"with a DIR",
+       "directory\r\na\r\n",
+       {"b"},
        d + "a sample sheet names the run directories; give no DIR with --study (here 'b')\n"},
   };
   // A summary over the sheet would lose it.
-  cases.push_back({"summary over the sheet", "directory\r\na\r\n", {"--summary", "./s.csv"},
+  cases.push_back({"summary over the sheet",
+                   "directory\r\na\r\n",
+                   {"--summary", "./s.csv"},
                    "dv98: summary file './s.csv' is the sample sheet 's.csv'\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -113,7 +162,9 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
     EXPECT_EQ(r.files.count("out.csv"), 0U);  // no summary
     for (const char* d : {"a", "b", "c"}) {   // and no run
       std::size_t n = 0;
-      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(top.path() + "/" + d)) ++n;
+      for ([[maybe_unused]] const auto& e :
+           std::filesystem::directory_iterator(top.path() + "/" + d))
+        ++n;
       EXPECT_EQ(n, 2U) << d;
     }
   }
@@ -126,7 +177,8 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
   RunDir top;
   lay_out(top);
   top.write("s.csv",
-            "\xEF\xBB\xBF" "area,directory,scenario,note\r\n"
+            "\xEF\xBB\xBF"
+            "area,directory,scenario,note\r\n"
             "\"Big Bend, TX\",c,\"the \"\"base\"\" case\",\r\n"
             "Guadalupe,a,2,\"two\r\nlines\"\r\n"
             "Caf\xC3\xA9,b/,0012,x");
@@ -142,8 +194,9 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
     std::vector<std::string> keys;
     for (const auto& item : rows[i].items()) keys.push_back(item.key());
     ASSERT_GE(keys.size(), 6U);
-    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 6),
-              (std::vector<std::string>{"directory", "area", "scenario", "note", "period", "status"}));
+    EXPECT_EQ(
+        std::vector<std::string>(keys.begin(), keys.begin() + 6),
+        (std::vector<std::string>{"directory", "area", "scenario", "note", "period", "status"}));
     EXPECT_EQ(rows[i]["directory"], want[i][0]);
     EXPECT_EQ(rows[i]["area"], want[i][1]);
     EXPECT_EQ(rows[i]["scenario"], want[i][2]);  // text, not a number
@@ -175,10 +228,9 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
     at = end + 2;
   }
   ASSERT_EQ(plain_rows.size(), 3U);
-  const std::vector<std::string> labelled = {
-      "c,\"Big Bend, TX\",\"the \"\"base\"\" case\",,",
-      "a,Guadalupe,2,\"two\r\nlines\",",
-      "b/,Caf\xC3\xA9,0012,x,"};
+  const std::vector<std::string> labelled = {"c,\"Big Bend, TX\",\"the \"\"base\"\" case\",,",
+                                             "a,Guadalupe,2,\"two\r\nlines\",",
+                                             "b/,Caf\xC3\xA9,0012,x,"};
   std::string expected = csv.substr(0, csv.find("\r\n") + 2);
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string& row = plain_rows[i];

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "e2e/expected_text.h"
-#include "support/run_dir.h"
 #include "support/record_text.h"
+#include "support/run_dir.h"
 
 namespace {
 
+using dv98::test::expect_files;
+using dv98::test::Files;
 using dv98::test::RunDir;
 using dv98::test::RunResult;
-using dv98::test::Files;
-using dv98::test::expect_files;
 using namespace dv98::test;  // the expected-text helpers
 
 // One input record with only the total value (the rest of the line is missing).
@@ -26,7 +26,6 @@ std::string record(int year, int day, int recpt, const std::string& total) {
 }
 
 const Lines kSpeciesRejected{" invalid species name", " choices: All,ALL,SO4,NO3,OC,EC,PMC,PMF"};
-
 
 // A valid two-record input (receptor 1 of 1, two days), used where the options stop the run.
 const std::string kInput = "STOP.DAT\nt1\nt2\nt3\n     1\n" + record(2000, 1, 1, "0.5") + "\n" +
@@ -47,7 +46,8 @@ TEST(E2eOptionsRejected, EachTestStopsWithItsMessage) {
       "lower-case so4, no3, oc, ec, pmc, pmf\n";
   auto invalid = [&](int column, char c) {
     return "dv98: warning: nephel_options.txt: line 2, column " + std::to_string(column) +
-           ": invalid character '" + std::string(1, c) + "' in the threshold, read as the digit 0\n";
+           ": invalid character '" + std::string(1, c) +
+           "' in the threshold, read as the digit 0\n";
   };
   struct Case {
     const char* label;
@@ -72,10 +72,12 @@ TEST(E2eOptionsRejected, EachTestStopsWithItsMessage) {
       {"bad species and bad threshold", "all\n0\nY\n", species_echo("all") + kSpeciesRejected,
        opt + "the species read is 'all': `all` in lower case is not accepted: write ALL or All\n"},
       // A comma before the species is a null value: the species keeps its three NULs.
-      {"no species before the comma", ",0.5,n\n", species_echo(std::string(3, '\0')) +
-       kSpeciesRejected, opt + "no species" + unset},
+      {"no species before the comma", ",0.5,n\n",
+       species_echo(std::string(3, '\0')) + kSpeciesRejected, opt + "no species" + unset},
       // A byte-order mark glued to ALL: the three bytes EF BB BF are the species read.
-      {"byte-order mark", "\xEF\xBB\xBF" "ALL\n0.5\nn\n",
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "ALL\n0.5\nn\n",
        species_echo("\xEF\xBB\xBF") + kSpeciesRejected,
        opt + "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), read as the species "
              "'\\xEF\\xBB\\xBF': save it as plain text, without the mark\n"},
@@ -91,9 +93,11 @@ TEST(E2eOptionsRejected, EachTestStopsWithItsMessage) {
                 "' in the threshold, read as the digit 0\n";
          }
          return e;
-       }() + opt + "line 1 ('# options') looks like a comment, and '#' was read as the species: "
-                   "the file takes no comments; its first three values are the species, the "
-                   "threshold and the answer\n" +
+       }() +
+           opt +
+           "line 1 ('# options') looks like a comment, and '#' was read as the species: "
+           "the file takes no comments; its first three values are the species, the "
+           "threshold and the answer\n" +
            "dv98: 7 invalid characters in numeric fields read as 0\n"},
       {"threshold 0", "ALL\n0\nn\n",
        threshold_echo("ALL", "0.000000000000000E+00") + Lines{" **error** threshold must be >0.0"},

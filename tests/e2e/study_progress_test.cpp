@@ -2,13 +2,12 @@
 // blocks are shown and cleared at the end, leaving exactly what standard error carries when
 // it is not a terminal (which the other study tests compare byte for byte).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +27,8 @@ std::string without_progress(const std::string& shown) {
       out += shown[i++];
       continue;
     }
-    if (shown.compare(i + 1, 6, "dv98: ") == 0 && shown.find(" runs done", i) != std::string::npos &&
+    if (shown.compare(i + 1, 6, "dv98: ") == 0 &&
+        shown.find(" runs done", i) != std::string::npos &&
         shown.find(" runs done", i) < shown.find_first_of("\r\n", i + 1)) {
       i = std::min(shown.size(), shown.find_first_of("\r\n", i + 1));
       continue;

@@ -3,12 +3,11 @@
 // directories were given; a failing or dying run stands among good ones; the summary's
 // values are those of each run's report.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -115,7 +114,8 @@ TEST(Study, EveryNumberOfRunsAtOnceGivesTheBytesOfTheSingleRuns) {
     } else {
       Single s;
       s.run.status = 2;
-      s.err_in_study = "dv98: " + d.name + ": cannot enter the run directory: No such file or directory\n";
+      s.err_in_study =
+          "dv98: " + d.name + ": cannot enter the run directory: No such file or directory\n";
       singles.push_back(s);
     }
     out += "==> " + d.name + " <==\n" + singles.back().run.out;
@@ -260,12 +260,15 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {"directory", "period", "status", "message", "warnings", "warning_lines", "name", "species",
-                        "threshold", "days", "receptors", "max_dv", "days_at_threshold",
-                        "days_at_1", "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year",
-                        "m2a_dv", "m2a_receptor", "m2a_day", "m2a_year",
-                        "m2a_days_at_threshold", "m2a_days_at_1", "m2b_dv", "m2b_receptor",
-                        "m2b_day1", "m2b_year1", "m2b_day2", "m2b_year2", "report"};
+  const char* keys[] = {
+      "directory",         "period",        "status",       "message",
+      "warnings",          "warning_lines", "name",         "species",
+      "threshold",         "days",          "receptors",    "max_dv",
+      "days_at_threshold", "days_at_1",     "m1_rank",      "m1_dv",
+      "m1_receptor",       "m1_day",        "m1_year",      "m2a_dv",
+      "m2a_receptor",      "m2a_day",       "m2a_year",     "m2a_days_at_threshold",
+      "m2a_days_at_1",     "m2b_dv",        "m2b_receptor", "m2b_day1",
+      "m2b_year1",         "m2b_day2",      "m2b_year2",    "report"};
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     const nlohmann::ordered_json& row = rows[i];
     std::vector<std::string> got;
@@ -294,18 +297,24 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines[0].rfind("warning: with blank/deciview24.dat: ", 0), 0U) << lines[0];
   EXPECT_EQ(lines[1], "1 invalid character in numeric fields read as 0");
-  for (const std::string& l : lines) EXPECT_NE(r.err.find("dv98: " + l + "\n"), std::string::npos) << l;
+  for (const std::string& l : lines)
+    EXPECT_NE(r.err.find("dv98: " + l + "\n"), std::string::npos) << l;
   // The stop, the missing input and the absent directory: how each ended, no results.
   // A stop's message is its reason line on standard error, which names the file.
   EXPECT_EQ(rows[3]["status"], 1);
-  EXPECT_EQ(rows[3]["message"].get<std::string>().rfind("stop/nephel_options.txt: the species read is 'xx'", 0), 0U);
+  EXPECT_EQ(rows[3]["message"].get<std::string>().rfind(
+                "stop/nephel_options.txt: the species read is 'xx'", 0),
+            0U);
   for (const std::size_t i : {3U, 4U, 5U}) {
-    EXPECT_NE(r.err.find("dv98: " + rows[i]["message"].get<std::string>() + "\n"), std::string::npos) << i;
+    EXPECT_NE(r.err.find("dv98: " + rows[i]["message"].get<std::string>() + "\n"),
+              std::string::npos)
+        << i;
   }
   EXPECT_EQ(rows[4]["status"], 2);
   EXPECT_EQ(rows[4]["message"].get<std::string>().rfind("no input/deciview24.dat: ", 0), 0U);
   EXPECT_EQ(rows[5]["status"], 2);
-  EXPECT_EQ(rows[5]["message"], "nowhere: cannot enter the run directory: No such file or directory");
+  EXPECT_EQ(rows[5]["message"],
+            "nowhere: cannot enter the run directory: No such file or directory");
   for (const std::size_t i : {3U, 4U, 5U}) {
     for (const char* key : {"days", "max_dv", "m1_dv", "m2a_dv", "m2b_dv", "m2b_year2"}) {
       EXPECT_TRUE(rows[i][key].is_null()) << i << " " << key;
@@ -320,7 +329,8 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
     ASSERT_EQ(again.run(csv_call).status, 2);
     const auto [rc, json_text] = run_shell(
         "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.DictReader(open(sys.argv[1], "
-        "newline=\"\")))))' '" + again.path() + "/study.csv'");
+        "newline=\"\")))))' '" +
+        again.path() + "/study.csv'");
     ASSERT_EQ(rc, 0);
     const nlohmann::ordered_json csv_rows = nlohmann::ordered_json::parse(json_text);
     ASSERT_EQ(csv_rows.size(), rows.size());
@@ -476,8 +486,8 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
   if (!std::filesystem::exists("/proc/self/stat")) {
     GTEST_SKIP() << "no /proc here to find the run that waits";
   }
-  std::vector<Dir> dirs = {study_dirs()[2], {"dies", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}},
-                           study_dirs()[1]};
+  std::vector<Dir> dirs = {
+      study_dirs()[2], {"dies", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}}, study_dirs()[1]};
   RunDir top;
   lay_out(top, dirs);
   ASSERT_EQ(::mkfifo((top.path() + "/dies/deciview24.dat").c_str(), 0644), 0);
@@ -529,8 +539,10 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
   char buf[4096];
   std::string out;
   std::string err;
-  for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;)
+    err.append(buf, static_cast<std::size_t>(n));
   int st = 0;
   ASSERT_EQ(::waitpid(pid, &st, 0), pid);
   ASSERT_TRUE(WIFEXITED(st));
@@ -541,10 +553,11 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
   // still in its buffer.
   EXPECT_EQ(out, "==> " + dirs[0].name + " <==\n" + a.run.out + "==> dies <==\n==> " +
                      dirs[2].name + " <==\n" + c.run.out);
-  EXPECT_EQ(err, a.err_in_study + "dv98: dies: the run ended by signal 9 (Killed)\n" +
-                     c.err_in_study);
+  EXPECT_EQ(err,
+            a.err_in_study + "dv98: dies: the run ended by signal 9 (Killed)\n" + c.err_in_study);
   EXPECT_EQ(files_of(top.path() + "/" + dirs[2].name), c.run.files);
-  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
+  const nlohmann::ordered_json rows =
+      nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
   ASSERT_EQ(rows.size(), 3U);
   EXPECT_EQ(rows[1]["status"], 2);
   EXPECT_EQ(rows[1]["message"], "dies: the run ended by signal 9 (Killed)");
@@ -566,10 +579,9 @@ TEST(Study, TheSummarysSpeciesIsTheCode) {
     std::string code;
     std::string part;  // the file names' species part
   };
-  const std::vector<Case> cases = {{"All", "ALL", "All"}, {"ALL", "ALL", "ALL"},
-                                   {"ec", "EC", "ec"},    {"EC ", "EC", "EC"},
-                                   {"oc ", "OC", "oc"},   {"pmf", "PMF", "pmf"},
-                                   {"NO3", "NO3", "NO3"}};
+  const std::vector<Case> cases = {
+      {"All", "ALL", "All"}, {"ALL", "ALL", "ALL"}, {"ec", "EC", "ec"},   {"EC ", "EC", "EC"},
+      {"oc ", "OC", "oc"},   {"pmf", "PMF", "pmf"}, {"NO3", "NO3", "NO3"}};
   const std::string small = study_dirs()[2].inputs.at("deciview24.dat");
   RunDir top;
   std::vector<std::string> call = {"--summary", "s.json"};

@@ -22,9 +22,10 @@ struct Rec {
 
 std::string record_line(const Rec& r) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%4d%6d%11d%11.3f%10.3f%14.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f\n",
-                r.year, r.day, r.recpt, 100.0 + r.recpt, 200.0 - r.recpt, r.value, r.value / 2,
-                0.0, 0.0, 0.0, 0.0, 0.0);
+  std::snprintf(buf, sizeof buf,
+                "%4d%6d%11d%11.3f%10.3f%14.6f%10.6f%10.6f%10.6f%10.6f%10.6f%10.6f\n", r.year, r.day,
+                r.recpt, 100.0 + r.recpt, 200.0 - r.recpt, r.value, r.value / 2, 0.0, 0.0, 0.0, 0.0,
+                0.0);
   return buf;
 }
 
@@ -77,11 +78,28 @@ std::vector<Input> inputs() {
   return out;
 }
 
-const char* kResultKeys[] = {"days", "receptors", "max_dv", "days_at_threshold", "days_at_1",
-                             "m1_rank", "m1_dv", "m1_receptor", "m1_day", "m1_year", "m2a_dv",
-                             "m2a_receptor", "m2a_day", "m2a_year", "m2a_days_at_threshold",
-                             "m2a_days_at_1", "m2b_dv", "m2b_receptor", "m2b_day1", "m2b_year1",
-                             "m2b_day2", "m2b_year2"};
+const char* kResultKeys[] = {"days",
+                             "receptors",
+                             "max_dv",
+                             "days_at_threshold",
+                             "days_at_1",
+                             "m1_rank",
+                             "m1_dv",
+                             "m1_receptor",
+                             "m1_day",
+                             "m1_year",
+                             "m2a_dv",
+                             "m2a_receptor",
+                             "m2a_day",
+                             "m2a_year",
+                             "m2a_days_at_threshold",
+                             "m2a_days_at_1",
+                             "m2b_dv",
+                             "m2b_receptor",
+                             "m2b_day1",
+                             "m2b_year1",
+                             "m2b_day2",
+                             "m2b_year2"};
 
 TEST(YearRows, EachYearRowIsTheRunOnThatYearsRecordsAlone) {
   for (const Input& in : inputs()) {

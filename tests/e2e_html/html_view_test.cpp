@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_dir.h"
 #include "support/record_text.h"
+#include "support/run_dir.h"
 
 namespace dv98::test {
 namespace {
@@ -314,8 +314,8 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
     }
     std::vector<std::string> box;
     const std::size_t dq = page.find("id=\"data-quality\"");
-    for (std::size_t li = page.find("<li>", dq); dq != std::string::npos && li != std::string::npos &&
-                                                  li < page.find("</ul>", dq);
+    for (std::size_t li = page.find("<li>", dq);
+         dq != std::string::npos && li != std::string::npos && li < page.find("</ul>", dq);
          li = page.find("<li>", li + 1)) {
       box.push_back(page.substr(li + 4, page.find("</li>", li) - li - 4));
     }
@@ -339,12 +339,12 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
                   "Largest change|2|10(2020)|2.000|0.286|0.286|0.286|0.286|0.286|0.286"}));
 
     // Provenance: the version, the input's size and time, the options; no date of the run.
-    for (const std::string& text : std::vector<std::string>{
-             "<dd>" + version + "</dd>",
-          "<dd>deciview24.dat, " + std::to_string(c.input.size()) +
-              " bytes, modified 2023-11-14 22:13:20 UTC</dd>",
-          std::string("<dd>ALL</dd>"), std::string("<dd>0.5 dv</dd>"),
-          "<dd>" + c.answer + "</dd>"}) {
+    for (const std::string& text :
+         std::vector<std::string>{"<dd>" + version + "</dd>",
+                                  "<dd>deciview24.dat, " + std::to_string(c.input.size()) +
+                                      " bytes, modified 2023-11-14 22:13:20 UTC</dd>",
+                                  std::string("<dd>ALL</dd>"), std::string("<dd>0.5 dv</dd>"),
+                                  "<dd>" + c.answer + "</dd>"}) {
       EXPECT_NE(page.find(text), std::string::npos) << text;
     }
   }

@@ -47,9 +47,10 @@ TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
   if (!on_path("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
   const auto [st, out] = run_shell("xmllint --noout '" + dir.path() + "/study.html' 2>&1");
   EXPECT_EQ(st, 0) << out;
-  const auto [cst, rows] =
-      run_shell("xmllint --xpath 'count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"][starts-with(@class,\"run\")])' '" +
-                dir.path() + "/study.html'");
+  const auto [cst, rows] = run_shell(
+      "xmllint --xpath "
+      "'count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"][starts-with(@class,\"run\")])' '" +
+      dir.path() + "/study.html'");
   EXPECT_EQ(cst, 0);
   EXPECT_EQ(rows.substr(0, rows.find('\n')), "3");
 }

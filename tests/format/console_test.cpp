@@ -1,4 +1,6 @@
 // Console lines and the text of 64-bit and 32-bit reals on them.
+#include "format/console.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,8 +12,6 @@
 #include <limits>
 #include <random>
 #include <string>
-
-#include "format/console.h"
 
 namespace dv98 {
 namespace {
@@ -30,7 +30,9 @@ TEST(ConsoleLine, Examples) {
        " contribution threshold (dv)=  0.5000000000000000"},
       {[](ConsoleLine& l) { l.text("contribution threshold (dv)= ").real64(0.05); },
        " contribution threshold (dv)=  5.000000000000000E-02"},
-      {[](ConsoleLine& l) { l.text("mdays,days,np,jnth= ").integer(365).real32(365.0F).integer(357).integer(8); },
+      {[](ConsoleLine& l) {
+         l.text("mdays,days,np,jnth= ").integer(365).real32(365.0F).integer(357).integer(8);
+       },
        " mdays,days,np,jnth=  365 365.000000 357 8"},
       // A number as the first item starts in column 2 with no extra blank.
       {[](ConsoleLine& l) { l.integer(5); }, " 5"},
@@ -88,7 +90,7 @@ TEST(ConsoleRealText, Examples) {
       {1e24, "1.000000000000000E+24"},
       {-1e300, "-1.000000000000000E+300"},
       {1e100, "1.000000000000000E+100"},
-      {std::ldexp(1.0, -23), "1.192092895507813E-07"},  // exactly 1.1920928955078125E-07
+      {std::ldexp(1.0, -23), "1.192092895507813E-07"},    // exactly 1.1920928955078125E-07
       {1.0 + std::ldexp(1.0, -16), "1.000015258789063"},  // exactly 1.0000152587890625
       {5e-324, "4.940656458412465E-324"},
       {std::numeric_limits<double>::max(), "1.797693134862316E+308"},
@@ -127,10 +129,10 @@ TEST(ConsoleRealText, Examples) {
 // Exact reference: significant digits from the exact decimal expansion of the value.
 
 struct Significant {
-  std::string digits;  // exactly n digits, rounded half away from zero
-  int exp_exact = 0;   // decimal exponent of the value itself
-  int exp_rounded = 0; // decimal exponent of the rounded value
-  bool tie = false;    // the value lay exactly halfway
+  std::string digits;   // exactly n digits, rounded half away from zero
+  int exp_exact = 0;    // decimal exponent of the value itself
+  int exp_rounded = 0;  // decimal exponent of the rounded value
+  bool tie = false;     // the value lay exactly halfway
 };
 
 Significant significant(double ax, int n) {
@@ -202,7 +204,8 @@ Real draw_real(std::mt19937_64& gen, int i, Real bound) {
   const auto sign = [&](Real v) { return (gen() & 1U) != 0 ? -v : v; };
   const auto near = [&](Real v) {
     const auto steps = static_cast<std::int64_t>(gen() % 41) - 20;
-    return sign(std::bit_cast<Real>(static_cast<Bits>(static_cast<std::int64_t>(std::bit_cast<Bits>(v)) + steps)));
+    return sign(std::bit_cast<Real>(
+        static_cast<Bits>(static_cast<std::int64_t>(std::bit_cast<Bits>(v)) + steps)));
   };
   switch (i % 6) {
     case 0: {  // any finite bit pattern
@@ -216,8 +219,9 @@ Real draw_real(std::mt19937_64& gen, int i, Real bound) {
       return sign(static_cast<Real>(std::pow(10.0, e)));
     }
     case 2: {  // next to the bounds of the fixed range and to powers of ten
-      const Real anchors[] = {static_cast<Real>(0.1), static_cast<Real>(1), static_cast<Real>(10),
-                              bound, static_cast<Real>(1e-5), static_cast<Real>(1e5)};
+      const Real anchors[] = {static_cast<Real>(0.1),  static_cast<Real>(1),
+                              static_cast<Real>(10),   bound,
+                              static_cast<Real>(1e-5), static_cast<Real>(1e5)};
       return near(anchors[gen() % std::size(anchors)]);
     }
     case 3:
@@ -244,8 +248,8 @@ TEST(ConsoleRealTextRandom, Real64MatchesExactRounding) {
     const std::string got = real64_text(x);
     if (got != expected) {
       ++failures;
-      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << std::setprecision(17)
-                    << x << "): expected " << expected << ", got " << got;
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << std::setprecision(17) << x
+                    << "): expected " << expected << ", got " << got;
     }
   }
   EXPECT_GT(ties, kConsoleCases / 200) << "the draw must include exact halfway cases";
@@ -263,8 +267,8 @@ TEST(ConsoleRealTextRandom, Real32MatchesExactRounding) {
     const std::string got = real32_text(x);
     if (got != expected) {
       ++failures;
-      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << std::setprecision(9)
-                    << x << "): expected " << expected << ", got " << got;
+      ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << std::setprecision(9) << x
+                    << "): expected " << expected << ", got " << got;
     }
   }
   EXPECT_GT(ties, kConsoleCases / 200) << "the draw must include exact halfway cases";

@@ -24,7 +24,10 @@ TEST(CsvRead, RecordsFieldsAndTheirLines) {
       {",\r\n\r\n", {{"", ""}, {""}}, {1, 2}},
       {"\"a,b\",\"say \"\"hi\"\"\",\"\"\r\nx", {{"a,b", "say \"hi\"", ""}, {"x"}}, {1, 2}},
       {"\"two\r\nlines\",\"and\nmore\"\r\nnext", {{"two\r\nlines", "and\nmore"}, {"next"}}, {1, 4}},
-      {"\xEF\xBB\xBF" "caf\xC3\xA9,\xE2\x82\xAC", {{"caf\xC3\xA9", "\xE2\x82\xAC"}}, {1}},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9,\xE2\x82\xAC",
+       {{"caf\xC3\xA9", "\xE2\x82\xAC"}},
+       {1}},
       {"a\"b\"", {}, {}},  // refused: a quote inside an unquoted field
   };
   for (const Case& c : cases) {

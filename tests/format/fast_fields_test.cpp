@@ -265,15 +265,16 @@ TEST(FastFields, PlainReadersAgreeWithGeneralReader) {
         s.assign(buf, 10);
       }
       bool warned = false;
-      const double general = read_real_text(s, d, [&](std::size_t, unsigned char) { warned = true; });
+      const double general =
+          read_real_text(s, d, [&](std::size_t, unsigned char) { warned = true; });
       double v = 0.0;
       if (plain_real_field(s.data(), s.size(), d, v)) {
         ++plain_hits;
         ASSERT_FALSE(warned) << s;  // a field that warns is never plain
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
       }
-      const bool point = d == 3 ? test::point_field<10, 3>(s.data(), v)
-                                : test::point_field<10, 6>(s.data(), v);
+      const bool point =
+          d == 3 ? test::point_field<10, 3>(s.data(), v) : test::point_field<10, 6>(s.data(), v);
       if (point) {
         ASSERT_FALSE(warned) << s;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general)) << s;
@@ -301,12 +302,11 @@ TEST(FastFields, PlainReadersDeclineWhatTheGeneralReaderWarnsOn) {
     bool warns;  // in a real field
   };
   const Case cases[] = {
-      {"        E5", true},  {"       +E5", true},  {"       -E5", true},
-      {"         E", true},  {"        d3", true},  {"        Q1", true},
-      {"    +-0.50", true},  {"       .E5", false}, {"    1.5E+2", false},
-      {"      +1.5", false}, {"   -0.0000", false}, {"    -.5000", false},
-      {"  0.000000", false}, {"  -0.00000", false}, {"      12.5", false},
-      {"1234567890", false}, {"   -      ", false}, {"          ", false},
+      {"        E5", true},  {"       +E5", true},  {"       -E5", true},  {"         E", true},
+      {"        d3", true},  {"        Q1", true},  {"    +-0.50", true},  {"       .E5", false},
+      {"    1.5E+2", false}, {"      +1.5", false}, {"   -0.0000", false}, {"    -.5000", false},
+      {"  0.000000", false}, {"  -0.00000", false}, {"      12.5", false}, {"1234567890", false},
+      {"   -      ", false}, {"          ", false},
   };
   for (const Case& c : cases) {
     const std::string s(c.text);
@@ -323,8 +323,8 @@ TEST(FastFields, PlainReadersDeclineWhatTheGeneralReaderWarnsOn) {
       if (plain) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general));
       }
-      const bool point = d == 3 ? test::point_field<10, 3>(s.data(), v)
-                                : test::point_field<10, 6>(s.data(), v);
+      const bool point =
+          d == 3 ? test::point_field<10, 3>(s.data(), v) : test::point_field<10, 6>(s.data(), v);
       EXPECT_FALSE(c.warns && point);
       if (point) {
         EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(general));

@@ -1,5 +1,7 @@
 // Input line delimiting: LF and CR LF lines, CR bytes dropped, 0x1A as the end of the file,
 // the line cap, and lines that cross the boundaries of the read chunks.
+#include "format/line_source.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "format/line_source.h"
 
 namespace dv98 {
 namespace {
@@ -53,11 +53,20 @@ std::string show(const std::vector<std::string>& lines) {
     s += '[';
     for (const char c : l) {
       switch (c) {
-        case '\r': s += "\\r"; break;
-        case '\n': s += "\\n"; break;
-        case '\t': s += "\\t"; break;
-        case '\x1A': s += "\\x1A"; break;
-        default: s += c;
+        case '\r':
+          s += "\\r";
+          break;
+        case '\n':
+          s += "\\n";
+          break;
+        case '\t':
+          s += "\\t";
+          break;
+        case '\x1A':
+          s += "\\x1A";
+          break;
+        default:
+          s += c;
       }
     }
     s += ']';
@@ -135,7 +144,8 @@ TEST(LineSource, LongLinesKeepTheirFirstCapCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cap " << c.cap << ", bytes " << show({c.bytes}));
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk);
       EXPECT_EQ(show(read_all(c.bytes, c.cap, chunk, chunk).lines), show(c.lines));
     }
@@ -202,8 +212,8 @@ TEST(LineSourceRandom, MatchesPlainRules) {
         show(split) != show(whole.lines)) {
       ++failures;
       ADD_FAILURE() << "bytes " << show({bytes}) << " cap " << cap << " chunk " << chunk
-                    << " reads of " << max_read << ": expected " << show(want.lines)
-                    << ", got " << show(got.lines) << ", split_lines gave " << show(split);
+                    << " reads of " << max_read << ": expected " << show(want.lines) << ", got "
+                    << show(got.lines) << ", split_lines gave " << show(split);
     }
   }
 }

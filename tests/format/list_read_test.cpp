@@ -1,4 +1,6 @@
 // List-directed reading of the options file: separators, nulls, slash, repeats, delimiters.
+#include "format/list_read.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "format/list_read.h"
 
 namespace dv98 {
 namespace {
@@ -23,15 +24,17 @@ struct Options {
   std::string answer = "?";
 };
 
-void read_options(const std::vector<std::string>& lines, Options& o, std::vector<Warning>& warnings) {
+void read_options(const std::vector<std::string>& lines, Options& o,
+                  std::vector<Warning>& warnings) {
   ListTarget targets[] = {
       {.kind = ListTarget::Kind::kChars, .chars = &o.species, .length = 3, .name = "species"},
       {.kind = ListTarget::Kind::kReal, .real = &o.threshold, .name = "threshold"},
       {.kind = ListTarget::Kind::kChars, .chars = &o.answer, .length = 1, .name = "answer"},
   };
-  read_value_list(lines, targets, kFile, [&](std::size_t line, std::size_t column, unsigned char c) {
-    warnings.emplace_back(line, column, static_cast<char>(c));
-  });
+  read_value_list(lines, targets, kFile,
+                  [&](std::size_t line, std::size_t column, unsigned char c) {
+                    warnings.emplace_back(line, column, static_cast<char>(c));
+                  });
 }
 
 TEST(ListReadOptions, Examples) {
@@ -107,13 +110,10 @@ TEST(ListReadOptions, Examples) {
 TEST(ListReadOptions, FailuresOfTheFileLayer) {
   const std::vector<std::vector<std::string>> cases = {
       {"ALL 1*'0.5' n"},  // a quoted text where a number is expected
-      {"ALL '0.5' n"},
-      {"ALL \"0.5\" n"},
+      {"ALL '0.5' n"},   {"ALL \"0.5\" n"},
       {"ALL 0.5"},  // the file ends after its second value
-      {"ALL,0.5,"},
-      {},
-      {"  ", ""},
-      {"'ALL"},  // the file ends inside a quoted value
+      {"ALL,0.5,"},      {},
+      {"  ", ""},        {"'ALL"},  // the file ends inside a quoted value
       {"ALL 0.5 'n"},
   };
   for (const auto& lines : cases) {

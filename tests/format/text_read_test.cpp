@@ -1,4 +1,6 @@
 // Integer and real text reading: hand-worked fields, and random decimal texts against strtod.
+#include "format/text_read.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,8 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "format/text_read.h"
 
 namespace dv98 {
 namespace {
@@ -48,10 +48,10 @@ TEST(TextReadInt, Examples) {
       {"  -12", -12, {}},
       {"+7  ", 7, {}},
       {"0042", 42, {}},
-      {"1x5", 105, {{1, 'x'}}},       // the bad character reads as the digit 0
-      {"1.5", 105, {{1, '.'}}},       // no point in an integer
-      {"12-", 120, {{2, '-'}}},       // no sign after the first digit
-      {"+-5", 5, {{1, '-'}}},         // one sign only
+      {"1x5", 105, {{1, 'x'}}},  // the bad character reads as the digit 0
+      {"1.5", 105, {{1, '.'}}},  // no point in an integer
+      {"12-", 120, {{2, '-'}}},  // no sign after the first digit
+      {"+-5", 5, {{1, '-'}}},    // one sign only
       {"--5", -5, {{1, '-'}}},
       {"1\t2", 102, {{1, '\t'}}},
       {"ab", 0, {{0, 'a'}, {1, 'b'}}},
@@ -63,8 +63,8 @@ TEST(TextReadInt, Examples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "field [" << c.text << "]");
     Invalid seen;
-    const std::int64_t v =
-        read_int_text(c.text, [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
+    const std::int64_t v = read_int_text(
+        c.text, [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
     EXPECT_EQ(v, c.expected);
     EXPECT_EQ(show(seen), show(c.invalid));
     EXPECT_EQ(read_int_text(c.text), c.expected);
@@ -134,7 +134,7 @@ TEST(TextReadReal, Examples) {
       {"1.2.5", 0, 1.205, {{3, '.'}}},
       {"1.5E-+2", 0, 0.015, {{5, '+'}}},  // "1.5E-02"
       {"1.5E2E", 0, 1.5e20, {{5, 'E'}}},
-      {"12a", 1, 12.0, {{2, 'a'}}},       // "120" with one implied decimal
+      {"12a", 1, 12.0, {{2, 'a'}}},  // "120" with one implied decimal
       {".-5", 0, 0.05, {{1, '-'}}},
       {"0,5", 0, 5.0, {{1, ','}}},
       // An exponent follows the digits or the point: a letter before both reads as the
@@ -155,8 +155,8 @@ TEST(TextReadReal, Examples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "field [" << c.text << "] d=" << c.implied);
     Invalid seen;
-    const double v = read_real_text(c.text, c.implied,
-                                    [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
+    const double v = read_real_text(
+        c.text, c.implied, [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
     EXPECT_EQ(v, c.expected) << std::setprecision(17) << v;
     EXPECT_EQ(show(seen), show(c.invalid));
     EXPECT_EQ(read_real_text(c.text, c.implied), c.expected);
@@ -174,11 +174,11 @@ TEST(TextReadReal, ZeroKeepsItsSign) {
 // independently of the reader; strtod converts that value to the nearest double.
 
 struct RealText {
-  std::string sign;   // "", "+" or "-"
-  std::string mant;   // every mantissa digit, integer part first
+  std::string sign;                       // "", "+" or "-"
+  std::string mant;                       // every mantissa digit, integer part first
   std::size_t point = std::string::npos;  // digits before the point; npos: no point
-  std::string letter;     // "", or one of E e D d Q q
-  std::string exp_sign;   // "", "+" or "-" (alone it is the exponent's start)
+  std::string letter;                     // "", or one of E e D d Q q
+  std::string exp_sign;                   // "", "+" or "-" (alone it is the exponent's start)
   std::string exp_digits;
 
   std::string compact() const {
@@ -205,8 +205,8 @@ struct RealText {
     long e = 0;
     for (const char c : exp_digits) e = e * 10 + (c - '0');
     if (exp_sign == "-") e = -e;
-    const std::size_t frac = point == std::string::npos ? static_cast<std::size_t>(implied)
-                                                        : mant.size() - point;
+    const std::size_t frac =
+        point == std::string::npos ? static_cast<std::size_t>(implied) : mant.size() - point;
     e -= static_cast<long>(frac);
     const std::string canonical = (sign == "-" ? "-" : "") + mant + "e" + std::to_string(e);
     const double v = std::strtod(canonical.c_str(), nullptr);
@@ -303,9 +303,10 @@ TEST(TextReadRealRandom, MatchesNearestDouble) {
     const int implied = draw.implied();
     const double expected = t.reference(implied);
     Invalid seen;
-    const double got =
-        read_real_text(text, implied, [&](std::size_t off, unsigned char c) { seen.emplace_back(off, c); });
-    if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(expected) || !seen.empty()) {
+    const double got = read_real_text(
+        text, implied, [&](std::size_t off, unsigned char c) { seen.emplace_back(off, c); });
+    if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(expected) ||
+        !seen.empty()) {
       ++failures;
       ADD_FAILURE() << "field [" << text << "] d=" << implied << ": expected "
                     << std::setprecision(17) << expected << ", got " << got
@@ -346,15 +347,15 @@ TEST(TextReadRealRandom, InvalidCharacterReadsAsZero) {
     const int implied = draw.implied();
     const double expected = t.reference(implied);
     Invalid seen;
-    const double got =
-        read_real_text(text, implied, [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
+    const double got = read_real_text(
+        text, implied, [&](std::size_t off, unsigned char ch) { seen.emplace_back(off, ch); });
     const Invalid want = {{offsets[index], static_cast<unsigned char>(c)}};
     if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(expected) ||
         show(seen) != show(want)) {
       ++failures;
       ADD_FAILURE() << "field [" << text << "] d=" << implied << ": expected "
-                    << std::setprecision(17) << expected << " and " << show(want) << ", got "
-                    << got << " and " << show(seen);
+                    << std::setprecision(17) << expected << " and " << show(want) << ", got " << got
+                    << " and " << show(seen);
     }
   }
 }

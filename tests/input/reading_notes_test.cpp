@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "support/record_text.h"
 #include "support/input_text.h"
+#include "support/record_text.h"
 
 namespace dv98 {
 namespace {
@@ -52,8 +52,8 @@ std::optional<DateMismatch> literal_mismatch(const std::vector<Rec>& recs, int n
   for (std::size_t d = 0; d < mdays; ++d) {
     for (std::size_t p = 1; p < rows.size(); ++p) {
       if (d < rows[0].size() && d < rows[p].size() && !(rows[p][d] == rows[0][d])) {
-        return DateMismatch{static_cast<std::int32_t>(d), static_cast<std::int32_t>(p),
-                            rows[0][d], rows[p][d]};
+        return DateMismatch{static_cast<std::int32_t>(d), static_cast<std::int32_t>(p), rows[0][d],
+                            rows[p][d]};
       }
     }
   }
@@ -77,10 +77,18 @@ TEST(DateMismatch, FirstDifferingPositionAsTheLiteralScanFindsIt) {
     for (int e = 0; e < edits && !recs.empty(); ++e) {
       const std::size_t i = rng() % recs.size();
       switch (rng() % 4) {
-        case 0: recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(i)); break;
-        case 1: recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(i), recs[i]); break;
-        case 2: recs[i].year = 5000 + static_cast<int>(rng() % 2); break;
-        default: recs[i].day += 1; break;
+        case 0:
+          recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        case 1:
+          recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(i), recs[i]);
+          break;
+        case 2:
+          recs[i].year = 5000 + static_cast<int>(rng() % 2);
+          break;
+        default:
+          recs[i].day += 1;
+          break;
       }
     }
     const std::string text = text_of(recs, receptors);
@@ -120,7 +128,8 @@ TEST(DateMismatch, DatesKeptBesideTheTablesCompareByYearAndDay) {
     for (int r = 1; r <= 3; ++r) recs.push_back({5000, d, r});
   }
   const LoadPlan every{Tables::kAllColumns, 1, nullptr};
-  EXPECT_FALSE(test::read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch());
+  EXPECT_FALSE(
+      test::read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch());
   recs[7].day = 9;  // receptor 2, day position 3
   const std::optional<DateMismatch> m =
       test::read_input_text(text_of(recs, 3), "N.DAT", every).tables.first_date_mismatch();
@@ -158,17 +167,37 @@ TEST(CountingPass, NotesBlankLinesOutsideNumbersAndAShortLastLine) {
       {"numbers outside",
        head + record(2016, 1, 3, 0.5) + "\n" + r1 + "\n" + record(2016, 1, 0, 0.5) + "\n" +
            record(2016, 1, -4, 0.5) + "\n\n",
-       1, {10}, 4, -4, 3, 0, 0},
+       1,
+       {10},
+       4,
+       -4,
+       3,
+       0,
+       0},
       // The last record lacks its line end and its last 17 columns: line 7, 100 columns.
       {"cut short", head + r1 + "\n" + r2.substr(0, 100), 0, {}, 0, 0, 0, 7, 100},
       // A CR after the last record is no line end.
-      {"cut short before a CR", head + r1 + "\n" + r2.substr(0, 100) + "\r", 0, {}, 0, 0, 0, 7,
+      {"cut short before a CR",
+       head + r1 + "\n" + r2.substr(0, 100) + "\r",
+       0,
+       {},
+       0,
+       0,
+       0,
+       7,
        100},
       // A whole record without its line end is not cut short.
       {"whole last record without a line end", head + r1 + "\n" + r2, 0, {}, 0, 0, 0, 0, 0},
       // A short line ended by the end-of-file byte was ended on purpose.
-      {"short line ended by 0x1A", head + r1 + "\n" + r2.substr(0, 100) + "\x1A", 0, {}, 0, 0,
-       0, 0, 0},
+      {"short line ended by 0x1A",
+       head + r1 + "\n" + r2.substr(0, 100) + "\x1A",
+       0,
+       {},
+       0,
+       0,
+       0,
+       0,
+       0},
       // A header line without a line end is no record.
       {"header only, no line end", "N.DAT\nt1\nt2\nt3\n     2", 0, {}, 0, 0, 0, 0, 0},
   };

@@ -32,7 +32,8 @@ constexpr Field kRecptField = field_of(kRecordLayout[kReceptor]);
 // Slot field order: the seven values, then x and y.
 constexpr auto kReal = [] {
   std::array<Field, kSlotFields> real{};
-  for (int k = 0; k < kSlotFields; ++k) real[static_cast<std::size_t>(k)] = field_of(slot_field_layout(k));
+  for (int k = 0; k < kSlotFields; ++k)
+    real[static_cast<std::size_t>(k)] = field_of(slot_field_layout(k));
   return real;
 }();
 
@@ -243,11 +244,9 @@ TEST(RecordLine, HandPickedForms) {
       {48, "  1-.50000", false},  // a sign after a digit
       {48, "0.12345678", false},  // the point elsewhere
       {48, "        E5", false},  // an exponent letter before the digits: a warning
-      {48, "       +E5", false},
-      {48, "         E", false},
-      {48, "        d3", false},
-      {48, "       .E5", false},
-      {23, "-99999.999", true},   // the widest negative coordinate
+      {48, "       +E5", false}, {48, "         E", false},
+      {48, "        d3", false}, {48, "       .E5", false},
+      {23, "-99999.999", true},  // the widest negative coordinate
       {23, "  300.0 00", false}, {1, "-999", true},
       {1, "   -", true},   // a sign alone reads as 0
       {1, "  - ", false},  // a blank after the sign

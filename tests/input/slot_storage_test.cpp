@@ -11,8 +11,8 @@
 #include "base/value_code.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "support/tables_from_records.h"
 #include "support/input_text.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
@@ -105,8 +105,7 @@ TEST(SlotStorage, ReaderKeepsEveryFieldForm) {
     EXPECT_EQ(bits(cells.x(d)), bits(file_order.x[i])) << d;
     EXPECT_EQ(bits(cells.y(d)), bits(file_order.y[i])) << d;
     for (int k = 1; k <= kValueColumns; ++k) {
-      EXPECT_EQ(bits(cells.value(d, k)),
-                bits(file_order.value[static_cast<std::size_t>(k - 1)][i]))
+      EXPECT_EQ(bits(cells.value(d, k)), bits(file_order.value[static_cast<std::size_t>(k - 1)][i]))
           << "day " << d << " value " << k;
     }
   }

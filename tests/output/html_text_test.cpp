@@ -40,16 +40,16 @@ TEST(HtmlText, EscapesMarkupAndReplacesWhatXmlCannotCarry) {
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
       // Broken UTF-8: every byte of it is replaced on its own.
-      {"\xC3", kBad},                                   // cut short at the end
-      {"\xE2\x82", kBad + kBad},                        // cut short at the end
-      {"\xC3x", kBad + "x"},                            // no continuation byte
-      {"\x80\xBF", kBad + kBad},                        // lone continuation bytes
-      {"\xC0\xAF", kBad + kBad},                        // overlong two-byte form
-      {"\xE0\x80\xAF", kBad + kBad + kBad},             // overlong three-byte form
-      {"\xE0\x82\xA9", kBad + kBad + kBad},             // U+00A9 in three bytes: overlong too
+      {"\xC3", kBad},                                    // cut short at the end
+      {"\xE2\x82", kBad + kBad},                         // cut short at the end
+      {"\xC3x", kBad + "x"},                             // no continuation byte
+      {"\x80\xBF", kBad + kBad},                         // lone continuation bytes
+      {"\xC0\xAF", kBad + kBad},                         // overlong two-byte form
+      {"\xE0\x80\xAF", kBad + kBad + kBad},              // overlong three-byte form
+      {"\xE0\x82\xA9", kBad + kBad + kBad},              // U+00A9 in three bytes: overlong too
       {"\xC2\xA9\xE0\xA0\x80", "\xC2\xA9\xE0\xA0\x80"},  // U+00A9 and U+0800, shortest
-      {"\xF0\x80\x80\xAF", kBad + kBad + kBad + kBad},  // overlong four-byte form
-      {"\xED\xA0\x80", kBad + kBad + kBad},             // a surrogate
+      {"\xF0\x80\x80\xAF", kBad + kBad + kBad + kBad},   // overlong four-byte form
+      {"\xED\xA0\x80", kBad + kBad + kBad},              // a surrogate
       {"\xEF\xBF\xBE\xEF\xBF\xBF", kBad + kBad + kBad + kBad + kBad + kBad},  // U+FFFE, U+FFFF
       {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},                        // beyond U+10FFFF
       {"\xF5\xFF", kBad + kBad},                                              // never a lead byte
@@ -78,11 +78,11 @@ TEST(HtmlText, HeaderLinesLoseOnlyACharacterCutAtTheirEnd) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {a79 + "\xE2", a79},                    // first byte of a three-byte character
-      {a78 + "\xE2\x82", a78},                // two of its three bytes
+      {a79 + "\xE2", a79},      // first byte of a three-byte character
+      {a78 + "\xE2\x82", a78},  // two of its three bytes
       {std::string(77, 'a') + "\xF0\x9F\x98", std::string(77, 'a')},  // three of four
-      {a78 + "\xC3\xA9", a78 + "\xC3\xA9"},    // a whole character at the end stays
-      {a79 + "\xA9", a79 + "\xA9"},            // a stray continuation byte is no cut
+      {a78 + "\xC3\xA9", a78 + "\xC3\xA9"},  // a whole character at the end stays
+      {a79 + "\xA9", a79 + "\xA9"},          // a stray continuation byte is no cut
       {"bad \xE9 byte" + std::string(67, ' '), "bad \xE9 byte"},  // nor a byte before blanks
       {"  Title  ", "Title"},
   };

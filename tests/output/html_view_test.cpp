@@ -673,14 +673,17 @@ TEST(HtmlView, DayTicksOfLongRunsStandAtTheYears) {
   const std::vector<Case> cases = {
       // 1096 days, the first year starts at the run's first day: ticks there and at each
       // following year's first day.
-      {"three whole years", {{2020, 1, 366}, {2021, 1, 365}, {2022, 1, 365}},
+      {"three whole years",
+       {{2020, 1, 366}, {2021, 1, 365}, {2022, 1, 365}},
        {"1/2020", "1/2021", "1/2022"}},
       // 741 days; the first year holds only 10 of them (fewer than a twelfth of the run), so
       // the run's first day has no tick of its own.
-      {"a short first year", {{2019, 356, 10}, {2020, 1, 366}, {2021, 1, 365}},
+      {"a short first year",
+       {{2019, 356, 10}, {2020, 1, 366}, {2021, 1, 365}},
        {"1/2020", "1/2021"}},
       // 730 days: not more than 730, so every 122nd day, across the year boundary.
-      {"730 days", {{2020, 1, 366}, {2021, 1, 364}},
+      {"730 days",
+       {{2020, 1, 366}, {2021, 1, 364}},
        {"1/2020", "123/2020", "245/2020", "1/2021", "123/2021", "245/2021"}},
   };
   for (const Case& c : cases) {

@@ -91,8 +91,8 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   for (const SummaryField& f : summary_fields()) {
     const char* k = f.key;
     const std::string key = k;
-    const bool fact = key == "directory" || key == "period" || key == "status" || key == "message" ||
-                      key == "warnings" || key == "warning_lines";
+    const bool fact = key == "directory" || key == "period" || key == "status" ||
+                      key == "message" || key == "warnings" || key == "warning_lines";
     EXPECT_EQ(j[1][k].is_null(), !fact) << k;
   }
   // JSON carries no infinity: such a value is null there.
@@ -126,8 +126,9 @@ TEST(StudySummary, WarningLinesAreOneQuotedFieldOrAnArray) {
     EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, head.size() + c.csv.size() + 1), head + c.csv + ",");
     const std::string json = summary_json({row});
     EXPECT_NE(json.find("\"warning_lines\": " + c.json + ",\n"), std::string::npos) << json;
-    EXPECT_EQ(nlohmann::ordered_json::parse(json)[0]["warning_lines"].get<std::vector<std::string>>(),
-              c.lines);
+    EXPECT_EQ(
+        nlohmann::ordered_json::parse(json)[0]["warning_lines"].get<std::vector<std::string>>(),
+        c.lines);
   }
 }
 
@@ -176,7 +177,8 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
             "runs/a,Big Bend,base,2017,0,,1,\"warning: w\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2017,");
   EXPECT_EQ(csv_line(csv, 4), "runs/b,Guadalupe,,all,1,m,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
-  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(summary_json({run, other}, labels));
+  const nlohmann::ordered_json j =
+      nlohmann::ordered_json::parse(summary_json({run, other}, labels));
   ASSERT_EQ(j.size(), 4U);
   EXPECT_EQ(j[1]["period"], "2016");
   EXPECT_EQ(j[1]["area"], "Big Bend");

@@ -3,9 +3,8 @@
 // a run wrote its page, escaping of whatever bytes a directory or message holds, the marks
 // of the values at or above each run's threshold and 1.0 dv, finite chart geometry whatever
 // the values, and a render in a real browser.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -271,12 +270,12 @@ std::vector<Study> studies() {
   // Seed 1: 366 days, 101 receptors, the largest change 0.71 + 0.25, the receptors and days
   // 10, 20, ... on from the seed, 1 day at the threshold and 0 at 1.0 (Method 2a's: 0).
   const std::string nbsp = "\xC2\xA0";
-  out.push_back({"one run",
-                 {good_run("runs/only", 0.62, 0.71, 0.55)},
-                 {{1,
-                   {"runs/only", "ok", "ALL", "0.5", "366", "101", "0.960", "1", "0",
-                    "0.62011, 21(2019)", "0.71031, 41(2020)", "0", "0",
-                    "0.55051, 61(2021) and" + nbsp + "71(2022)"}}}});
+  out.push_back(
+      {"one run",
+       {good_run("runs/only", 0.62, 0.71, 0.55)},
+       {{1,
+         {"runs/only", "ok", "ALL", "0.5", "366", "101", "0.960", "1", "0", "0.62011, 21(2019)",
+          "0.71031, 41(2020)", "0", "0", "0.55051, 61(2021) and" + nbsp + "71(2022)"}}}});
   std::vector<StudyRow> many;
   for (int i = 0; i < 50; ++i) {
     const std::string dir = "study/area" + std::to_string(i % 5) + "/y" + std::to_string(2018 + i);
@@ -296,26 +295,25 @@ std::vector<Study> studies() {
     many.push_back(r);
   }
   const std::string x = "\xE2\x9C\x97 ";  // the failure mark
-  out.push_back(
-      {"50 runs",
-       many,
-       {// Run 1 (seed 0) links its page: its directory is the link's text.
-        {1,
-         {"study/area0/y2018", "ok", "ALL", "0.5", "365", "100", "0.260", "0", "0",
-          "0.00010, 20(2019)", "0.01030, 40(2020)", "0", "0",
-          "0.00050, 60(2021) and" + nbsp + "70(2022)"}},
-        // Run 2 wrote one warning.
-        {2,
-         {"study/area1/y2019", "ok&#9888;&#160;1", "ALL", "0.5", "366", "101", "0.300", "1",
-          "0", "0.05011, 21(2019)", "0.05031, 41(2020)", "0", "0",
-          "0.04551, 61(2021) and" + nbsp + "71(2022)"}},
-        {4, {"study/area3/y2021", x + "failed, status 2", "", "", ""}},
-        {11, {"study/area0/y2028", x + "stopped, status 1&#9888;&#160;1", "", "", ""}},
-        // Run 50 (seed 49): threshold 0.4, 2.45 + 0.25 the largest change.
-        {50,
-         {"study/area4/y2067", "ok", "ALL", "0.4", "414", "149", "2.700", "49", "24",
-          "2.45059, 69(2019)", "1.97079, 89(2020)", "0", "0",
-          "2.20599, 109(2021) and" + nbsp + "119(2022)"}}}});
+  out.push_back({"50 runs",
+                 many,
+                 {// Run 1 (seed 0) links its page: its directory is the link's text.
+                  {1,
+                   {"study/area0/y2018", "ok", "ALL", "0.5", "365", "100", "0.260", "0", "0",
+                    "0.00010, 20(2019)", "0.01030, 40(2020)", "0", "0",
+                    "0.00050, 60(2021) and" + nbsp + "70(2022)"}},
+                  // Run 2 wrote one warning.
+                  {2,
+                   {"study/area1/y2019", "ok&#9888;&#160;1", "ALL", "0.5", "366", "101", "0.300",
+                    "1", "0", "0.05011, 21(2019)", "0.05031, 41(2020)", "0", "0",
+                    "0.04551, 61(2021) and" + nbsp + "71(2022)"}},
+                  {4, {"study/area3/y2021", x + "failed, status 2", "", "", ""}},
+                  {11, {"study/area0/y2028", x + "stopped, status 1&#9888;&#160;1", "", "", ""}},
+                  // Run 50 (seed 49): threshold 0.4, 2.45 + 0.25 the largest change.
+                  {50,
+                   {"study/area4/y2067", "ok", "ALL", "0.4", "414", "149", "2.700", "49", "24",
+                    "2.45059, 69(2019)", "1.97079, 89(2020)", "0", "0",
+                    "2.20599, 109(2021) and" + nbsp + "119(2022)"}}}});
   out.push_back({"only failed runs",
                  {failed_run("a", 2, "dv98: a: no such directory"),
                   failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")},
@@ -337,7 +335,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
     const std::string verdict = xmllint(page);
     if (!verdict.empty()) {
       EXPECT_EQ(verdict, "well-formed");
-      EXPECT_EQ(xmllint(page, "count(//*[local-name()=\"tbody\"]/*[local-name()=\"tr\"][starts-with(@class,\"run\")])"),
+      EXPECT_EQ(xmllint(page,
+                        "count(//*[local-name()=\"tbody\"]/"
+                        "*[local-name()=\"tr\"][starts-with(@class,\"run\")])"),
                 std::to_string(s.rows.size()));
     }
     const std::vector<TableRow> rows = table_rows(page);
@@ -366,7 +366,8 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(under.count("warning_lines"), r.warning_lines.empty() ? 0U : 1U);
       if (!r.warning_lines.empty()) {
         std::string shown = between(under.at("warning_lines"), "<ul>", "</ul>");
-        for (std::size_t w = shown.find("<wbr/>"); w != std::string::npos; w = shown.find("<wbr/>")) {
+        for (std::size_t w = shown.find("<wbr/>"); w != std::string::npos;
+             w = shown.find("<wbr/>")) {
           shown.erase(w, 6);
         }
         // The lines as the studies above write them, escaped.
@@ -442,8 +443,9 @@ TEST(SummaryPage, HostileTextsAreEscaped) {
     EXPECT_EQ(rows[1].cells[1], c.shown + "2");
     EXPECT_EQ(text_of(listed_under(page, rows[1].tag).at("message")),
               "dv98: " + c.shown + "/deciview24.dat: x");
-    EXPECT_NE(group_of(page, 1).find("<title>N&lt;" + c.shown + "&gt;, " + c.shown + " (ok)</title>"),
-              std::string::npos);
+    EXPECT_NE(
+        group_of(page, 1).find("<title>N&lt;" + c.shown + "&gt;, " + c.shown + " (ok)</title>"),
+        std::string::npos);
     EXPECT_EQ(count(page, "<script"), 0U);
   }
 }
@@ -613,17 +615,20 @@ PermitStudy permit_study() {
         ++seed;
         std::string slug;
         for (const char c : area) slug += c == ' ' ? '_' : static_cast<char>(std::tolower(c));
-        const std::string dir = "permit_study_2024/" + slug + "/met_" + std::to_string(met) +
-                                "/" + (scenario == "base case" ? "base_case" : "controlled_bart_2028");
+        const std::string dir = "permit_study_2024/" + slug + "/met_" + std::to_string(met) + "/" +
+                                (scenario == "base case" ? "base_case" : "controlled_bart_2028");
         StudyRow r;
         if (seed % 9 == 4) {
           r = failed_run(dir, 1,
-                         dir + "/nephel_options.txt: the species read is 'SO_4': not a species "
-                               "code; write one of ALL, SO4, NO3, OC, EC, PMC or PMF on the "
-                               "file's first line");
+                         dir +
+                             "/nephel_options.txt: the species read is 'SO_4': not a species "
+                             "code; write one of ALL, SO4, NO3, OC, EC, PMC or PMF on the "
+                             "file's first line");
         } else if (seed % 11 == 6) {
-          r = failed_run(dir, 2, dir + "/deciview24.dat: cannot open the input file: No such "
-                                       "file or directory");
+          r = failed_run(dir, 2,
+                         dir +
+                             "/deciview24.dat: cannot open the input file: No such "
+                             "file or directory");
         } else {
           r = good_run(dir, 0.02 * seed, 0.021 * seed + 0.01, 0.019 * seed, 0.5, seed);
           r.name = "CALPUFF_" + slug.substr(0, 12) + "_" + std::to_string(met);
@@ -638,8 +643,9 @@ PermitStudy permit_study() {
           }
           if (seed % 5 == 2) {
             r.warnings = 2;
-            r.warning_lines = {"warning: " + dir + "/deciview24.dat: receptors have unequal "
-                                                    "record counts (9 of 365, 1 of 364)",
+            r.warning_lines = {"warning: " + dir +
+                                   "/deciview24.dat: receptors have unequal "
+                                   "record counts (9 of 365, 1 of 364)",
                                "warning: " + dir + "/deciview24.dat: 3 invalid characters"};
           }
         }
@@ -701,8 +707,7 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
       EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year");
       EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-" + year);
       EXPECT_NE(tr.find("<td class=\"per\">" + year + "</td>"), std::string::npos);
-      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""),
-                std::string::npos);
+      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""), std::string::npos);
       at = page.find("</tr>", at) + 6;
     }
     EXPECT_NE(page.compare(at, 16, "<tr class=\"year\""), 0);  // no more than its years
@@ -819,12 +824,13 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   dir.write("study.html", measured);
   dir.write("print.html", page);
   const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
-  const std::string flags = " --headless --disable-gpu --no-first-run --hide-scrollbars"
-                            " --disable-background-networking --user-data-dir='" +
-                            dir.path() + "/profile'" + sandbox;
-  const auto [st, dom] = run_shell("timeout 120 " + chromium + flags +
-                                   " --window-size=1200,900 --dump-dom 'file://" + dir.path() +
-                                   "/study.html' 2>/dev/null");
+  const std::string flags =
+      " --headless --disable-gpu --no-first-run --hide-scrollbars"
+      " --disable-background-networking --user-data-dir='" +
+      dir.path() + "/profile'" + sandbox;
+  const auto [st, dom] =
+      run_shell("timeout 120 " + chromium + flags + " --window-size=1200,900 --dump-dom 'file://" +
+                dir.path() + "/study.html' 2>/dev/null");
   ASSERT_EQ(st, 0);
   const std::string m = between(dom, "<pre id=\"measured\">", "</pre>");
   ASSERT_FALSE(m.empty()) << dom.substr(0, 2000);
@@ -845,9 +851,9 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
 
   // Printed: the table fits the width of an A4 landscape page inside its margins (297 mm less
   // 2 x 12 mm, 1032 px), under the page's print rules.
-  const auto [pst0, pdom] = run_shell("timeout 120 " + chromium + flags +
-                                      " --window-size=1032,900 --dump-dom 'file://" + dir.path() +
-                                      "/study.html#print' 2>/dev/null");
+  const auto [pst0, pdom] =
+      run_shell("timeout 120 " + chromium + flags + " --window-size=1032,900 --dump-dom 'file://" +
+                dir.path() + "/study.html#print' 2>/dev/null");
   ASSERT_EQ(pst0, 0);
   const std::string pm = between(pdom, "<pre id=\"measured\">", "</pre>");
   SCOPED_TRACE(pm);
@@ -858,9 +864,9 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   EXPECT_LE(pdoc, pview);
 
   // Printed: A4 landscape pages (842 x 595 points).
-  const auto [pst, plog] = run_shell("timeout 120 " + chromium + flags +
-                                     " --no-pdf-header-footer --print-to-pdf='" + dir.path() +
-                                     "/print.pdf' 'file://" + dir.path() + "/print.html' 2>&1");
+  const auto [pst, plog] =
+      run_shell("timeout 120 " + chromium + flags + " --no-pdf-header-footer --print-to-pdf='" +
+                dir.path() + "/print.pdf' 'file://" + dir.path() + "/print.html' 2>&1");
   ASSERT_EQ(pst, 0) << plog;
   const std::string pdf = test::read_file(dir.path() + "/print.pdf");
   const std::size_t box = pdf.find("/MediaBox");

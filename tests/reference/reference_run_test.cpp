@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "input/input_file.h"
-#include "support/run_dir.h"
-#include "support/record_text.h"
-#include "support/tables_from_records.h"
 #include "support/input_text.h"
+#include "support/record_text.h"
+#include "support/run_dir.h"
+#include "support/tables_from_records.h"
 
 extern char** environ;
 

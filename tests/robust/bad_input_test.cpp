@@ -4,6 +4,7 @@
 // each row). Every row runs in a working directory of its own inside an otherwise empty
 // parent, and the parent must be unchanged afterwards: no run writes outside its directory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,8 +21,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/record_text.h"
 #include "support/run_dir.h"
@@ -112,8 +111,8 @@ const std::string kComplete = "  \n processing complete\n  \n";
 
 // The console of a normal run on the base data up to the statistics, and in full.
 std::string base_until_stats(const std::string& threshold = "0.5000000000000000") {
-  return dialogue(threshold) + summary("4", "2") + first_record("1", "1") +
-         tables("4", "2", "2") + kRank2;
+  return dialogue(threshold) + summary("4", "2") + first_record("1", "1") + tables("4", "2", "2") +
+         kRank2;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -134,22 +133,22 @@ std::string title_block(const std::string& t1 = "T1", const std::string& t2 = "T
 
 // The rendered fields of the report body, each already in its field width.
 struct Body {
-  std::string mdays;       // I4
-  std::string maxrecpt;    // I8
-  std::string threshold;   // F3.1
-  std::string dvmax;       // F7.3
-  std::string m1_thr;      // I4
-  std::string m1_one;      // I4
-  std::string jnth;        // I2
-  std::string m1;          // F7.3
-  std::string m1_where;    // I8, " on day ", I4, "(", I4, ")"
-  std::string m2a;         // F7.3
-  std::string m2a_where;   // as m1_where
-  std::string m2a_thr;     // I4
-  std::string m2a_one;     // I4
-  std::string m2b;         // F7.3
-  std::string m2b_recpt;   // I8
-  std::string m2b_days;    // I4 "(" I4 ")" " and" I4 "(" I4 ")"
+  std::string mdays;      // I4
+  std::string maxrecpt;   // I8
+  std::string threshold;  // F3.1
+  std::string dvmax;      // F7.3
+  std::string m1_thr;     // I4
+  std::string m1_one;     // I4
+  std::string jnth;       // I2
+  std::string m1;         // F7.3
+  std::string m1_where;   // I8, " on day ", I4, "(", I4, ")"
+  std::string m2a;        // F7.3
+  std::string m2a_where;  // as m1_where
+  std::string m2a_thr;    // I4
+  std::string m2a_one;    // I4
+  std::string m2b;        // F7.3
+  std::string m2b_recpt;  // I8
+  std::string m2b_days;   // I4 "(" I4 ")" " and" I4 "(" I4 ")"
 };
 
 std::string report_body(const Body& b) {
@@ -219,10 +218,30 @@ Body base_body() {
 const std::string kMethod1Heading = "year   day receptor    x-coord    y_coord  1stHigh_d-dv";
 
 // I4 year, 1X, I5 day, 1X, I8 receptor, 1X, F10.3 x, 1X, F10.3 y, 4X, F10.6 value.
-const std::string kM1Day1 = "1990" " " "    1" " " "       2" " " "   300.000" " " "   400.000"
-                            "    " "  1.250000";
-const std::string kM1Day2 = "1990" " " "    2" " " "       2" " " "   300.000" " " "   400.000"
-                            "    " "  0.750000";
+const std::string kM1Day1 =
+    "1990"
+    " "
+    "    1"
+    " "
+    "       2"
+    " "
+    "   300.000"
+    " "
+    "   400.000"
+    "    "
+    "  1.250000";
+const std::string kM1Day2 =
+    "1990"
+    " "
+    "    2"
+    " "
+    "       2"
+    " "
+    "   300.000"
+    " "
+    "   400.000"
+    "    "
+    "  0.750000";
 
 std::string base_method1() { return crlf({kMethod1Heading, kM1Day1, kM1Day2}); }
 
@@ -332,8 +351,8 @@ std::vector<Row> rows() {
     w.name = "OptionsThresholdNan";
     w.options = "ALL\nnan\nn\n";
     w.status = 1;
-    w.out = through_threshold("ALL", "0.000000000000000E+00") +
-            " **error** threshold must be >0.0\n";
+    w.out =
+        through_threshold("ALL", "0.000000000000000E+00") + " **error** threshold must be >0.0\n";
     // After the three warnings, the stop's reason quotes the text, then the count.
     w.err_lines = 5;
     w.err_line_has = {{"nephel_options.txt", "line 2", "'n'"},
@@ -368,8 +387,8 @@ std::vector<Row> rows() {
     w.name = "OptionsThresholdNegativeBeyondRange";
     w.options = "ALL -1E999 n";
     w.status = 1;
-    w.out = through_threshold("ALL", "-1.797693134862316E+308") +
-            " **error** threshold must be >0.0\n";
+    w.out =
+        through_threshold("ALL", "-1.797693134862316E+308") + " **error** threshold must be >0.0\n";
     // The stop's reason gives the value in its shortest exact form.
     w.err_lines = 1;
     w.err_line_has = {{"nephel_options.txt",
@@ -442,8 +461,8 @@ std::vector<Row> rows() {
     w.name = "InputExponentLetterBeforeTheDigits";
     std::array<std::string, kValueColumns> v = with_total("1.250000");
     v[6] = "E0012500";
-    w.input = kBaseHeader + kR1D1 + "\n" + rec("1990", "1", "2", "300.000", "400.000", v) +
-              "\n" + kR1D2 + "\n" + kR2D2 + "\n";
+    w.input = kBaseHeader + kR1D1 + "\n" + rec("1990", "1", "2", "300.000", "400.000", v) + "\n" +
+              kR1D2 + "\n" + kR2D2 + "\n";
     w.out = base_until_stats() + kComplete;
     w.outputs = base_outputs();
     w.err_lines = 2;
@@ -470,15 +489,22 @@ std::vector<Row> rows() {
     w.name = "InputEndMarkInsideRecord";
     // 47 columns before the total field, whose text is "  0.750000": keep "  0.7".
     const std::string cut = kR2D2.substr(0, 52);
-    w.input = kBaseHeader + kR1D1 + "\n" + kR2D1 + "\n" + kR1D2 + "\n" + cut + "\x1A" +
-              "   \r\n  \n";
+    w.input =
+        kBaseHeader + kR1D1 + "\n" + kR2D1 + "\n" + kR1D2 + "\n" + cut + "\x1A" + "   \r\n  \n";
     w.out = base_until_stats() + kComplete;
-    w.outputs = {
-        {"RB_dv_report_ALL.txt", title_block() + report_body(base_body())},
-        {"RB_Method1_1st-High_ALL.txt",
-         crlf({kMethod1Heading, kM1Day1,
-               "1990" " " "    2" " " "       2" " " "   300.000" " " "   400.000" "    "
-               "  0.700000"})}};
+    w.outputs = {{"RB_dv_report_ALL.txt", title_block() + report_body(base_body())},
+                 {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading, kM1Day1,
+                                                       "1990"
+                                                       " "
+                                                       "    2"
+                                                       " "
+                                                       "       2"
+                                                       " "
+                                                       "   300.000"
+                                                       " "
+                                                       "   400.000"
+                                                       "    "
+                                                       "  0.700000"})}};
     w.err_lines = 0;
     r.push_back(w);
   }
@@ -486,10 +512,8 @@ std::vector<Row> rows() {
      // many bytes after line 9 (5 header lines + 4 records) were ignored.
     Row w;
     w.name = "InputRecordsAfterEndMark";
-    const std::string tail = rec("1990", "3", "1", "100.000", "200.000", with_total("9.0")) +
-                             "\n" +
-                             rec("1990", "3", "2", "300.000", "400.000", with_total("9.0")) +
-                             "\n";
+    const std::string tail = rec("1990", "3", "1", "100.000", "200.000", with_total("9.0")) + "\n" +
+                             rec("1990", "3", "2", "300.000", "400.000", with_total("9.0")) + "\n";
     w.input = kBaseInput + "\x1A" + tail;
     w.out = base_until_stats() + kComplete;
     w.outputs = base_outputs();
@@ -519,9 +543,9 @@ std::vector<Row> rows() {
     const std::string e3 = "   third";
     w.out = dialogue() + summary("4", "2", e1, e2, e3) + first_record("1", "1") +
             tables("4", "2", "2") + kRank2 + kComplete;
-    w.outputs = {{prefix + "_dv_report_ALL.txt",
-                  title_block(e1, e2, e3) + report_body(base_body())},
-                 {prefix + "_Method1_1st-High_ALL.txt", base_method1()}};
+    w.outputs = {
+        {prefix + "_dv_report_ALL.txt", title_block(e1, e2, e3) + report_body(base_body())},
+        {prefix + "_Method1_1st-High_ALL.txt", base_method1()}};
     w.err_lines = 0;
     r.push_back(w);
   }
@@ -542,9 +566,8 @@ std::vector<Row> rows() {
               kR2D2 + "\n";
     w.out = dialogue() + summary("4", "20", "T\0"s) + first_record("1", "1") +
             tables("4", "2", "2") + kRank2 + kComplete;
-    w.outputs = {
-        {"R_B_dv_report_ALL.txt", title_block("T\0"s) + report_body(base_body())},
-        {"R_B_Method1_1st-High_ALL.txt", base_method1()}};
+    w.outputs = {{"R_B_dv_report_ALL.txt", title_block("T\0"s) + report_body(base_body())},
+                 {"R_B_Method1_1st-High_ALL.txt", base_method1()}};
     w.err_lines = 6;
     w.err_line_has = {{"nephel_options.txt", "0x00"},
                       {"deciview24.dat", "0x00", "line 5"},
@@ -572,15 +595,26 @@ std::vector<Row> rows() {
               rec("19x0", "1x", "1x", "1x0.500", "2x0.250",
                   {"1.x5", "2.x5", "3.x5", "4x.5", "5.5x", "6x000000", "-7.x"}, 'z') +
               "\n";
-    w.out = dialogue("0.5000000000000000", "y") + summary("1", "20") +
-            first_record("10", "10") + tables("1", "1", "1") +
-            " mdays,days,np,jnth=  1 1.00000000 0 1\n" + kComplete;
+    w.out = dialogue("0.5000000000000000", "y") + summary("1", "20") + first_record("10", "10") +
+            tables("1", "1", "1") + " mdays,days,np,jnth=  1 1.00000000 0 1\n" + kComplete;
     const std::string species_head = "CALPOST species: ALL";
-    const std::string hnh_head =
-        "      n    recpt    x-coord    y_coord year  day     dv_hnh";
+    const std::string hnh_head = "      n    recpt    x-coord    y_coord year  day     dv_hnh";
     // 5X, I2 rank, 1X, I8, 1X, F10.3 x, 1X, F10.3 y, 1X, I4 year, 1X, I4 day, 1X, F10.3.
-    const std::string hnh_line = "     " " 1" " " "      10" " " "   100.500" " " "   200.250"
-                                 " " "1900" " " "  10" " " "     1.050";
+    const std::string hnh_line =
+        "     "
+        " 1"
+        " "
+        "      10"
+        " "
+        "   100.500"
+        " "
+        "   200.250"
+        " "
+        "1900"
+        " "
+        "  10"
+        " "
+        "     1.050";
     Body b;
     b.mdays = "   1";
     b.maxrecpt = "       1";
@@ -598,25 +632,48 @@ std::vector<Row> rows() {
     b.m2b = "  1.050";
     b.m2b_recpt = "      10";
     b.m2b_days = "  10(1900) and  10(1900)";
-    const std::string high_file = crlf({"The High  1 High is:      1.050",
-                                        "(Method 2a: 98th percentile delta-deciview",
-                                        "value based on    1 days processed in CALPOST.)", "",
-                                        species_head, hnh_head, hnh_line});
+    const std::string high_file = crlf(
+        {"The High  1 High is:      1.050", "(Method 2a: 98th percentile delta-deciview",
+         "value based on    1 days processed in CALPOST.)", "", species_head, hnh_head, hnh_line});
     w.outputs = {
         {"INV_dv_unranked_ALL.txt",
          crlf({"   recpt      x-coord    y-coord year  day    deltadv    dv_so4    dv_no3"
                "     dv_oc     dv_ec    dv_pmc    dv_pmf",
                // I8, 3X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, 7F10.3
-               "      10" "   " "   100.500" " " "   200.250" " " "1900" " " "  10" " "
-               "     1.050" "     2.050" "     3.050" "    40.500" "     5.500" "    60.000"
+               "      10"
+               "   "
+               "   100.500"
+               " "
+               "   200.250"
+               " "
+               "1900"
+               " "
+               "  10"
+               " "
+               "     1.050"
+               "     2.050"
+               "     3.050"
+               "    40.500"
+               "     5.500"
+               "    60.000"
                "    -7.000"})},
         {"INV_dv_ranked_ALL.txt",
-         crlf({"delta-deciview values in decending order by receptor",
-               "CALPOST speices: ALL",
+         crlf({"delta-deciview values in decending order by receptor", "CALPOST speices: ALL",
                "   recpt    x-coord    y_coord year  day  dv_ranked  rank/(n+1)",
                // I8, 1X, F10.3, 1X, F10.3, 1X, I4, 1X, I4, 1X, F7.3, 5X, F10.8
-               "      10" " " "   100.500" " " "   200.250" " " "1900" " " "  10" " "
-               "  1.050" "     " "0.50000000"})},
+               "      10"
+               " "
+               "   100.500"
+               " "
+               "   200.250"
+               " "
+               "1900"
+               " "
+               "  10"
+               " "
+               "  1.050"
+               "     "
+               "0.50000000"})},
         // Fewer than 37 days: ranks 1..mdays only.
         {"INV_dv_top37_ALL.txt", crlf({species_head, hnh_head, hnh_line})},
         {"INV_Method2a_nth-High_ALL.txt", high_file},
@@ -626,20 +683,40 @@ std::vector<Row> rows() {
                "(dv98wavg is a weighted average of dv98high and dv98low)", species_head, "",
                "   recpt  year1 day1 dv98high year2 day2 dv98low dv98wavg",
                // I8, 3X, I4, 1X, I4, 2X, F7.4, 2X, I4, 1X, I4, 1X, F7.4, 2X, F7.4
-               "      10" "   " "1900" " " "  10" "  " " 1.0500" "  " "1900" " " "  10" " "
-               " 1.0500" "  " " 1.0500"})},
+               "      10"
+               "   "
+               "1900"
+               " "
+               "  10"
+               "  "
+               " 1.0500"
+               "  "
+               "1900"
+               " "
+               "  10"
+               " "
+               " 1.0500"
+               "  "
+               " 1.0500"})},
         {"INV_dv_report_ALL.txt", title_block() + report_body(b)},
-        {"INV_Method1_1st-High_ALL.txt",
-         crlf({kMethod1Heading, "1900" " " "   10" " " "      10" " " "   100.500" " "
-                                "   200.250" "    " "  1.050000"})},
+        {"INV_Method1_1st-High_ALL.txt", crlf({kMethod1Heading,
+                                               "1900"
+                                               " "
+                                               "   10"
+                                               " "
+                                               "      10"
+                                               " "
+                                               "   100.500"
+                                               " "
+                                               "   200.250"
+                                               "    "
+                                               "  1.050000"})},
     };
     w.err_lines = 6;
-    w.err_line_has = {{"deciview24.dat", "'x'", "line 6", "1-4"},
-                      {"deciview24.dat", "'x'", "line 6", "1-4"},
-                      {"deciview24.dat", "'x'", "line 6", "5-10"},
-                      {"deciview24.dat", "'x'", "line 6", "14-21"},
-                      {"deciview24.dat", "'x'", "line 6", "23-32"},
-                      {"13"}};
+    w.err_line_has = {
+        {"deciview24.dat", "'x'", "line 6", "1-4"},   {"deciview24.dat", "'x'", "line 6", "1-4"},
+        {"deciview24.dat", "'x'", "line 6", "5-10"},  {"deciview24.dat", "'x'", "line 6", "14-21"},
+        {"deciview24.dat", "'x'", "line 6", "23-32"}, {"13"}};
     r.push_back(w);
   }
   {  // Values at the edges of the range: 1E999 reads as the largest double, -1E999 as its
@@ -667,12 +744,29 @@ std::vector<Row> rows() {
     b.m2a_one = "   1";
     b.m2b = "*******";
     w.outputs = {{"RB_dv_report_ALL.txt", title_block() + report_body(b)},
-                 {"RB_Method1_1st-High_ALL.txt",
-                  crlf({kMethod1Heading,
-                        "1990" " " "    1" " " "       2" " " "   300.000" " " "   400.000"
-                        "    " "**********",
-                        "1990" " " "    2" " " "       1" " " "   100.000" " " "   200.000"
-                        "    " "  0.000000"})}};
+                 {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading,
+                                                       "1990"
+                                                       " "
+                                                       "    1"
+                                                       " "
+                                                       "       2"
+                                                       " "
+                                                       "   300.000"
+                                                       " "
+                                                       "   400.000"
+                                                       "    "
+                                                       "**********",
+                                                       "1990"
+                                                       " "
+                                                       "    2"
+                                                       " "
+                                                       "       1"
+                                                       " "
+                                                       "   100.000"
+                                                       " "
+                                                       "   200.000"
+                                                       "    "
+                                                       "  0.000000"})}};
     w.err_lines = 0;
     r.push_back(w);
   }
@@ -691,8 +785,9 @@ std::vector<Row> rows() {
                  {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
     // The stop says why, with the numbers the records hold.
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat: header line 5 gives the receptor count 0, so no "
-                       "receptor number lies in 1..0; the records hold receptor numbers 1 to 2"}};
+    w.err_line_has = {
+        {"deciview24.dat: header line 5 gives the receptor count 0, so no "
+         "receptor number lies in 1..0; the records hold receptor numbers 1 to 2"}};
     r.push_back(w);
   }
   {  // Count -5: printed as read, and again no receptor is in range.
@@ -705,8 +800,9 @@ std::vector<Row> rows() {
     w.outputs = {{"RB_dv_report_ALL.txt", title_block()},
                  {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat: header line 5 gives the receptor count -5, so no "
-                       "receptor number lies in 1..-5; the records hold receptor numbers 1 to 2"}};
+    w.err_line_has = {
+        {"deciview24.dat: header line 5 gives the receptor count -5, so no "
+         "receptor number lies in 1..-5; the records hold receptor numbers 1 to 2"}};
     r.push_back(w);
   }
   {  // Count 2, but the records hold receptors 3 and 4 and a blank line: nothing in range.
@@ -721,17 +817,18 @@ std::vector<Row> rows() {
     w.outputs = {{"RB_dv_report_ALL.txt", title_block()},
                  {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading})}};
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat: no record has a receptor number in 1..2 (1 to the "
-                       "receptor count of header line 5); the records hold receptor numbers 3 "
-                       "to 4, and 1 record line is blank"}};
+    w.err_line_has = {
+        {"deciview24.dat: no record has a receptor number in 1..2 (1 to the "
+         "receptor count of header line 5); the records hold receptor numbers 3 "
+         "to 4, and 1 record line is blank"}};
     r.push_back(w);
   }
   {  // Count 999999 with two receptors: a normal run; the count only bounds the numbers.
     Row w;
     w.name = "HeaderCountHuge";
     w.input = "RB.DAT\nT1\nT2\nT3\n999999\n" + kBaseRecords;
-    w.out = dialogue() + summary("4", "999999") + first_record("1", "1") +
-            tables("4", "2", "2") + kRank2 + kComplete;
+    w.out = dialogue() + summary("4", "999999") + first_record("1", "1") + tables("4", "2", "2") +
+            kRank2 + kComplete;
     w.outputs = base_outputs();
     w.err_lines = 0;
     r.push_back(w);
@@ -742,16 +839,16 @@ std::vector<Row> rows() {
      // whatever it holds. One warning names the three records outside 1..2.
     Row w;
     w.name = "ReceptorNumbersOutsideTheHeaderCount";
-    w.input = kBaseHeader +
-              rec("1991", "7", "99999999", "1.000", "2.000", with_total("5.0")) + "\n" +
-              kBaseRecords + rec("1990", "1", "3", "1.000", "2.000", with_total("6.0")) +
+    w.input = kBaseHeader + rec("1991", "7", "99999999", "1.000", "2.000", with_total("5.0")) +
+              "\n" + kBaseRecords + rec("1990", "1", "3", "1.000", "2.000", with_total("6.0")) +
               "\n" + rec("1990", "2", "-1", "1.000", "2.000", with_total("7.0")) + "\n";
-    w.out = dialogue() + summary("7", "2") + first_record("7", "99999999") +
-            tables("7", "2", "2") + kRank2 + kComplete;
+    w.out = dialogue() + summary("7", "2") + first_record("7", "99999999") + tables("7", "2", "2") +
+            kRank2 + kComplete;
     w.outputs = base_outputs();
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat: 3 records have a receptor number outside 1..2 "
-                       "(-1 to 99999999) and are left out of the tables"}};
+    w.err_line_has = {
+        {"deciview24.dat: 3 records have a receptor number outside 1..2 "
+         "(-1 to 99999999) and are left out of the tables"}};
     r.push_back(w);
   }
   {  // Equal counts, but receptor 2's second record is day 3 where receptor 1's is day 2:
@@ -766,14 +863,23 @@ std::vector<Row> rows() {
               rec("1990", "3", "2", "300.000", "400.000", with_total("0.750000")) + "\n";
     w.out = base_until_stats() + kComplete;
     w.outputs = {{"RB_dv_report_ALL.txt", title_block() + report_body(base_body())},
-                 {"RB_Method1_1st-High_ALL.txt",
-                  crlf({kMethod1Heading, kM1Day1,
-                        "1990" " " "    3" " " "       2" " " "   300.000" " " "   400.000"
-                        "    " "  0.750000"})}};
+                 {"RB_Method1_1st-High_ALL.txt", crlf({kMethod1Heading, kM1Day1,
+                                                       "1990"
+                                                       " "
+                                                       "    3"
+                                                       " "
+                                                       "       2"
+                                                       " "
+                                                       "   300.000"
+                                                       " "
+                                                       "   400.000"
+                                                       "    "
+                                                       "  0.750000"})}};
     w.err_lines = 1;
-    w.err_line_has = {{"deciview24.dat: at day position 2, receptor 2 has year 1990 day 3 "
-                       "where receptor 1 has year 1990 day 2 (the first day position whose "
-                       "dates differ); days are matched by position in the file, not by date"}};
+    w.err_line_has = {
+        {"deciview24.dat: at day position 2, receptor 2 has year 1990 day 3 "
+         "where receptor 1 has year 1990 day 2 (the first day position whose "
+         "dates differ); days are matched by position in the file, not by date"}};
     r.push_back(w);
   }
 
@@ -1009,9 +1115,7 @@ void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResu
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, BadInput, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
 // Resources: storage follows the records, and storage that cannot be had is a clean
@@ -1023,8 +1127,8 @@ std::string three_by_ten(const std::string& count) {
   for (int d = 1; d <= 10; ++d) {
     for (int p = 1; p <= 3; ++p) {
       const std::string v = "0." + std::to_string(d) + std::to_string(p);
-      s += rec("1990", std::to_string(d), std::to_string(p), "1.000", "2.000", with_total(v)) +
-           "\n";
+      s +=
+          rec("1990", std::to_string(d), std::to_string(p), "1.000", "2.000", with_total(v)) + "\n";
     }
   }
   return s;
@@ -1072,8 +1176,8 @@ Measured run_measured(const RunDir& dir) {
 TEST(Resources, StorageFollowsTheRecordsNotTheHeaderCount) {
   // 10 days: days 10.0, np = trunc(0.98 * 10) = 9, jnth = 1.
   auto expected_out = [](const std::string& count) {
-    return dialogue() + summary("30", count) + first_record("1", "1") +
-           tables("30", "3", "10") + " mdays,days,np,jnth=  10 10.0000000 9 1\n" + kComplete;
+    return dialogue() + summary("30", count) + first_record("1", "1") + tables("30", "3", "10") +
+           " mdays,days,np,jnth=  10 10.0000000 9 1\n" + kComplete;
   };
   struct Case {
     const char* field;  // header line 5

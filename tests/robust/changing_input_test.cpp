@@ -13,8 +13,8 @@
 #include "base/errors.h"
 #include "input/input_file.h"
 #include "support/input_text.h"
-#include "support/run_dir.h"
 #include "support/record_text.h"
+#include "support/run_dir.h"
 
 namespace dv98::test {
 namespace {

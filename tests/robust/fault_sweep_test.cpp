@@ -10,9 +10,8 @@
 // file holds a start of what the clean run writes into it. A run whose read failed once may
 // read the file again, and then must give exactly the clean run's result.
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/run_dir.h"
 #include "support/record_text.h"
+#include "support/run_dir.h"
 
 namespace dv98::test {
 namespace {
@@ -38,9 +37,9 @@ void stamp_input(const RunDir& dir) {
 
 // One 117-column record line with its LF.
 std::string record(int day, int recpt, const std::string& total) {
-  return record_text(1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
-                     {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500",
-                      "0.012500"}) +
+  return record_text(
+             1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
+             {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) +
          "\n";
 }
 
@@ -58,8 +57,8 @@ std::string large_input() {
   for (int d = 1; d <= 2400; ++d) {
     for (int r = 1; r <= 4; ++r) {
       const int v = (d * 7 + r * 13) % 1000;
-      s += record(d, r, std::to_string(v / 1000) + "." + std::to_string(1000 + v).substr(1) +
-                            "000");
+      s +=
+          record(d, r, std::to_string(v / 1000) + "." + std::to_string(1000 + v).substr(1) + "000");
     }
   }
   return s;
@@ -99,12 +98,12 @@ const std::vector<RunSetup>& setups() {
       {"two passes, answer n", &kTwoPass, "ALL\n0.5\nn\n", false, false},
       {"two passes, answer y, page", &kTwoPass, "ALL\n0.5\ny\n", true, true},
       {"answer y, 3 threads", &kRegular, "ALL\n0.5\ny\n", false, false, nullptr, "3"},
-      {"two passes, answer y, 2 threads, page", &kTwoPass, "ALL\n0.5\ny\n", true, false,
-       nullptr, "2"},
-      {"large tables, answer y, 1 thread", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
-       "1", false},
-      {"large tables, answer y, 3 threads", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr,
-       "3", false},
+      {"two passes, answer y, 2 threads, page", &kTwoPass, "ALL\n0.5\ny\n", true, false, nullptr,
+       "2"},
+      {"large tables, answer y, 1 thread", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr, "1",
+       false},
+      {"large tables, answer y, 3 threads", &kLarge, "ALL\n0.5\ny\n", false, false, nullptr, "3",
+       false},
   };
   return s;
 }

@@ -2,12 +2,11 @@
 // waited out; a second one ends the pool's process at once, even while the child lives on.
 #include "run/process_pool.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>

@@ -23,7 +23,8 @@ TEST(ProgressText, CountsTimesAndTheTimeLeft) {
       // Seconds round to the nearest; minutes carry on past 59 seconds.
       {{1, 2, 0, 59.6}, 0, "dv98: 1 of 2 runs done, 0 failed, 1:00 elapsed, about 1:00 left"},
       // From an hour on, H:MM:SS.
-      {{1, 3, 0, 3725.0}, 0,
+      {{1, 3, 0, 3725.0},
+       0,
        "dv98: 1 of 3 runs done, 0 failed, 1:02:05 elapsed, about 2:04:10 left"},
       {{5, 5, 5, 7.0}, 0, "dv98: 5 of 5 runs done, 5 failed, 0:07 elapsed, about 0:00 left"},
       {{0, 1, 0, 0.0}, 0, "dv98: 0 of 1 run done, 0 failed, 0:00 elapsed, time left unknown"},

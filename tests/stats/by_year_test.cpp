@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "output/out_file.h"
 #include "output/method1_file.h"
+#include "output/out_file.h"
 #include "reference/insertion_sort.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
@@ -82,7 +82,8 @@ std::vector<Expected> expected_by_year(const std::vector<FileRow>& rows, double 
     for (int k = 1; k <= n; ++k) {
       const FileRow& r = rows[idx[static_cast<std::size_t>(k - 1)]];
       key[static_cast<std::size_t>(k)] = r.value;
-      row[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(idx[static_cast<std::size_t>(k - 1)]);
+      row[static_cast<std::size_t>(k)] =
+          static_cast<std::int64_t>(idx[static_cast<std::size_t>(k - 1)]);
       e.ge_thr += r.value >= threshold ? 1 : 0;
       e.ge_1 += r.value >= 1.0 ? 1 : 0;
     }
@@ -119,13 +120,14 @@ TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
   };
   const std::vector<Case> cases = {
       {{{2001, 365}, {2002, 365}, {2003, 366}}, 0.5},  // three whole years
-      {{{2004, 366}, {2005, 40}}, 1.7},                  // a short last year
-      {{{1999, 1}, {2000, 70}, {1999, 5}}, 0.0},         // a year met again later, one of one day
-      {{{2010, 120}}, 2.0},                              // one year: the whole-run result
+      {{{2004, 366}, {2005, 40}}, 1.7},                // a short last year
+      {{{1999, 1}, {2000, 70}, {1999, 5}}, 0.0},       // a year met again later, one of one day
+      {{{2010, 120}}, 2.0},                            // one year: the whole-run result
   };
   std::uint32_t seed = 7;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.years.front().first) + " threshold " + std::to_string(c.threshold));
+    SCOPED_TRACE(std::to_string(c.years.front().first) + " threshold " +
+                 std::to_string(c.threshold));
     const std::string text = input_text(c.years, seed++);
     LoadPlan plan;
     plan.columns = 1U;
@@ -347,11 +349,11 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
       bool one_pass;
       unsigned threads = 1;  // of the day rows, which then come in batches of 3 rows
     };
-    for (const Plan& plan : {Plan{"as a run that wants its years", 0U, true, true},
-                             Plan{"the same on 3 threads", 0U, true, true, 3},
-                             Plan{"in two passes", 0U, true, false},
-                             Plan{"every column", Tables::kAllColumns, false, false},
-                             Plan{"values by cell", 0U, false, false}}) {
+    for (const Plan& plan :
+         {Plan{"as a run that wants its years", 0U, true, true},
+          Plan{"the same on 3 threads", 0U, true, true, 3}, Plan{"in two passes", 0U, true, false},
+          Plan{"every column", Tables::kAllColumns, false, false},
+          Plan{"values by cell", 0U, false, false}}) {
       SCOPED_TRACE(plan.what);
       DayRowStats rows(c.threshold, true, plan.threads, plan.threads > 1 ? 3 : 0);
       LoadPlan load = plan.one_pass ? LoadPlan::day_rows(c.ispec, rows, plan.threads)

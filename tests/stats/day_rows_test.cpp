@@ -20,9 +20,9 @@
 #include "input/tables.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
-#include "support/tables_from_records.h"
-#include "support/record_text.h"
 #include "support/input_text.h"
+#include "support/record_text.h"
+#include "support/tables_from_records.h"
 
 namespace dv98 {
 namespace {
@@ -227,9 +227,9 @@ TEST(DayRowStats, GiveTheSingleThreadResultsOnSeveralThreads) {
 std::string record(int day, int recpt, const char* total) {
   char x[16];
   std::snprintf(x, sizeof x, "%.3f", 300.0 + recpt);
-  return test::record_text(2016, day, recpt, x, "4000.000",
-                           {total, "0.000100", "0.000100", "0.000100", "0.000100", "0.000100",
-                            "0.000100"});
+  return test::record_text(
+      2016, day, recpt, x, "4000.000",
+      {total, "0.000100", "0.000100", "0.000100", "0.000100", "0.000100", "0.000100"});
 }
 
 TEST(DayRowStats, TheSinglePassGivesTheRowsOfTheUsualFileOnly) {

@@ -103,9 +103,18 @@ TEST(PercentileRank, TableAndFloorIdentity) {
   struct Row {
     std::int32_t mdays, np, jnth;
   };
-  const Row rows[] = {{1, 0, 1},        {50, 49, 1},      {51, 49, 2},      {365, 357, 8},
-                      {366, 358, 8},    {730, 715, 15},   {731, 716, 15},   {1095, 1073, 22},
-                      {1096, 1074, 22}, {1461, 1431, 30}, {1826, 1789, 37}, {1830, 1793, 37},
+  const Row rows[] = {{1, 0, 1},
+                      {50, 49, 1},
+                      {51, 49, 2},
+                      {365, 357, 8},
+                      {366, 358, 8},
+                      {730, 715, 15},
+                      {731, 716, 15},
+                      {1095, 1073, 22},
+                      {1096, 1074, 22},
+                      {1461, 1431, 30},
+                      {1826, 1789, 37},
+                      {1830, 1793, 37},
                       // The first day count where the 32-bit product (262151.0 after rounding)
                       // and the 64-bit one (262150.98) truncate differently.
                       {267501, 262151, 5350}};
@@ -450,8 +459,8 @@ TEST(Method2a, DayCounts) {
         for (const Spike& s : c.receptors[r].spikes) {
           if (s.day == d) v = s.value;
         }
-        recs.push_back(rec(static_cast<std::int32_t>(r + 1), c.receptors[r].first_day + d - 1,
-                           v, c.receptors[r].year));
+        recs.push_back(rec(static_cast<std::int32_t>(r + 1), c.receptors[r].first_day + d - 1, v,
+                           c.receptors[r].year));
       }
     }
     const Stats run(recs, static_cast<std::int32_t>(c.receptors.size()));

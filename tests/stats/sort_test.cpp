@@ -2,7 +2,6 @@
 // descending insertion sort: same final arrangement of keys and companions, tie order
 // included, for hand examples and for many arrays full of ties.
 #include "stats/sort.h"
-#include "support/sort_with_companions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "reference/insertion_sort.h"
+#include "support/sort_with_companions.h"
 
 namespace dv98 {
 namespace {

@@ -29,7 +29,9 @@ inline void put_field(std::string& s, const FieldLayout& f, int gap, std::string
 }
 
 // Blanks between the end of field `before` and the start of field `f`.
-inline int gap(const FieldLayout& before, const FieldLayout& f) { return f.first - before.last() - 1; }
+inline int gap(const FieldLayout& before, const FieldLayout& f) {
+  return f.first - before.last() - 1;
+}
 
 inline std::string fixed(double v, const FieldLayout& f) {
   char buf[64];
@@ -70,7 +72,8 @@ inline std::string record_text(long long year, long long day, long long recpt, s
 }
 inline std::string record_text(long long year, long long day, long long recpt, std::string_view x,
                                std::string_view y, std::initializer_list<std::string> values) {
-  return record_text(year, day, recpt, x, y, std::span<const std::string>(values.begin(), values.size()));
+  return record_text(year, day, recpt, x, y,
+                     std::span<const std::string>(values.begin(), values.size()));
 }
 
 // The line from numbers: x and y written with their fields' three decimals, every value with

@@ -10,9 +10,9 @@
 namespace dv98::test {
 
 struct RunResult {
-  int status = -1;  // exit status, or 128 + signal number
-  std::string out;  // standard output
-  std::string err;  // standard error
+  int status = -1;                           // exit status, or 128 + signal number
+  std::string out;                           // standard output
+  std::string err;                           // standard error
   std::map<std::string, std::string> files;  // every regular file after the run: name -> bytes
 };
 
@@ -30,8 +30,7 @@ class RunDir {
   void copy_from(const std::string& dir) const;
   // Runs dv98 there with the given arguments. `setup` runs in the child before exec (for
   // resource limits); it must only call async-signal-safe functions.
-  RunResult run(const std::vector<std::string>& args = {},
-                void (*setup)() = nullptr) const;
+  RunResult run(const std::vector<std::string>& args = {}, void (*setup)() = nullptr) const;
 
  private:
   std::string path_;

@@ -68,7 +68,8 @@ inline std::vector<double> selected_values(const Tables& t, int column) {
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {
     const ReceptorCells cells = t.receptor(p);
     for (std::size_t d = 0; d < mdays; ++d) {
-      sel[static_cast<std::size_t>(p) * mdays + d] = cells.value(static_cast<std::int32_t>(d), column);
+      sel[static_cast<std::size_t>(p) * mdays + d] =
+          cells.value(static_cast<std::int32_t>(d), column);
     }
   }
   return sel;
