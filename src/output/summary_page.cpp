@@ -641,6 +641,13 @@ void table_head(Html& h, const std::vector<std::size_t>& columns,
   h << "</tr>\n";
 }
 
+// A cell of class `cls` holding a text field's value, escaped; empty where it has none.
+void text_cell(Html& h, const char* cls, const FieldValue& value) {
+  h << "<td class=\"" << cls << "\">";
+  if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
+  h << "</td>";
+}
+
 // One cell of a row of the table: `row` is the run's own row or one of its year rows, `v`
 // the run's view.
 void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, std::size_t k) {
@@ -668,9 +675,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
       h << "</td>";
       break;
     case PageCell::kPeriod:
-      h << "<td class=\"per\">";
-      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
-      h << "</td>";
+      text_cell(h, "per", value);
       break;
     case PageCell::kStatus:
       h << "<td class=\"st\">";
@@ -690,9 +695,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
     case PageCell::kWarnings:
       break;
     case PageCell::kName:
-      h << "<td class=\"name\">";
-      if (const auto* s = std::get_if<std::string>(&value)) h.esc(*s);
-      h << "</td>";
+      text_cell(h, "name", value);
       break;
     case PageCell::kThreshold:
       h << "<td>";
