@@ -34,6 +34,16 @@ void rank_table_heading(OutFile& f, const std::string& species) {
   });
 }
 
+// I4 year, 1X, I4 day, 1X: the date of a row, after its receptor's number and place. Inlined
+// into the per-row writers, as the four writes it stands for are.
+__attribute__((always_inline)) inline char* put_year_day(char* o, std::int32_t year,
+                                                         std::int32_t day) {
+  o = put_int_w<4>(o, year);
+  o = put_blanks_w<1>(o);
+  o = put_int_w<4>(o, day);
+  return put_blanks_w<1>(o);
+}
+
 // What the rows of one receptor show first: its number (I8) and its place (F10.3, 1X, F10.3),
 // formatted once. A receptor that moves has its place formatted row by row; the fixed place
 // is held in three words, so that a row copies it from registers.
@@ -97,10 +107,7 @@ void rank_table_row(Emit&& emit, const ReceptorText& head, const ReceptorCells& 
     o = put_blanks_w<1>(o);
     o = put_blanks_w<1>(head.put_recpt(o));
     o = put_blanks_w<1>(head.put_place(o, place));
-    o = put_int_w<4>(o, year);
-    o = put_blanks_w<1>(o);
-    o = put_int_w<4>(o, day);
-    o = put_blanks_w<1>(o);
+    o = put_year_day(o, year, day);
     return put_fixed_w<10, 3>(o, value);
   });
 }
@@ -130,10 +137,7 @@ class UnrankedUnits {
       emit([&](char* o) {
         o = put_blanks_w<3>(head.put_recpt(o));
         o = put_blanks_w<1>(head.put_place(o, d));
-        o = put_int_w<4>(o, year);
-        o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, day);
-        o = put_blanks_w<1>(o);
+        o = put_year_day(o, year, day);
         // The values at once where the row writer takes them, else one by one. An unfilled
         // cell's code 0 stands for its 0.0.
         return put_millionths_row(o, put_row, code,
@@ -193,10 +197,7 @@ class RankedUnits {
       emit([&](char* o) {
         o = put_blanks_w<1>(head.put_recpt(o));
         o = put_blanks_w<1>(head.put_place(o, place));
-        o = put_int_w<4>(o, year);
-        o = put_blanks_w<1>(o);
-        o = put_int_w<4>(o, day);
-        o = put_blanks_w<1>(o);
+        o = put_year_day(o, year, day);
         o = put_millionths_f3_w<7>(o, code, value);
         o = put_blanks_w<5>(o);
         std::memcpy(o, fraction, 10);
