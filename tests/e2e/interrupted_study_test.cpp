@@ -34,18 +34,6 @@ Files regular_files(const std::string& dir) {
   return f;
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 // dv98 started in `dir` with `args`, its standard output and error on pipes, and SIGINT and
 // SIGTERM taking their default actions whatever the test runner set.
 struct Started {

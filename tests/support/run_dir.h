@@ -39,6 +39,9 @@ class RunDir {
 // Reads a whole file; throws std::runtime_error when it cannot.
 std::string read_file(const std::string& path);
 
+// Reads a descriptor (a pipe's end) until its end of file or an error, all that came.
+std::string read_all(int fd);
+
 // Path of the built dv98.
 std::string dv98_binary();
 

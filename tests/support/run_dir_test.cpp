@@ -17,9 +17,8 @@
 #include <stdexcept>
 
 namespace dv98::test {
-namespace {
 
-std::string drain(int fd) {
+std::string read_all(int fd) {
   std::string s;
   char buf[65536];
   for (;;) {
@@ -31,14 +30,12 @@ std::string drain(int fd) {
   return s;
 }
 
-}  // namespace
-
 std::string dv98_binary() { return DV98_BINARY; }
 
 std::string read_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
-  std::string s = drain(fd);
+  std::string s = read_all(fd);
   ::close(fd);
   return s;
 }
@@ -107,8 +104,8 @@ RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) con
   ::close(err_pipe[1]);
   RunResult r;
   // Standard error is small; read standard output first, then standard error.
-  r.out = drain(out_pipe[0]);
-  r.err = drain(err_pipe[0]);
+  r.out = read_all(out_pipe[0]);
+  r.err = read_all(err_pipe[0]);
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   int st = 0;
