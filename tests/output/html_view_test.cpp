@@ -508,18 +508,23 @@ TEST(HtmlView, TableAndMarksFollowTheRankingTies) {
 
 // 3 receptors over 51 days (jnth = 2). Background 0.1 everywhere; receptor 2 has 2.0 on day
 // 10 and 1.5 on day 20, receptor 3 has 1.8 on day 30 and 1.2 on day 40.
-//   Daily maxima ranked: 2.0 (day 10), 1.8 (day 30), 1.5 (day 20), 1.2 (day 40), then 0.1.
-//   Method 1 = rank 2 = 1.8 at receptor 3, day 30.
-//   Rank-2 values by receptor: 0.1, 1.5, 1.2, so Method 2a = 1.5 at receptor 2 and the map
-//   colours receptor 2 with the top of the scale and receptor 1 with its bottom.
-TEST(HtmlView, MarksAndColoursFollowTheResults) {
-  const std::vector<Rec> recs = grid(3, 51, [](int r, int d) {
+std::vector<Rec> four_peaks() {
+  return grid(3, 51, [](int r, int d) {
     if (r == 2 && d == 10) return 2.0;
     if (r == 2 && d == 20) return 1.5;
     if (r == 3 && d == 30) return 1.8;
     if (r == 3 && d == 40) return 1.2;
     return 0.1;
   });
+}
+
+// The four peaks, threshold 1.2:
+//   Daily maxima ranked: 2.0 (day 10), 1.8 (day 30), 1.5 (day 20), 1.2 (day 40), then 0.1.
+//   Method 1 = rank 2 = 1.8 at receptor 3, day 30.
+//   Rank-2 values by receptor: 0.1, 1.5, 1.2, so Method 2a = 1.5 at receptor 2 and the map
+//   colours receptor 2 with the top of the scale and receptor 1 with its bottom.
+TEST(HtmlView, MarksAndColoursFollowTheResults) {
+  const std::vector<Rec> recs = four_peaks();
   const Results res(recs, 3, 1.2);
   const std::string page = res.page();
   EXPECT_EQ(attr(page, "data-mark=\"m1\"", "data-value"), "1.800");
@@ -560,19 +565,13 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
   return rows;
 }
 
-// The same 3 receptors over 51 days, threshold 1.5 (receptor r at x = 100 + r, y = 200): each
-// row of the highest days holds its rank, the day's maximum, the receptor, day and year, the
-// receptor's x and y, and the marks: Method 1 on rank jnth = 2 alone, the threshold mark on
-// every maximum at or above 1.5 (the 1.500 of rank 3 included), none below it. The 0.1 days
-// follow in file order, each at receptor 1.
+// The four peaks, threshold 1.5 (receptor r at x = 100 + r, y = 200): each row of the highest
+// days holds its rank, the day's maximum, the receptor, day and year, the receptor's x and y,
+// and the marks: Method 1 on rank jnth = 2 alone, the threshold mark on every maximum at or
+// above 1.5 (the 1.500 of rank 3 included), none below it. The 0.1 days follow in file order,
+// each at receptor 1.
 TEST(HtmlView, TopDaysTableShowsEachRankWithItsMarks) {
-  const std::vector<Rec> recs = grid(3, 51, [](int r, int d) {
-    if (r == 2 && d == 10) return 2.0;
-    if (r == 2 && d == 20) return 1.5;
-    if (r == 3 && d == 30) return 1.8;
-    if (r == 3 && d == 40) return 1.2;
-    return 0.1;
-  });
+  const std::vector<Rec> recs = four_peaks();
   const Results res(recs, 3, 1.5);
   ASSERT_EQ(res.rank().jnth, 2);
   EXPECT_EQ(table_rows(res.page(), "<section class=\"top10\">"),
