@@ -264,23 +264,8 @@ std::string keys_of(const std::array<bool, 3>& flags) {
 // ellipsis.
 constexpr std::size_t kNameChars = 36;
 
-// The text cut to at most `chars` characters (a broken UTF-8 byte counts as one), the last
-// of them an ellipsis where it was cut.
-std::string shortened(const std::string& text, std::size_t chars) {
-  std::vector<std::size_t> starts;  // where each character starts
-  for (std::size_t i = 0; i < text.size();) {
-    starts.push_back(i);
-    std::uint32_t cp = 0;
-    const std::size_t len = utf8_sequence(text, i, cp);
-    i += len == 0 ? 1 : len;
-  }
-  if (starts.size() <= chars) return text;
-  return text.substr(0, starts[chars - 1]) + "\xE2\x80\xA6";
-}
-
-// The text cut to at most `chars` characters at its front, the first of them an ellipsis
-// where it was cut: the end of a long path, which tells runs apart.
-std::string shortened_front(const std::string& text, std::size_t chars) {
+// Where each character of the text starts (a broken UTF-8 byte counts as one).
+std::vector<std::size_t> character_starts(const std::string& text) {
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < text.size();) {
     starts.push_back(i);
@@ -288,6 +273,20 @@ std::string shortened_front(const std::string& text, std::size_t chars) {
     const std::size_t len = utf8_sequence(text, i, cp);
     i += len == 0 ? 1 : len;
   }
+  return starts;
+}
+
+// The text cut to at most `chars` characters, the last of them an ellipsis where it was cut.
+std::string shortened(const std::string& text, std::size_t chars) {
+  const std::vector<std::size_t> starts = character_starts(text);
+  if (starts.size() <= chars) return text;
+  return text.substr(0, starts[chars - 1]) + "\xE2\x80\xA6";
+}
+
+// The text cut to at most `chars` characters at its front, the first of them an ellipsis
+// where it was cut: the end of a long path, which tells runs apart.
+std::string shortened_front(const std::string& text, std::size_t chars) {
+  const std::vector<std::size_t> starts = character_starts(text);
   if (starts.size() <= chars) return text;
   return "\xE2\x80\xA6" + text.substr(starts[starts.size() - (chars - 1)]);
 }
