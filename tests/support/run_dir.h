@@ -45,6 +45,10 @@ std::string read_all(int fd);
 // Path of the built dv98.
 std::string dv98_binary();
 
+// The argument vector execv takes for `bin` with `args`, ended by a null pointer; it points
+// into both, which must outlive it.
+std::vector<char*> argv_of(const std::string& bin, const std::vector<std::string>& args);
+
 using Files = std::map<std::string, std::string>;  // file name -> bytes
 
 // Expects the working directory after the run to hold exactly these files, byte for byte.
