@@ -2,6 +2,7 @@
 // output with status 0; anything else is refused with status 2 before any file is opened, so
 // the working directory (here with valid inputs) is left as it was.
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <string>
@@ -174,6 +175,9 @@ TEST(E2eArguments, ShortAndJoinedFormsActAsTheLongOnes) {
       for (const char* d : {"d1/", "d2/", "-d/"}) {
         dir.write(std::string(d) + "nephel_options.txt", options);
         dir.write(std::string(d) + "deciview24.dat", input);
+        // The page names the input's time of change: the same in both twins' directories.
+        const utimbuf stamp{1700000000, 1700000000};  // 2023-11-14 22:13:20 UTC
+        ASSERT_EQ(::utime((dir.path() + "/" + d + "deciview24.dat").c_str(), &stamp), 0);
       }
       r[k] = dir.run(k == 0 ? c.args : c.same_as);
       files[k] = all_files(dir);
