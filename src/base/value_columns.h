@@ -34,11 +34,6 @@ inline constexpr int kValueColumns = static_cast<int>(std::size(kValueColumnTabl
 inline constexpr int kValueFieldWidth = 10;
 inline constexpr int kValueDecimals = 6;
 
-// Value column `column` (1..kValueColumns).
-constexpr const ValueColumn& value_column(int column) {
-  return kValueColumnTable[static_cast<std::size_t>(column - 1)];
-}
-
 // The species code without its trailing blanks: "OC " -> "OC".
 constexpr std::string_view trimmed_code(std::string_view code) {
   return code.substr(0, code.find_last_not_of(' ') + 1);

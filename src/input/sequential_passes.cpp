@@ -71,8 +71,8 @@ namespace {
 // The next record line, read whole where it is plain (`plain` then tells so and `out` holds
 // its fields): the usual line, exactly columns 1-117 and its CR LF or LF, straight from the
 // input buffer (the reader's check of the columns finds any line break among them), any other
-// through the line source. False at the end of the file. Inlined into both per-record loops,
-// where a call per record costs measurably.
+// through the line source. False at the end of the file. Inlined into the loading pass's
+// per-record loop, where a call per record costs measurably.
 __attribute__((always_inline)) inline bool next_record(LineSource& src, PlainLineReader read,
                                                        unsigned fields, std::string_view& line,
                                                        bool& plain, PlainLine& out) {
