@@ -60,7 +60,10 @@ TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   winsize size{};
   size.ws_col = 100;
   size.ws_row = 24;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  // A system without pseudo-terminals (a chroot without /dev/pts) cannot show the line.
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty failed)";
+  }
   termios raw{};
   ASSERT_EQ(::tcgetattr(slave, &raw), 0);
   ::cfmakeraw(&raw);  // the bytes as written, without line-end translation
