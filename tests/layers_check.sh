@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # layers_check.sh SRC: every file under SRC/<layer>/ includes only headers of its own layer or
-# of the layers below it. The order, top to bottom: run, output, stats, input, format, base.
+# of the layers below it. The order, top to bottom: entry, study, run, pages, files, summary, stats, input, format, base.
 set -u
 src=${1:?usage: layers_check.sh SRC}
-layers=(base format input stats output run)
+layers=(base format input stats summary files pages run study entry)
 rank() { local i; for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 bad=0
 for dir in "$src"/*/; do

@@ -5,7 +5,7 @@
 
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "output/method1_file.h"
+#include "files/method1_file.h"
 #include "run/options.h"
 
 namespace dv98 {

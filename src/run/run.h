@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "output/out_file.h"
-#include "output/study_summary.h"
+#include "files/out_file.h"
+#include "summary/study_summary.h"
 #include "run/diagnostics.h"
 
 namespace dv98 {

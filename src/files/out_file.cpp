@@ -1,0 +1,149 @@
+#include "files/out_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "base/errors.h"
+
+namespace dv98 {
+namespace {
+constexpr std::size_t kBufferSize = std::size_t{1} << 18U;
+// The buffer is page-aligned and written out in whole pages while the file is being filled,
+// so that every write starts at a page boundary of the file: the kernel copies aligned data
+// several times faster.
+constexpr std::size_t kPage = 4096;
+
+char* new_buffer(std::size_t n) {
+  return static_cast<char*>(::operator new[](n, std::align_val_t{kPage}));
+}
+}  // namespace
+
+void OutFile::PageFree::operator()(char* p) const {
+  ::operator delete[](p, std::align_val_t{kPage});
+}
+
+OutFile::~OutFile() {
+  abandon_parts();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutFile::open(const std::string& name) {
+  name_ = name;
+  failed_ = false;
+  written_ = 0;
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    throw FileLayerError(name + ": cannot create the output file: " + std::strerror(errno));
+  }
+  buf_.reset(new_buffer(kBufferSize));
+  size_ = kBufferSize;
+  used_ = 0;
+}
+
+void OutFile::write_out() { write_front(used_); }
+
+void OutFile::write_front(std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, buf_.get() + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const std::string why = n < 0 ? std::strerror(errno) : "no progress";
+    failed_ = true;
+    throw FileLayerError(name_ + ": cannot write the output file: " + why);
+  }
+  // The bytes after the written part move to the front.
+  std::memmove(buf_.get(), buf_.get() + count, used_ - count);
+  used_ -= count;
+}
+
+void OutFile::make_room(std::size_t n) {
+  if (n > size_ / 2) {
+    write_out();
+    buf_.reset(new_buffer(n));
+    size_ = n;
+    return;
+  }
+  write_front(used_ / kPage * kPage);  // keeps fewer than kPage bytes, so n now fits
+}
+
+bool OutFile::begin_parts(std::size_t n) {
+  if (fd_ < 0 || n == 0) return false;
+  write_out();
+  parts_base_ = written_;
+  parts_size_ = n;
+  in_parts_ = true;
+  return true;
+}
+
+void OutFile::put_part(std::size_t offset, const char* data, std::size_t size) {
+  const std::uint64_t at = parts_base_ + offset;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(at + done));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const std::string why = n < 0 ? std::strerror(errno) : "no progress";
+    throw FileLayerError(name_ + ": cannot write the output file: " + why);
+  }
+}
+
+void OutFile::end_parts() {
+  in_parts_ = false;
+  written_ = parts_base_ + parts_size_;
+  // pwrite leaves the file offset where it was: later bytes follow the parts.
+  if (::lseek(fd_, static_cast<off_t>(written_), SEEK_SET) < 0) {
+    failed_ = true;
+    throw FileLayerError(name_ + ": cannot write the output file: " + std::strerror(errno));
+  }
+}
+
+void OutFile::abandon_parts() noexcept {
+  if (!in_parts_) return;
+  in_parts_ = false;
+  // Parts after a failed one may have reached the file: it keeps only what was written
+  // before the parts, a start of its whole text.
+  (void)::ftruncate(fd_, static_cast<off_t>(parts_base_));
+  failed_ = true;
+}
+
+void OutFile::misplaced_part() {
+  throw FileLayerError(name_ + ": cannot write the output file: a record of another width");
+}
+
+void OutFile::close() {
+  if (fd_ < 0) return;
+  write_out();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    throw FileLayerError(name_ + ": cannot finish the output file: " + std::strerror(errno));
+  }
+}
+
+void OutFile::close_quietly() noexcept {
+  abandon_parts();
+  if (fd_ < 0) return;
+  if (!failed_) {
+    try {
+      write_out();
+    } catch (const FileLayerError&) {
+      // the failure was reported when it happened
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace dv98

@@ -1,0 +1,342 @@
+#include "study/study.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/warnings.h"
+#include "summary/study_row.h"
+#include "study/process_pool.h"
+#include "study/progress.h"
+#include "study/row_exchange.h"
+#include "run/run.h"
+#include "study/sample_sheet.h"
+#include "study/summary_files.h"
+
+namespace dv98 {
+namespace {
+
+// What the run's row says of how it ended.
+void note_end(const Terminal& term, int status, StudyRow& row) {
+  row.status = status;
+  row.message = status == 0 ? "" : term.end_message();
+  row.warnings = term.warning_count();
+  row.warning_lines.clear();
+  for (const std::string& line : term.warning_lines()) {
+    constexpr std::string_view kHead = "dv98: ";
+    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
+                                                                      : line);
+  }
+}
+
+// The run of one directory, as its child process does it, with the study's extras; returns
+// the exit status. An empty `dir` is the working directory's run, exactly as without
+// arguments.
+int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
+  Terminal term;
+  int status = 0;
+  struct stat st {};
+  int err = 0;
+  if (dir.empty()) {
+    RunExtras extras = base;
+    extras.row = &row;
+    status = run_program(term, extras);
+  } else if (::stat(dir.c_str(), &st) != 0) {
+    err = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    err = ENOTDIR;
+  } else if (::access(dir.c_str(), X_OK) != 0) {
+    err = errno;
+  }
+  if (err != 0) {
+    term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
+    status = 2;
+  } else if (!dir.empty()) {
+    RunExtras extras = base;
+    extras.dir = dir.back() == '/' ? dir : dir + "/";
+    extras.row = &row;
+    status = run_program(term, extras);
+  }
+  term.flush();
+  note_end(term, status, row);
+  return status;
+}
+
+// The name of an interrupting signal, as the messages give it.
+std::string signal_name(int sig) { return sig == SIGTERM ? "SIGTERM" : "SIGINT"; }
+
+// The row of a run that an interruption of the study left without its end: stopped while it
+// ran, or never started. Its status is that of a process ended by the signal, 128 + its
+// number; it holds no results.
+StudyRow interrupted_row(const std::string& dir, int sig, bool started) {
+  StudyRow row;
+  row.directory = dir;
+  row.status = 128 + sig;
+  row.message =
+      started ? dir + ": the run was stopped by " + signal_name(sig) +
+                    " before it ended; run it again for its results"
+              : dir + ": the run was not started: the study was interrupted by " + signal_name(sig);
+  return row;
+}
+
+// Whether a child was stopped by the study's interruption: it died by the signal passed on
+// (or by the other one of the two), after the study was interrupted.
+bool stopped_by_interrupt(const ChildEnd& end) {
+  const int ws = end.wait_status;
+  return end.interrupt != 0 && WIFSIGNALED(ws) &&
+         (WTERMSIG(ws) == SIGINT || WTERMSIG(ws) == SIGTERM);
+}
+
+// The row of a child that ended: the one it handed over, or, for a run that died or handed
+// none, a failure of status 2 whose message is also added to the run's standard error. A run
+// stopped by the study's interruption has the row of an interrupted run.
+StudyRow row_of(const std::string& dir, ChildEnd& end) {
+  if (stopped_by_interrupt(end)) return interrupted_row(dir, end.interrupt, true);
+  StudyRow row;
+  const bool read = decode_row(end.handed, row);
+  const int ws = end.wait_status;
+  if (WIFSIGNALED(ws) || !read) {
+    row = StudyRow{};
+    row.status = 2;
+    row.message = WIFSIGNALED(ws)
+                      ? dir + ": the run ended by signal " + std::to_string(WTERMSIG(ws)) + " (" +
+                            ::strsignal(WTERMSIG(ws)) + ")"
+                      : dir + ": the run ended without its summary (exit status " +
+                            std::to_string(WEXITSTATUS(ws)) + ")";
+    end.err += "dv98: " + row.message + "\n";
+  }
+  row.directory = dir;
+  return row;
+}
+
+// The line that ends an interrupted study's console: the signal, the runs it stopped (by
+// name) and how many were not started.
+std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
+                             const std::vector<bool>& stopped_runs, const PoolEnd& pool) {
+  std::string stopped;
+  std::int64_t n_stopped = 0;
+  std::int64_t n_unstarted = 0;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (!pool.started[i]) {
+      ++n_unstarted;
+    } else if (stopped_runs[i]) {
+      stopped += (n_stopped++ == 0 ? "'" : ", '") + shown_text(dirs[i], false) + "'";
+    }
+  }
+  std::string line =
+      "dv98: interrupted by " + signal_name(sig) + ": " + counted(n_stopped, "run") + " stopped";
+  if (n_stopped > 0) line += " (" + stopped + ")";
+  line += ", " + std::to_string(n_unstarted) + " not started";
+  if (n_stopped + n_unstarted > 0) {
+    line += "; their summary rows have status " + std::to_string(128 + sig);
+  }
+  return line + "\n";
+}
+
+// SIGINT and SIGTERM held back while a summary file is written, so that a signal cannot cut
+// one short: a signal that comes meanwhile takes its action once the file is whole.
+class SignalsHeldForWriting {
+ public:
+  SignalsHeldForWriting() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeldForWriting() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeldForWriting(const SignalsHeldForWriting&) = delete;
+  SignalsHeldForWriting& operator=(const SignalsHeldForWriting&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
+// files at once: refused, with the message in `error`.
+bool distinct_directories(const std::vector<std::string>& dirs, std::string& error) {
+  std::map<std::pair<dev_t, ino_t>, std::string> seen;
+  for (const std::string& d : dirs) {
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0) continue;  // the run itself reports it
+    const auto [it, fresh] = seen.emplace(std::make_pair(st.st_dev, st.st_ino), d);
+    if (!fresh) {
+      error = "run directories '" + it->second + "' and '" + d + "' are the same directory";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Two names of one summary file would have the second summary overwrite the first: refused,
+// with the message in `error`. Files are told apart by their directory and name.
+// A file's identity: the file itself where it exists, else its directory and name; false
+// where neither can be found.
+using FileKey = std::tuple<dev_t, ino_t, std::string>;
+bool file_key(const std::string& path, FileKey& key) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    key = {st.st_dev, st.st_ino, ""};
+    return true;
+  }
+  const std::filesystem::path p(path);
+  const std::string parent = p.parent_path().empty() ? "." : p.parent_path().string();
+  if (::stat(parent.c_str(), &st) != 0) return false;
+  key = {st.st_dev, st.st_ino, p.filename().string()};
+  return true;
+}
+
+// Two names of one summary file would have the second summary overwrite the first, and a
+// summary written over the sample sheet would lose it: both refused, with the message in
+// `error`.
+bool distinct_summaries(const std::vector<SummaryFile>& files, const std::string& sheet,
+                        std::string& error) {
+  std::map<FileKey, std::string> seen;
+  FileKey sheet_key;
+  const bool has_sheet = !sheet.empty() && file_key(sheet, sheet_key);
+  for (const SummaryFile& f : files) {
+    FileKey key;
+    if (!file_key(f.path, key)) continue;  // its writing reports it
+    if (has_sheet && key == sheet_key) {
+      error = "summary file '" + shown_text(f.path, false) + "' is the sample sheet '" +
+              shown_text(sheet, false) + "'";
+      return false;
+    }
+    const auto [it, fresh] = seen.emplace(key, f.path);
+    if (!fresh) {
+      error = "summary files '" + shown_text(it->second, false) + "' and '" +
+              shown_text(f.path, false) + "' are the same file";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The extras every run of the study shares: the page, the years, the version and the threads
+// of each run (given, or the cores shared among the runs that run at once).
+RunExtras study_extras(const Arguments& args, const char* version, std::size_t at_once) {
+  RunExtras extras;
+  extras.html = args.html;
+  extras.by_year = args.by_year;
+  extras.version = version;
+  extras.threads = static_cast<unsigned>(
+      args.threads > 0 ? args.threads
+                       : std::max<int>(1, cores_available() /
+                                              static_cast<int>(std::max<std::size_t>(at_once, 1))));
+  return extras;
+}
+
+}  // namespace
+
+int run_study(const Arguments& args, const char* version) {
+  std::vector<StudyRow> rows;
+  int status = 0;
+  std::string error;
+  if (!distinct_summaries(args.summaries, args.study, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
+  }
+  // The run directories: those given, or the sample sheet's with their labels.
+  std::vector<std::string> dirs = args.dirs;
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> run_labels;
+  if (!args.study.empty()) {
+    SampleSheet sheet;
+    if (!read_sample_sheet(args.study, sheet, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
+    labels = sheet.labels;
+    for (SampleSheet::Run& run : sheet.runs) {
+      dirs.push_back(run.directory);
+      run_labels.push_back(std::move(run.labels));
+    }
+  }
+  if (dirs.empty() && args.summaries.empty()) {
+    // The working directory's run, exactly as without arguments.
+    Terminal term;
+    const int run_status = run_program(term, study_extras(args, version, 1));
+    term.flush();
+    return run_status;
+  }
+  // Without directories, the working directory's run, with its row in the summary: in a
+  // child process like a study's runs, so that an interruption still writes the summary.
+  const bool here = dirs.empty();
+  if (here) dirs.push_back(".");
+  if (!here && !distinct_directories(dirs, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
+  }
+  const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+  const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+  rows.resize(dirs.size());
+  PoolEnd pool;
+  std::vector<bool> stopped(dirs.size(), false);
+  // The progress line, on a terminal only, for a study of more than one run.
+  StudyProgress progress;
+  progress.total = dirs.size();
+  const auto began = std::chrono::steady_clock::now();
+  ProgressText progress_line;
+  if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+    progress_line = [&] {
+      progress.elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      // One column short of the terminal's width, so that the line never wraps.
+      const std::size_t columns = terminal_columns(STDERR_FILENO);
+      return progress_text(progress, columns > 1 ? columns - 1 : 0);
+    };
+  }
+  try {
+    pool = run_children(
+        dirs, jobs,
+        [&](std::size_t i, std::string& handed) {
+          StudyRow row;
+          row.directory = dirs[i];
+          const int s = run_directory(here ? std::string() : dirs[i], extras, row);
+          handed = encode_row(row);
+          return s;
+        },
+        [&](std::size_t i, ChildEnd& end) {
+          stopped[i] = stopped_by_interrupt(end);
+          rows[i] = row_of(dirs[i], end);
+          ++progress.done;
+          if (rows[i].status != 0) ++progress.failed;
+        },
+        progress_line);
+  } catch (const FileLayerError& e) {
+    write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
+    return 2;
+  }
+  if (pool.interrupt != 0) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
+    }
+    write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    status = std::max(status, rows[i].status);
+    if (i < run_labels.size()) rows[i].labels = run_labels[i];
+  }
+  if (pool.interrupt != 0) status = 128 + pool.interrupt;
+  // Every summary asked for, each as a call with it alone writes it. An interrupted study
+  // keeps its status when one cannot be written.
+  for (const SummaryFile& f : args.summaries) {
+    const SignalsHeldForWriting held;
+    if (!write_summary(f.path, f.form, rows, labels) && status < 128) status = 2;
+  }
+  return status;
+}
+
+}  // namespace dv98

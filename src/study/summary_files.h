@@ -1,0 +1,18 @@
+// The study's summary files, written once every run has ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "summary/study_row.h"
+#include "study/arguments.h"
+
+namespace dv98 {
+
+// Writes the summary of the runs in its form to `file`, with the sample sheet's label
+// columns; false, after a message on standard error, when it cannot be written (no partial
+// file is left).
+bool write_summary(const std::string& file, SummaryForm form, const std::vector<StudyRow>& rows,
+                   const std::vector<std::string>& labels);
+
+}  // namespace dv98

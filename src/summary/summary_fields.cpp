@@ -1,0 +1,153 @@
+#include "summary/summary_fields.h"
+
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace dv98 {
+namespace {
+
+template <class T>
+FieldValue value_of(const T& v) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Lines>) {
+    return v;
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<double>(v);
+  } else {
+    return static_cast<std::int64_t>(v);
+  }
+}
+
+template <class T>
+FieldValue value_of(const std::optional<T>& v) {
+  return v ? value_of(*v) : FieldValue{};
+}
+
+// Stores `v` into `to` when it is of the kind and range of `to`.
+template <class T>
+bool store(T& to, const FieldValue& v) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Lines>) {
+    if (const auto* s = std::get_if<T>(&v)) {
+      to = *s;
+      return true;
+    }
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (const auto* d = std::get_if<double>(&v)) {
+      to = *d;
+      return true;
+    }
+  } else {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) {
+      if (*n < std::numeric_limits<T>::min() || *n > std::numeric_limits<T>::max()) return false;
+      to = static_cast<T>(*n);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class T>
+bool store(std::optional<T>& to, const FieldValue& v) {
+  T t{};
+  if (!store(t, v)) return false;
+  to = std::move(t);
+  return true;
+}
+
+// A field of the row itself.
+template <auto Member>
+FieldValue row_get(const StudyRow& r) {
+  return value_of(r.*Member);
+}
+template <auto Member>
+bool row_set(StudyRow& r, const FieldValue& v) {
+  return store(r.*Member, v);
+}
+
+// A field of the results: absent without them; setting one makes the results present.
+template <auto Member>
+FieldValue result_get(const StudyRow& r) {
+  return r.results ? value_of((*r.results).*Member) : FieldValue{};
+}
+template <auto Member>
+bool result_set(StudyRow& r, const FieldValue& v) {
+  if (!r.results) r.results.emplace();
+  return store((*r.results).*Member, v);
+}
+
+#define DV98_ROW(key, kind, cell, heading)                                \
+  {                                                                       \
+#key, FieldKind::kind, FieldSource::kRun, &row_get < &StudyRow::key>, \
+        &row_set < &StudyRow::key>, PageCell::cell, heading, nullptr      \
+  }
+#define DV98_RESULT(key, kind, cell, heading, group)                               \
+  {                                                                                \
+#key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
+        &result_set < &RunResults::key>, PageCell::cell, heading, group            \
+  }
+
+// The days whose maximum over the receptors reaches the threshold and 1.0.
+constexpr const char* kDaily = "Daily maximum";
+constexpr const char* kM1 = "Method 1";
+constexpr const char* kM2a = "Method 2a";
+constexpr const char* kM2b = "Method 2b";
+
+constexpr SummaryField kFields[] = {
+    DV98_ROW(directory, kText, kDirectory, "Directory"),
+    DV98_ROW(period, kText, kPeriod, "Period"),
+    DV98_ROW(status, kInteger, kStatus, "Status"),
+    DV98_ROW(message, kText, kListedUnder, ""),
+    DV98_ROW(warnings, kInteger, kWarnings, ""),
+    DV98_ROW(warning_lines, kLines, kListedUnder, ""),
+    DV98_ROW(name, kText, kNone, ""),
+    DV98_ROW(species, kText, kName, "Spe&#173;cies"),
+    DV98_ROW(threshold, kReal, kThreshold, "Thresh&#173;old"),
+    DV98_RESULT(days, kInteger, kInteger, "Days", nullptr),
+    DV98_RESULT(receptors, kInteger, kInteger, "Recep&#173;tors", nullptr),
+    DV98_RESULT(max_dv, kReal, kValue, "Max dv", nullptr),
+    DV98_RESULT(days_at_threshold, kInteger, kInteger, "days \xE2\x89\xA5 thr.", kDaily),
+    DV98_RESULT(days_at_1, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kDaily),
+    DV98_RESULT(m1_rank, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_dv, kReal, kValueAt, "dv at receptor, day", kM1),
+    DV98_RESULT(m1_receptor, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_day, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_year, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_dv, kReal, kValueAt, "dv at receptor, day", kM2a),
+    DV98_RESULT(m2a_receptor, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_day, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_year, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_days_at_threshold, kInteger, kInteger, "days \xE2\x89\xA5 thr.", kM2a),
+    DV98_RESULT(m2a_days_at_1, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kM2a),
+    DV98_RESULT(m2b_dv, kReal, kValueAtPair, "dv at receptor, days", kM2b),
+    DV98_RESULT(m2b_receptor, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_day1, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_year1, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_day2, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_year2, kInteger, kNone, "", nullptr),
+    DV98_ROW(report, kText, kNone, ""),
+};
+
+#undef DV98_ROW
+#undef DV98_RESULT
+
+}  // namespace
+
+std::span<const SummaryField> summary_fields() { return kFields; }
+
+std::vector<StudyRow> summary_rows(const StudyRow& run) {
+  std::vector<StudyRow> out;
+  out.reserve(1 + run.years.size());
+  out.push_back(run);
+  out.back().years.clear();
+  for (const YearResults& y : run.years) {
+    StudyRow row = out.front();
+    row.period = std::to_string(y.year);
+    row.results = y.results;
+    row.report = std::string();
+    row.page.reset();
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace dv98

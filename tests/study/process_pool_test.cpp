@@ -1,0 +1,77 @@
+// The process pool under signals: the first SIGINT is passed on to the running child and
+// waited out; a second one ends the pool's process at once, even while the child lives on.
+#include "study/process_pool.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace dv98 {
+namespace {
+
+// Reads one byte within `ms`; -1 when none came.
+int read_byte(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, ms) != 1) return -1;
+  unsigned char b = 0;
+  return ::read(fd, &b, 1) == 1 ? b : -1;
+}
+
+int told_fd = -1;  // where the child tells of the signal passed on to it
+void tell_signal(int) {
+  const char b = 'S';
+  if (::write(told_fd, &b, 1) < 0) {
+    // the test sees nothing and fails
+  }
+}
+
+TEST(ProcessPool, ASecondSignalEndsThePoolAtOnce) {
+  int ready[2];
+  int told[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t pool = ::fork();
+  ASSERT_GE(pool, 0);
+  if (pool == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    told_fd = told[1];
+    // The child takes the first SIGINT without ending, says so, and waits (at most a while).
+    run_children(
+        {"one"}, 1,
+        [&](std::size_t, std::string&) {
+          ::signal(SIGINT, tell_signal);
+          ::alarm(30);
+          const pid_t me = ::getpid();
+          if (::write(ready[1], &me, sizeof me) < 0) return 3;
+          for (;;) ::pause();
+          return 0;
+        },
+        [](std::size_t, ChildEnd&) {});
+    ::_exit(0);  // the pool returned: the second signal did not end it
+  }
+  ::close(ready[1]);
+  ::close(told[1]);
+  pid_t child = -1;
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 20000), 1);
+  ASSERT_EQ(::read(ready[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  ASSERT_EQ(::kill(pool, SIGINT), 0);
+  // The pool passed the first signal on: the child got it, and the pool now waits for it.
+  EXPECT_EQ(read_byte(told[0], 20000), 'S');
+  ASSERT_EQ(::kill(pool, SIGINT), 0);
+  int st = 0;
+  ASSERT_EQ(::waitpid(pool, &st, 0), pool);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << "wait status " << st;
+  // The child outlived the pool; it is no child of the test's, and is ended here.
+  ::kill(child, SIGKILL);
+  ::close(ready[0]);
+  ::close(told[0]);
+}
+
+}  // namespace
+}  // namespace dv98

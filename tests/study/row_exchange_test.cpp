@@ -1,0 +1,123 @@
+// The exchange of a run's row from its child process to the parent: every field the row
+// holds reads back exactly, the years included; a form cut short or altered is refused.
+#include "study/row_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace dv98 {
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expect_same_results(const RunResults& a, const RunResults& b) {
+  EXPECT_EQ(a.days, b.days);
+  EXPECT_EQ(a.receptors, b.receptors);
+  EXPECT_TRUE(same_bits(a.max_dv, b.max_dv));
+  EXPECT_TRUE(same_bits(a.m1_dv, b.m1_dv));
+  EXPECT_TRUE(same_bits(a.m2a_dv, b.m2a_dv));
+  EXPECT_TRUE(same_bits(a.m2b_dv, b.m2b_dv));
+  EXPECT_EQ(a.m1_rank, b.m1_rank);
+  EXPECT_EQ(a.m2a_days_at_1, b.m2a_days_at_1);
+  EXPECT_EQ(a.m2b_year2, b.m2b_year2);
+}
+
+StudyRow full_row() {
+  StudyRow row;
+  row.directory = std::string("d");
+  row.status = 0;
+  row.message = "two\nlines: 7:x \xFF";
+  row.warnings = 2;
+  row.warning_lines = {"warning: a", "1 invalid character in numeric fields read as 0"};
+  row.name.emplace();
+  row.species = "EC";
+  row.threshold = 0.1 + 0.2;
+  RunResults r;
+  r.days = 365;
+  r.receptors = 12;
+  r.max_dv = -0.0;
+  r.m1_dv = std::numeric_limits<double>::denorm_min();
+  r.m2a_dv = 1e300;
+  r.m2b_dv = 0.30000000000000004;
+  r.m1_rank = 8;
+  r.m2a_days_at_1 = -1;
+  r.m2b_year2 = 2017;
+  row.results = r;
+  row.report = "d/X_dv_report_EC.txt";
+  row.page = "d/X_dv_view_EC.html";
+  for (const std::int32_t y : {2016, 2017}) {
+    RunResults yr = r;
+    yr.days = y - 1900;
+    yr.m1_dv = y / 7.0;
+    row.years.push_back({y, yr});
+  }
+  return row;
+}
+
+TEST(RowExchange, EveryFieldReadsBack) {
+  const StudyRow row = full_row();
+  StudyRow back;
+  ASSERT_TRUE(decode_row(encode_row(row), back));
+  EXPECT_EQ(back.status, row.status);
+  EXPECT_EQ(back.message, row.message);
+  EXPECT_EQ(back.warnings, row.warnings);
+  EXPECT_EQ(back.warning_lines, row.warning_lines);
+  EXPECT_EQ(back.name, row.name);
+  EXPECT_EQ(back.species, row.species);
+  ASSERT_TRUE(back.threshold);
+  EXPECT_TRUE(same_bits(*back.threshold, *row.threshold));
+  ASSERT_TRUE(back.results);
+  expect_same_results(*back.results, *row.results);
+  EXPECT_EQ(back.report, row.report);
+  EXPECT_EQ(back.page, row.page);
+  ASSERT_EQ(back.years.size(), 2U);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back.years[i].year, row.years[i].year);
+    expect_same_results(back.years[i].results, row.years[i].results);
+  }
+  // A stopped run: no results, no years, its absent values absent.
+  StudyRow stopped;
+  stopped.status = 1;
+  stopped.message = "m";
+  StudyRow s;
+  ASSERT_TRUE(decode_row(encode_row(stopped), s));
+  EXPECT_FALSE(s.results);
+  EXPECT_FALSE(s.name);
+  EXPECT_FALSE(s.threshold);
+  EXPECT_TRUE(s.years.empty());
+  EXPECT_TRUE(s.warning_lines.empty());
+}
+
+TEST(RowExchange, AlteredFormsAreRefused) {
+  const std::string good = encode_row(full_row());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    const std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return s.replace(at, from.size(), to);
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"cut short", good.substr(0, good.size() - 1)},
+      {"cut in a field", good.substr(0, good.size() / 2)},
+      {"no status", replaced("status 1:0\n", "")},
+      {"a status out of range", replaced("status 1:0\n", "status 11:99999999999\n")},
+      {"a malformed number", replaced("days 3:365\n", "days 3:3x5\n")},
+      {"part of the results", replaced("days 3:365\n", "")},
+      {"a year without its number", replaced("year 4:2016\n", "yeaR 4:2016\n")},
+      {"lines without their end",
+       replaced("warning_lines 59:warning: a\n1 invalid character in numeric fields read as 0\n",
+                "warning_lines 58:warning: a\n1 invalid character in numeric fields read as 0")},
+  };
+  for (const auto& [label, text] : cases) {
+    SCOPED_TRACE(label);
+    StudyRow back;
+    EXPECT_FALSE(decode_row(text, back));
+  }
+}
+
+}  // namespace
+}  // namespace dv98
