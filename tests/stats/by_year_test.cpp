@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "output/method1_file.h"
-#include "output/out_file.h"
+#include "files/method1_file.h"
+#include "files/out_file.h"
 #include "reference/insertion_sort.h"
 #include "stats/day_rows.h"
 #include "stats/methods.h"
