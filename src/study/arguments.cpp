@@ -210,8 +210,6 @@ SummaryForm summary_form_of(const std::string& file) {
 }
 
 std::string usage_text() {
-  // The usage names the species codes of the value columns.
-  static_assert(kValueColumns == 7, "the usage lists seven species codes");
   std::string out =
       "usage: dv98            (in the directory holding the input files)\n"
       "       dv98 [options] [DIR ...]\n"
@@ -237,9 +235,13 @@ std::string usage_text() {
     }
     out += '\n';
   }
+  // The species codes of the value columns: "ALL/SO4/.../PMF".
+  std::string codes;
+  for (const ValueColumn& c : kValueColumnTable) {
+    codes.append(codes.empty() ? "" : "/").append(trimmed_code(c.code));
+  }
+  out += "\nReads nephel_options.txt (three values: species " + codes + ",\n";
   out +=
-      "\n"
-      "Reads nephel_options.txt (three values: species ALL/SO4/NO3/OC/EC/PMC/PMF,\n"
       "contribution threshold in deciviews, and y or n for the QA files) and\n"
       "deciview24.dat (daily delta-deciview values by receptor from CALPOST).\n"
       "Writes PREFIX_dv_report_SP.txt and PREFIX_Method1_1st-High_SP.txt, and with\n"
