@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "base/warnings.h"
 
@@ -32,6 +33,8 @@ enum Code : int {
   kStudy,
   kByYear,
   kVersion,
+  kBaseline,
+  kPart,
 };
 
 constexpr option kLong[] = {
@@ -43,6 +46,8 @@ constexpr option kLong[] = {
     {"summary", required_argument, nullptr, kSummary},
     {"study", required_argument, nullptr, kStudy},
     {"by-year", no_argument, nullptr, kByYear},
+    {"baseline", required_argument, nullptr, kBaseline},
+    {"part", required_argument, nullptr, kPart},
     {nullptr, 0, nullptr, 0},
 };
 // '-': the operands come back in their places; ':': a missing value is told apart.
@@ -65,6 +70,36 @@ bool positive(const char* text, int& n) {
   const std::string v = text;
   const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
   return r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 1;
+}
+
+// A whole number of digits alone (no sign, no blank) of at most int's range.
+bool whole(std::string_view text, int& n) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// `--part K/N`: false, with the message in `error`, unless K and N are whole numbers with
+// 1 <= K <= N.
+bool read_part(const std::string& spelled, const std::string& text, StudyPart& part,
+               std::string& error) {
+  const std::size_t slash = text.find('/');
+  const std::string_view v = text;
+  if (slash == std::string::npos || !whole(v.substr(0, slash), part.k) ||
+      !whole(v.substr(slash + 1), part.n)) {
+    error = spelled + " needs K/N, two whole numbers (the K-th of N parts), not '" +
+            shown(text) + "'";
+    return false;
+  }
+  if (part.k < 1) {
+    error = spelled + " " + shown(text) + ": K counts the parts from 1";
+    return false;
+  }
+  if (part.k > part.n) {
+    error = spelled + " " + shown(text) + ": K is above N, the number of parts";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -190,11 +225,31 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
           return false;
         }
         break;
+      case kBaseline: {
+        if (!once("--baseline")) return false;
+        const std::string v = ::optarg;
+        const std::size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) {
+          error = "--baseline needs LABEL=VALUE, a label column of the sheet and its value in "
+                  "the baseline runs, not '" +
+                  shown(v) + "'";
+          return false;
+        }
+        out.baseline = BaselineChoice{v.substr(0, eq), v.substr(eq + 1)};
+        break;
+      }
+      case kPart:
+        if (!once("--part")) return false;
+        out.part.emplace();
+        if (!read_part("--part", ::optarg, *out.part, error)) return false;
+        break;
       case ':': {
         const char* what = "a file name";
         if (spelled == "--jobs" || spelled == "-j") what = "a number of runs";
         if (spelled == "--threads" || spelled == "-t") what = "a number of threads";
         if (spelled == "--study") what = "a sheet file name";
+        if (spelled == "--baseline") what = "LABEL=VALUE";
+        if (spelled == "--part") what = "K/N";
         error = shown(spelled) + " needs " + what + " (try dv98 --help)";
         return false;
       }
@@ -224,6 +279,15 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   if (!out.study.empty() && !out.dirs.empty()) {
     error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +
             "--study (here '" + shown(out.dirs.front()) + "')";
+    return false;
+  }
+  if (out.baseline && out.study.empty()) {
+    error = "--baseline needs --study: its LABEL is a label column of the sample sheet";
+    return false;
+  }
+  if (out.baseline && out.part) {
+    error = "--part cannot take --baseline (a run and its baseline may fall in different "
+            "parts): give --baseline to --merge of the parts' summaries";
     return false;
   }
   return true;

@@ -3,8 +3,11 @@
 // `--jobs N`, `--jobs=N`, `-j N`, `-jN`; `--` ends the options.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "summary/improvements.h"
 
 namespace dv98 {
 
@@ -14,6 +17,12 @@ enum class SummaryForm { kNone, kCsv, kJson, kHtml };
 struct SummaryFile {
   std::string path;  // relative to where dv98 was started
   SummaryForm form = SummaryForm::kNone;
+};
+
+// One of N contiguous parts of a study's runs (`--part K/N`), 1 <= K <= N.
+struct StudyPart {
+  int k = 1;
+  int n = 1;
 };
 
 struct Arguments {
@@ -26,6 +35,8 @@ struct Arguments {
   std::vector<SummaryFile> summaries;  // in the order given, each file once
   std::string study;                   // the sample sheet, or "" for none
   std::vector<std::string> dirs;       // the run directories, in the order given
+  std::optional<BaselineChoice> baseline;  // the runs' baselines, with --study only
+  std::optional<StudyPart> part;           // only this part of the runs
 };
 
 // The summary form of a file name's ending, whatever its case; kNone for any other.
@@ -34,7 +45,8 @@ SummaryForm summary_form_of(const std::string& file);
 // Reads the arguments after the program name. False, with a one-line message in `error`
 // (without the program's name), for an unknown, ambiguous or repeated option, a missing or
 // malformed value, a summary file with an unknown ending or given twice, a directory given
-// twice, or a sheet given with directories. Directories and summary files are told apart by
+// twice, a sheet given with directories, --baseline without --study or malformed, --part
+// malformed (K or N not a whole number, K < 1, K > N), or --part with --baseline. Directories and summary files are told apart by
 // their lexical form (a trailing '/' or "./" does not make another one).
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error);
 
