@@ -22,8 +22,8 @@
 
 #include "format/utf8.h"
 #include "pages/html_text.h"
-#include "summary/study_summary.h"
 #include "pages/svg_kit.h"
+#include "summary/study_summary.h"
 
 namespace dv98 {
 namespace page {
@@ -889,9 +889,10 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
     h << "Improvement over the baseline: the value of the run&#8217;s baseline (the run marked "
          "&#8220;baseline&#8221; among the runs of the same other labels) minus the run&#8217;s, "
          "in the same period; positive where the run is lower. ";
-    const std::int64_t without = static_cast<std::int64_t>(std::count_if(
-        runs.begin(), runs.end(),
-        [](const RunView& v) { return v.row->baseline == BaselineRole::kWithoutBaseline; }));
+    const std::int64_t without =
+        static_cast<std::int64_t>(std::count_if(runs.begin(), runs.end(), [](const RunView& v) {
+          return v.row->baseline == BaselineRole::kWithoutBaseline;
+        }));
     h.integer(without) << (without == 1 ? " run has" : " runs have")
                        << " no baseline in the study (marked &#8220;no baseline&#8221;). ";
   }

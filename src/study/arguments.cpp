@@ -87,8 +87,8 @@ bool read_part(const std::string& spelled, const std::string& text, StudyPart& p
   const std::string_view v = text;
   if (slash == std::string::npos || !whole(v.substr(0, slash), part.k) ||
       !whole(v.substr(slash + 1), part.n)) {
-    error = spelled + " needs K/N, two whole numbers (the K-th of N parts), not '" +
-            shown(text) + "'";
+    error =
+        spelled + " needs K/N, two whole numbers (the K-th of N parts), not '" + shown(text) + "'";
     return false;
   }
   if (part.k < 1) {
@@ -230,9 +230,10 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
         const std::string v = ::optarg;
         const std::size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0) {
-          error = "--baseline needs LABEL=VALUE, a label column of the sheet and its value in "
-                  "the baseline runs, not '" +
-                  shown(v) + "'";
+          error =
+              "--baseline needs LABEL=VALUE, a label column of the sheet and its value in "
+              "the baseline runs, not '" +
+              shown(v) + "'";
           return false;
         }
         out.baseline = BaselineChoice{v.substr(0, eq), v.substr(eq + 1)};
@@ -286,8 +287,9 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
     return false;
   }
   if (out.baseline && out.part) {
-    error = "--part cannot take --baseline (a run and its baseline may fall in different "
-            "parts): give --baseline to --merge of the parts' summaries";
+    error =
+        "--part cannot take --baseline (a run and its baseline may fall in different "
+        "parts): give --baseline to --merge of the parts' summaries";
     return false;
   }
   return true;

@@ -32,9 +32,9 @@ struct Arguments {
   bool by_year = false;  // a summary row for each year of each run, after the run's row
   int jobs = 0;          // 0: as many runs at once as the process has cores
   int threads = 0;       // the threads of each run; 0: the cores shared among the runs at once
-  std::vector<SummaryFile> summaries;  // in the order given, each file once
-  std::string study;                   // the sample sheet, or "" for none
-  std::vector<std::string> dirs;       // the run directories, in the order given
+  std::vector<SummaryFile> summaries;      // in the order given, each file once
+  std::string study;                       // the sample sheet, or "" for none
+  std::vector<std::string> dirs;           // the run directories, in the order given
   std::optional<BaselineChoice> baseline;  // the runs' baselines, with --study only
   std::optional<StudyPart> part;           // only this part of the runs
 };
@@ -46,8 +46,9 @@ SummaryForm summary_form_of(const std::string& file);
 // (without the program's name), for an unknown, ambiguous or repeated option, a missing or
 // malformed value, a summary file with an unknown ending or given twice, a directory given
 // twice, a sheet given with directories, --baseline without --study or malformed, --part
-// malformed (K or N not a whole number, K < 1, K > N), or --part with --baseline. Directories and summary files are told apart by
-// their lexical form (a trailing '/' or "./" does not make another one).
+// malformed (K or N not a whole number, K < 1, K > N), or --part with --baseline. Directories and
+// summary files are told apart by their lexical form (a trailing '/' or "./" does not make another
+// one).
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error);
 
 }  // namespace dv98

@@ -17,14 +17,14 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
-#include "summary/improvements.h"
-#include "summary/study_row.h"
+#include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
 #include "study/row_exchange.h"
-#include "run/run.h"
 #include "study/sample_sheet.h"
 #include "study/summary_files.h"
+#include "summary/improvements.h"
+#include "summary/study_row.h"
 
 namespace dv98 {
 namespace {
@@ -312,8 +312,8 @@ int run_study(const Arguments& args, const char* version) {
       const auto to = static_cast<std::ptrdiff_t>(last);
       dirs = std::vector<std::string>(dirs.begin() + from, dirs.begin() + to);
       if (!run_labels.empty()) {
-        run_labels =
-            std::vector<std::vector<std::string>>(run_labels.begin() + from, run_labels.begin() + to);
+        run_labels = std::vector<std::vector<std::string>>(run_labels.begin() + from,
+                                                           run_labels.begin() + to);
       }
     }
   }

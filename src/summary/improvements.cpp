@@ -93,9 +93,8 @@ bool add_improvements(std::vector<StudyRow>& runs, const std::vector<std::string
     const StudyRow& base = runs[it->second];
     run.improvement = improvement_of(run.results, base.results);
     for (std::size_t k = 0; k < run.years.size(); ++k) {
-      const auto same = std::find_if(base.years.begin(), base.years.end(), [&](const auto& y) {
-        return y.year == run.years[k].year;
-      });
+      const auto same = std::find_if(base.years.begin(), base.years.end(),
+                                     [&](const auto& y) { return y.year == run.years[k].year; });
       if (same != base.years.end()) {
         run.year_improvements[k] = improvement_of(run.years[k].results, same->results);
       }

@@ -95,11 +95,11 @@ bool improvement_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
         &result_set < &RunResults::key>, PageCell::cell, heading, group            \
   }
-#define DV98_IMPROVEMENT(method, heading)                                                    \
-  {                                                                                        \
-#method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                   \
+#define DV98_IMPROVEMENT(method, heading)                                                   \
+  {                                                                                         \
+#method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
         &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
-        PageCell::kImprovement, heading, kBetter                                           \
+        PageCell::kImprovement, heading, kBetter                                            \
   }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
