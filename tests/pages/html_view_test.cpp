@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "files/out_file.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "files/out_file.h"
 #include "pages/svg_kit.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
@@ -121,7 +121,7 @@ class Results {
     f.open(path);
     ViewData v;
     v.results = ResultsView{.header = &header_,
-                            .species = "ALL",
+                            .species = *species_of("ALL"),
                             .threshold = threshold_,
                             .tables = &tables_,
                             .rank = &rank_,
@@ -424,9 +424,9 @@ void expect_scales_keep_order(const std::string& page, const Results& res) {
 }
 
 TEST(HtmlView, NameFollowsTheOtherOutputs) {
-  EXPECT_EQ(html_view_name(pad80("CALPOST.DAT"), "ALL"), "CALPOST_dv_view_ALL.html");
-  EXPECT_EQ(html_view_name(pad80("RUN1.DAT"), "ec "), "RUN1_dv_view_ec.html");
-  EXPECT_EQ(html_view_name(pad80(""), "SO4"), "CALPOST_dv_view_SO4.html");
+  EXPECT_EQ(html_view_name(pad80("CALPOST.DAT"), *species_of("ALL")), "CALPOST_dv_view_ALL.html");
+  EXPECT_EQ(html_view_name(pad80("RUN1.DAT"), *species_of("ec ")), "RUN1_dv_view_ec.html");
+  EXPECT_EQ(html_view_name(pad80(""), *species_of("SO4")), "CALPOST_dv_view_SO4.html");
 }
 
 // Markup characters, quotes, controls and broken UTF-8 in the input's text come out as text
