@@ -166,7 +166,8 @@ constexpr std::array kOptions = {
               }},
     OptionRow{"part", 0, Takes::kText, "K/N", "K/N", 0, false,
               "run only the K-th of N contiguous parts of the runs\n"
-              "(as split -n l/K/N cuts lines); not with --baseline",
+              "(of M runs, runs (K-1)M/N+1 to KM/N, each rounded\n"
+              "down); not with --baseline",
               [](Arguments& out, const Given& v, std::string& error) {
                 out.part.emplace();
                 return read_part(v.text, *out.part, error);

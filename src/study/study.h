@@ -9,7 +9,7 @@
 
 namespace dv98 {
 
-// The runs of `part` among `runs` runs, as `split -n l/K/N` cuts lines: the half-open range
+// The runs of `part` among `runs` runs, contiguous and by their count: the half-open range
 // [first, last) of 0-based indices, first = floor((K - 1) * runs / N) and
 // last = floor(K * runs / N). The N parts hold every run once, in order; a part may be empty.
 std::pair<std::size_t, std::size_t> part_runs(std::size_t runs, const StudyPart& part);
