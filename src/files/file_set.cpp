@@ -112,7 +112,8 @@ void place_file_set(FileSet& files, bool normal_end) {
     const InterruptsHeld held;
     for (const FileOfSet& f : kFileSet) (files.*f.file).place();
   }
-  // The renames reach the storage too.
+  // The renames over earlier files reach the storage too.
+  if (!file_set_replaces(files)) return;
   if (files.dir_fd >= 0) {
     (void)::fsync(files.dir_fd);
     return;

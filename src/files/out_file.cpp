@@ -193,9 +193,10 @@ void OutFile::finish() {
   write_out();
   const int fd = fd_;
   fd_ = -1;
-  // The bytes reach the storage before the rename can make them the file's: a power cut
-  // then leaves the earlier file or the whole new one.
-  const bool synced = temporary_.empty() || ::fsync(fd) == 0 || errno == EINVAL;
+  // Where the file replaces an earlier one, its bytes reach the storage before the rename
+  // can make them the file's: a power cut then leaves the earlier file or the whole new one.
+  // (A new name has nothing to lose, and is spared the wait.)
+  const bool synced = temporary_.empty() || !replaces_ || ::fdatasync(fd) == 0 || errno == EINVAL;
   const int err = errno;
   if (::close(fd) != 0 || !synced) {
     failed_ = true;

@@ -1,7 +1,8 @@
 // A preload library for the fault tests: it fails chosen write, close and read calls of the
 // program it is loaded into, makes writes short, or changes the input while it is read. Only
 // calls on files opened by a name in the working directory count (not the console, not
-// /dev/null, not /proc), and, when DV98_FAULT_FILE is set, only those on that one file.
+// /dev/null, not /proc), and, when DV98_FAULT_FILE is set, only those on that one file. A
+// file written under a temporary name counts, and is named, as the file it becomes.
 //
 //   DV98_FAULT=write:K       the K-th write (write or pwrite, counted over all threads) fails
 //                            with ENOSPC (once)
@@ -119,9 +120,22 @@ void log_fault(const char* what, int fd) {
   errno = saved;
 }
 
+// The name a file is written under: a temporary ".dv98-partial.PID.NAME" (or
+// ".dv98-summary.PID.NAME") counts as NAME, the file it becomes.
+const char* final_name(const char* path) {
+  for (const char* tag : {".dv98-partial.", ".dv98-summary."}) {
+    if (!starts_with(path, tag)) continue;
+    const char* p = path + std::strlen(tag);
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') return p + 1;
+  }
+  return path;
+}
+
 // A name in the working directory: no directory part.
-void note_open(long fd, const char* path, int flags) {
+void note_open(long fd, const char* opened, int flags) {
   if (fd < 0 || fd >= kMaxFd) return;
+  const char* path = final_name(opened);
   const bool here = std::strchr(path, '/') == nullptr;
   const bool chosen = cfg().file == nullptr || std::strcmp(cfg().file, path) == 0;
   counted[fd] = here && chosen;
