@@ -112,8 +112,10 @@ void place_file_set(FileSet& files, bool normal_end) {
     const InterruptsHeld held;
     for (const FileOfSet& f : kFileSet) (files.*f.file).place();
   }
+  const bool replaced = file_set_replaces(files);
+  files.placed = true;
   // The renames over earlier files reach the storage too.
-  if (!file_set_replaces(files)) return;
+  if (!replaced) return;
   if (files.dir_fd >= 0) {
     (void)::fsync(files.dir_fd);
     return;
@@ -131,6 +133,7 @@ void discard_file_set(FileSet& files) noexcept {
 }
 
 bool file_set_replaces(const FileSet& files) {
+  if (files.placed) return false;
   for (const FileOfSet& f : kFileSet) {
     if ((files.*f.file).replaces()) return true;
   }

@@ -38,6 +38,7 @@ struct FileSet {
   std::string dir;   // the run's directory, as file names start with it
   int dir_fd = -1;   // the directory, open, where the run holds it (else it is opened to sync)
   bool opened = false;
+  bool placed = false;  // every file is in place
 };
 
 // When a file of the set is written.
@@ -99,7 +100,7 @@ void place_file_set(FileSet& files, bool normal_end);
 // After a failure: gives up every file, so that the directory keeps what it held before.
 void discard_file_set(FileSet& files) noexcept;
 
-// Whether any file of the set replaces one of an earlier run.
+// Whether any file of the set replaces one of an earlier run (and is not yet in place).
 bool file_set_replaces(const FileSet& files);
 
 }  // namespace dv98

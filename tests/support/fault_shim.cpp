@@ -11,6 +11,12 @@
 //   DV98_FAULT=read:K        the K-th read (read or pread) fails with EIO (once)
 //   DV98_FAULT=read-from:K   the K-th read and every later one fail with EIO (a dead disk)
 //   DV98_FAULT=touch:K       before the K-th read, DV98_FAULT_APPEND is appended to the file
+//   DV98_FAULT=signal:K      before the K-th write, the process sends itself the signal
+//                            numbered DV98_FAULT_SIGNAL
+//   DV98_FAULT=hold:K        before the K-th write, the process opens the FIFO DV98_FAULT_HOLD
+//                            for reading and reads it to its end: it waits there until the
+//                            test has opened the FIFO (the run is then held at that write)
+//                            and closed it again
 //   DV98_FAULT_SHORT=N       every write moves at most N bytes
 //   DV98_FAULT_LOG=PATH      when a fault is injected, "<what> <file name>" is appended there
 //
@@ -33,7 +39,7 @@ namespace {
 constexpr int kMaxFd = 1024;
 constexpr std::size_t kNameCap = 256;
 
-enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch };
+enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch, kSignal, kHold };
 
 struct Config {
   bool loaded = false;
@@ -43,6 +49,8 @@ struct Config {
   const char* file = nullptr;
   const char* log = nullptr;
   const char* append = nullptr;
+  long signal = 0;
+  const char* hold = nullptr;
 };
 
 Config config;
@@ -73,6 +81,8 @@ const Config& cfg() {
       if (is("read")) config.op = Op::kRead;
       if (is("read-from")) config.op = Op::kReadFrom;
       if (is("touch")) config.op = Op::kTouch;
+      if (is("signal")) config.op = Op::kSignal;
+      if (is("hold")) config.op = Op::kHold;
     }
   }
   if (const char* s = std::getenv("DV98_FAULT_SHORT"); s != nullptr) {
@@ -81,6 +91,10 @@ const Config& cfg() {
   config.file = std::getenv("DV98_FAULT_FILE");
   config.log = std::getenv("DV98_FAULT_LOG");
   config.append = std::getenv("DV98_FAULT_APPEND");
+  if (const char* s = std::getenv("DV98_FAULT_SIGNAL"); s != nullptr) {
+    config.signal = std::strtol(s, nullptr, 10);
+  }
+  config.hold = std::getenv("DV98_FAULT_HOLD");
   return config;
 }
 
@@ -190,10 +204,25 @@ int openat(int dirfd, const char* path, int flags, ...) {
 bool write_fails(int fd, size_t& n) {
   if (!counts(fd)) return false;
   const Config& c = cfg();
-  if (writes.fetch_add(1) + 1 == c.at && c.op == Op::kWrite) {
+  const long k = writes.fetch_add(1) + 1;
+  if (k == c.at && c.op == Op::kWrite) {
     log_fault("write", fd);
     errno = ENOSPC;
     return true;
+  }
+  if (k == c.at && c.op == Op::kSignal) {
+    log_fault("signal", fd);
+    ::syscall(SYS_kill, ::syscall(SYS_getpid), c.signal);
+  }
+  if (k == c.at && c.op == Op::kHold && c.hold != nullptr) {
+    log_fault("hold", fd);
+    const long h = sys_open(c.hold, O_RDONLY | O_CLOEXEC, 0);
+    if (h >= 0) {
+      char b[64];
+      while (::syscall(SYS_read, h, b, sizeof b) > 0) {
+      }
+      ::syscall(SYS_close, h);
+    }
   }
   if (c.short_writes > 0 && n > static_cast<size_t>(c.short_writes)) {
     n = static_cast<size_t>(c.short_writes);
