@@ -65,7 +65,8 @@ std::vector<std::string> file_set_names(const std::string& hdrname, const std::s
                                         bool qa, bool page, const std::string& dir) {
   std::vector<std::string> names;
   for (const FileOfSet& f : kFileSet) {
-    if (written(f, qa, page)) names.push_back(dir + file_set_name(hdrname, species, f.part, f.ending));
+    if (written(f, qa, page))
+      names.push_back(dir + file_set_name(hdrname, species, f.part, f.ending));
   }
   return names;
 }

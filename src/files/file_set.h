@@ -35,8 +35,8 @@ struct FileSet {
   OutFile method1;
   OutFile view;  // the results page
   OutFile report;
-  std::string dir;   // the run's directory, as file names start with it
-  int dir_fd = -1;   // the directory, open, where the run holds it (else it is opened to sync)
+  std::string dir;  // the run's directory, as file names start with it
+  int dir_fd = -1;  // the directory, open, where the run holds it (else it is opened to sync)
   bool opened = false;
   bool placed = false;  // every file is in place
 };

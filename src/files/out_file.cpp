@@ -200,8 +200,8 @@ void OutFile::finish() {
   const int err = errno;
   if (::close(fd) != 0 || !synced) {
     failed_ = true;
-    throw FileLayerError(name_ + ": cannot finish the output file: " +
-                         std::strerror(synced ? errno : err));
+    throw FileLayerError(name_ +
+                         ": cannot finish the output file: " + std::strerror(synced ? errno : err));
   }
 }
 
@@ -209,8 +209,7 @@ void OutFile::place() {
   if (fd_ >= 0 || temporary_.empty()) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     failed_ = true;
-    throw FileLayerError(name_ + ": cannot put the output file in place: " +
-                         std::strerror(errno));
+    throw FileLayerError(name_ + ": cannot put the output file in place: " + std::strerror(errno));
   }
   forget_temporary(slot_);
   slot_ = -1;

@@ -17,13 +17,13 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
-#include "summary/study_row.h"
+#include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
 #include "study/row_exchange.h"
-#include "run/run.h"
 #include "study/sample_sheet.h"
 #include "study/summary_files.h"
+#include "summary/study_row.h"
 
 namespace dv98 {
 namespace {

@@ -428,32 +428,32 @@ TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
     const char* fault;
   };
   for (const bool earlier : {false, true}) {
-  for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
-                        Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
-    SCOPED_TRACE(std::string(c.summary) + " " + c.fault + (earlier ? ", earlier summary" : ""));
-    const Files earlier_summary{{c.summary, "an earlier summary\n"}};
-    const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
-    const RunResult clean = clean_run(s);
-    ASSERT_EQ(clean.status, 0) << clean.err;
-    ASSERT_EQ(clean.files.count(c.summary), 1U);
-    if (earlier) earlier_files = &earlier_summary;
-    const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
-    earlier_files = nullptr;
-    const std::string call(c.fault, std::strchr(c.fault, ':'));
-    EXPECT_EQ(f.log, call + " " + c.summary + "\n");
-    EXPECT_EQ(f.r.status, 2);
-    const std::string what = call == "write" ? "write" : "finish";
-    EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
-                           " the output file: No space left on device\n");
-    EXPECT_EQ(f.r.out, clean.out);
-    Files want = clean.files;
-    want.erase(c.summary);
-    if (earlier) {
-      want[c.summary] = earlier_summary.at(c.summary);
-      EXPECT_EQ(f.r.mtimes.at(c.summary), kEarlierTime);
+    for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
+                          Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
+      SCOPED_TRACE(std::string(c.summary) + " " + c.fault + (earlier ? ", earlier summary" : ""));
+      const Files earlier_summary{{c.summary, "an earlier summary\n"}};
+      const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
+      const RunResult clean = clean_run(s);
+      ASSERT_EQ(clean.status, 0) << clean.err;
+      ASSERT_EQ(clean.files.count(c.summary), 1U);
+      if (earlier) earlier_files = &earlier_summary;
+      const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
+      earlier_files = nullptr;
+      const std::string call(c.fault, std::strchr(c.fault, ':'));
+      EXPECT_EQ(f.log, call + " " + c.summary + "\n");
+      EXPECT_EQ(f.r.status, 2);
+      const std::string what = call == "write" ? "write" : "finish";
+      EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
+                             " the output file: No space left on device\n");
+      EXPECT_EQ(f.r.out, clean.out);
+      Files want = clean.files;
+      want.erase(c.summary);
+      if (earlier) {
+        want[c.summary] = earlier_summary.at(c.summary);
+        EXPECT_EQ(f.r.mtimes.at(c.summary), kEarlierTime);
+      }
+      expect_files(f.r, want);
     }
-    expect_files(f.r, want);
-  }
   }
 }
 

@@ -67,7 +67,7 @@ Entries entries(const std::string& dir) {
 // at threshold 0.6 with --html, all of them dated long ago; `earlier` holds those files.
 struct Rerun {
   RunDir dir;
-  Files earlier;  // every file of the directory before the rerun, the inputs included
+  Files earlier;    // every file of the directory before the rerun, the inputs included
   RunResult clean;  // the rerun's files as a run in a fresh directory leaves them
 };
 
@@ -212,10 +212,9 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
     RunDir hold;
     const std::string fifo = hold.path() + "/hold";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const Started s = start(r.dir.path(), {"--html"},
-                            {{"DV98_FAULT", "hold:1"},
-                             {"DV98_FAULT_FILE", kReport},
-                             {"DV98_FAULT_HOLD", fifo}});
+    const Started s =
+        start(r.dir.path(), {"--html"},
+              {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
     const int held = open_when_held(fifo);
     ASSERT_GE(held, 0);
     // Held at the report's write: the rerun's files are there under temporary names.
@@ -271,10 +270,9 @@ TEST(Rerun, AKilledRerunLeavesItsTemporariesToTheNextRun) {
   RunDir hold;
   const std::string fifo = hold.path() + "/hold";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const Started s = start(r.dir.path(), {"--html"},
-                          {{"DV98_FAULT", "hold:1"},
-                           {"DV98_FAULT_FILE", kReport},
-                           {"DV98_FAULT_HOLD", fifo}});
+  const Started s =
+      start(r.dir.path(), {"--html"},
+            {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
   const int held = open_when_held(fifo);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::kill(s.pid, SIGKILL), 0);
@@ -315,8 +313,8 @@ TEST(Rerun, ASecondRunInTheDirectoryIsRefused) {
   RunDir hold;
   const std::string fifo = hold.path() + "/hold";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const Started first = start(r.dir.path(), {"--html"},
-                              {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_HOLD", fifo}});
+  const Started first =
+      start(r.dir.path(), {"--html"}, {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_HOLD", fifo}});
   const int held = open_when_held(fifo);
   ASSERT_GE(held, 0);
   const Entries during = entries(r.dir.path());
@@ -350,51 +348,49 @@ TEST(Rerun, ASecondRunInTheDirectoryIsRefused) {
 
 // Failures of a rerun keep the earlier files, and its message says so: a file of the set that
 // cannot be created (a directory named like it), and not enough memory.
-TEST(Rerun, AFailedRerunSaysTheEarlierResultsWereKept) {
-  {
+TEST(Rerun, AFailedRerunSaysTheEarlierResultsWereKept){{Rerun r;
+prepare(r);
+if (::testing::Test::HasFatalFailure()) return;
+ASSERT_EQ(::unlink((r.dir.path() + "/RR_Method2a_1st-High_ALL.txt").c_str()), 0);
+r.earlier.erase("RR_Method2a_1st-High_ALL.txt");
+ASSERT_EQ(::mkdir((r.dir.path() + "/RR_Method2a_1st-High_ALL.txt").c_str(), 0755), 0);
+const RunResult f = r.dir.run({"--html"});
+EXPECT_EQ(f.status, 2);
+EXPECT_EQ(f.err,
+          "dv98: RR_Method2a_1st-High_ALL.txt: cannot create the output file: Is a "
+          "directory; the earlier results were kept\n");
+expect_earlier_kept(r);
+}  // namespace
+#ifndef DV98_SANITIZED
+{
+  // The alloc shim's K-th allocation fails, for K in steps, until one fails once the files
+  // are open. (A failure the run gets over, such as the look for stale temporaries, ends
+  // normally.)
+  int failed_late = 0;
+  for (int k = 1; k < 100000 && failed_late == 0; k += 37) {
+    SCOPED_TRACE("malloc:" + std::to_string(k));
     Rerun r;
     prepare(r);
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_EQ(::unlink((r.dir.path() + "/RR_Method2a_1st-High_ALL.txt").c_str()), 0);
-    r.earlier.erase("RR_Method2a_1st-High_ALL.txt");
-    ASSERT_EQ(::mkdir((r.dir.path() + "/RR_Method2a_1st-High_ALL.txt").c_str(), 0755), 0);
-    const RunResult f = r.dir.run({"--html"});
-    EXPECT_EQ(f.status, 2);
-    EXPECT_EQ(f.err,
-              "dv98: RR_Method2a_1st-High_ALL.txt: cannot create the output file: Is a "
-              "directory; the earlier results were kept\n");
+    RunDir logs;
+    const Started s =
+        start(r.dir.path(), {"--html"},
+              {{"DV98_ALLOC_FAIL", std::to_string(k)}, {"DV98_FAULT_LOG", logs.path() + "/log"}},
+              DV98_ALLOC_SHIM);
+    const Ended e = wait_for(s);
+    ASSERT_TRUE(WIFEXITED(e.wait_status));
+    if (!std::filesystem::exists(logs.path() + "/log")) break;  // past the last allocation
+    if (WEXITSTATUS(e.wait_status) == 0) continue;
+    EXPECT_EQ(WEXITSTATUS(e.wait_status), 2) << e.err;
+    EXPECT_NE(e.err.find("not enough memory"), std::string::npos) << e.err;
+    if (e.err.find("; the earlier results were kept") != std::string::npos) ++failed_late;
     expect_earlier_kept(r);
+    if (::testing::Test::HasFailure()) return;
   }
-#ifndef DV98_SANITIZED
-  {
-    // The alloc shim's K-th allocation fails, for K in steps, until one fails once the files
-    // are open. (A failure the run gets over, such as the look for stale temporaries, ends
-    // normally.)
-    int failed_late = 0;
-    for (int k = 1; k < 100000 && failed_late == 0; k += 37) {
-      SCOPED_TRACE("malloc:" + std::to_string(k));
-      Rerun r;
-      prepare(r);
-      if (::testing::Test::HasFatalFailure()) return;
-      RunDir logs;
-      const Started s = start(r.dir.path(), {"--html"},
-                              {{"DV98_ALLOC_FAIL", std::to_string(k)},
-                               {"DV98_FAULT_LOG", logs.path() + "/log"}},
-                              DV98_ALLOC_SHIM);
-      const Ended e = wait_for(s);
-      ASSERT_TRUE(WIFEXITED(e.wait_status));
-      if (!std::filesystem::exists(logs.path() + "/log")) break;  // past the last allocation
-      if (WEXITSTATUS(e.wait_status) == 0) continue;
-      EXPECT_EQ(WEXITSTATUS(e.wait_status), 2) << e.err;
-      EXPECT_NE(e.err.find("not enough memory"), std::string::npos) << e.err;
-      if (e.err.find("; the earlier results were kept") != std::string::npos) ++failed_late;
-      expect_earlier_kept(r);
-      if (::testing::Test::HasFailure()) return;
-    }
-    EXPECT_EQ(failed_late, 1) << "no allocation failed once the files were open";
-  }
-#endif
+  EXPECT_EQ(failed_late, 1) << "no allocation failed once the files were open";
 }
+#endif
+}  // namespace dv98::test
 
 // A rerun that ends normally leaves exactly what the run leaves in a fresh directory, each
 // file new; a rerun with answer n replaces the two files it writes, the earlier QA tables

@@ -135,7 +135,9 @@ RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) con
 }
 
 void set_mtime(const std::string& path, long long ns) {
-  const struct timespec t{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+  const struct timespec t {
+    static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)
+  };
   const struct timespec times[2] = {t, t};
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
     throw std::runtime_error("cannot set the time of " + path);
