@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "files/out_file.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
 #include "input/tables.h"
+#include "files/out_file.h"
 #include "stats/by_year.h"
 #include "stats/methods.h"
 #include "stats/run_results.h"

@@ -3,9 +3,9 @@
 // it reads the file, keeping no value column at all.
 #pragma once
 
-#include "files/method1_file.h"
 #include "input/input_file.h"
 #include "input/tables.h"
+#include "files/method1_file.h"
 #include "run/options.h"
 
 namespace dv98 {

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "files/out_file.h"
 #include "input/input_file.h"
 #include "input/tables.h"
+#include "files/out_file.h"
 #include "pages/svg_kit.h"
 #include "stats/methods.h"
 #include "stats/sources.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "files/out_file.h"
 #include "pages/html_text.h"
+#include "files/out_file.h"
 #include "support/page_written.h"
 
 namespace dv98::page {
