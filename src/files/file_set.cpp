@@ -32,17 +32,9 @@ std::string name_prefix(const std::string& hdrname) {
   return prefix;
 }
 
-std::string species_part(const std::string& species) {
-  for (const ValueColumn& c : kValueColumnTable) {
-    if (species == c.code || species == c.other)
-      return species.substr(0, trimmed_code(c.code).size());
-  }
-  return species;
-}
-
-std::string file_set_name(const std::string& hdrname, const std::string& species, const char* part,
+std::string file_set_name(const std::string& hdrname, const Species& species, const char* part,
                           const char* ending) {
-  return name_prefix(hdrname) + part + species_part(species) + ending;
+  return name_prefix(hdrname) + part + species.part() + ending;
 }
 
 namespace {
@@ -61,7 +53,7 @@ bool written(const FileOfSet& f, bool qa, bool page) {
 
 }  // namespace
 
-std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
                                         bool qa, bool page, const std::string& dir) {
   std::vector<std::string> names;
   for (const FileOfSet& f : kFileSet) {
@@ -71,7 +63,7 @@ std::vector<std::string> file_set_names(const std::string& hdrname, const std::s
   return names;
 }
 
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
                    bool page, const std::string& dir) {
   files.dir = dir;
   files.opened = true;

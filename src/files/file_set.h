@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "files/out_file.h"
 
 namespace dv98 {
@@ -17,10 +18,6 @@ int name_length(const std::string& text);
 // non-blank within 50 columns), leading blanks dropped, "CALPOST" when nothing is left, and
 // every character that could lead out of the working directory written as '_'.
 std::string name_prefix(const std::string& hdrname);
-
-// The species part of the names: the species code as read, without the blank that ends a
-// two-letter code.
-std::string species_part(const std::string& species);
 
 // The run's output files. Each is written under a temporary name and put in place once the
 // run reaches its end (files/out_file.h); a failed or interrupted run gives them all up, so
@@ -74,16 +71,16 @@ inline constexpr FileOfSet kFileSet[] = {
 
 // The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
 // species part and the ending.
-std::string file_set_name(const std::string& hdrname, const std::string& species, const char* part,
+std::string file_set_name(const std::string& hdrname, const Species& species, const char* part,
                           const char* ending = ".txt");
 
 // The names of the files a run writes, in the set's order, each starting with `dir`.
-std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
                                         bool qa, bool page, const std::string& dir = "");
 
 // Opens the files of the run in the set's order, in the directory `dir` ("" or ending in
 // '/'); throws FileLayerError when one cannot be created (those opened before are given up).
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
                    bool page, const std::string& dir = "");
 
 // Writes out and closes every open file that comes before `last` in the set's order, so that a
