@@ -53,8 +53,8 @@ bool written(const FileOfSet& f, bool qa, bool page) {
 
 }  // namespace
 
-std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
-                                        bool qa, bool page, const std::string& dir) {
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species, bool qa,
+                                        bool page, const std::string& dir) {
   std::vector<std::string> names;
   for (const FileOfSet& f : kFileSet) {
     if (written(f, qa, page))

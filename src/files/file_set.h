@@ -75,8 +75,8 @@ std::string file_set_name(const std::string& hdrname, const Species& species, co
                           const char* ending = ".txt");
 
 // The names of the files a run writes, in the set's order, each starting with `dir`.
-std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
-                                        bool qa, bool page, const std::string& dir = "");
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species, bool qa,
+                                        bool page, const std::string& dir = "");
 
 // Opens the files of the run in the set's order, in the directory `dir` ("" or ending in
 // '/'); throws FileLayerError when one cannot be created (those opened before are given up).

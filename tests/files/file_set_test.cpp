@@ -40,7 +40,8 @@ TEST(FileSet, TheTableNamesEveryFileARunLeaves) {
       std::vector<std::string> want = always;
       if (answer[0] == 'y') want.insert(want.end(), qa.begin(), qa.end());
       if (page) want.emplace_back("FT_dv_view_so4.html");
-      std::vector<std::string> table = file_set_names("FT.DAT", *species_of("so4"), answer[0] == 'y', page);
+      std::vector<std::string> table =
+          file_set_names("FT.DAT", *species_of("so4"), answer[0] == 'y', page);
       std::sort(want.begin(), want.end());
       std::sort(table.begin(), table.end());
       EXPECT_EQ(table, want);

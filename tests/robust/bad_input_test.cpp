@@ -943,19 +943,16 @@ std::vector<Row> rows() {
     w.err_has = {"RB_Method1_1st-High_ALL.txt"};
     r.push_back(w);
   }
-  {  // With answer y the Method 2a first-high file is the last one opened: the five QA files
-     // before the report, then the report and the Method 1 file, all exist and are empty
-     // when the first-high file's name, taken by a directory, fails.
+  {  // With answer y, the Method 2a first-high file's name taken by a directory: its opening
+     // fails in phase 4, and the run gives up the files opened before it (the five QA files
+     // before it in the set's order), so that it leaves no file of its own.
     Row w;
     w.name = "OutputNameIsADirectoryAnswerY";
     w.options = "ALL\n0.5\ny\n";
     w.prepare = make_first_high_name_directory;
     w.status = 2;
     w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
-    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},     {"RB_dv_ranked_ALL.txt", ""},
-                 {"RB_dv_top37_ALL.txt", ""},        {"RB_Method2a_nth-High_ALL.txt", ""},
-                 {"RB_dv_98th_ALL.txt", ""},         {"RB_dv_report_ALL.txt", ""},
-                 {"RB_Method1_1st-High_ALL.txt", ""}};
+    w.outputs = {};
     w.err_has = {"RB_Method2a_1st-High_ALL.txt"};
     r.push_back(w);
   }
