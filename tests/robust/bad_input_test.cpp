@@ -265,6 +265,10 @@ void make_method1_name_directory(const RunDir& d) {
 void make_first_high_name_directory(const RunDir& d) {
   ASSERT_EQ(::mkdir((d.path() + "/RB_Method2a_1st-High_ALL.txt").c_str(), 0755), 0);
 }
+void make_report_and_first_high_names_directories(const RunDir& d) {
+  make_first_high_name_directory(d);
+  ASSERT_EQ(::mkdir((d.path() + "/RB_dv_report_ALL.txt").c_str(), 0755), 0);
+}
 // Writing to /dev/full fails with ENOSPC: the output name, opened with truncation, follows
 // the link.
 void method1_name_to_dev_full(const RunDir& d) {
@@ -302,8 +306,9 @@ struct Row {
   std::map<std::string, std::string> outputs;  // every file besides the two inputs
   // Files whose content must be a prefix of the text given (written partly or not at all).
   std::map<std::string, std::string> partial;
-  std::vector<std::string> err_has;  // texts that standard error must contain
-  int err_lines = -1;                // number of standard-error lines, when fixed
+  std::vector<std::string> err_has;    // texts that standard error must contain
+  std::vector<std::string> err_lacks;  // texts that it must not contain
+  int err_lines = -1;                  // number of standard-error lines, when fixed
   // Per standard-error line (in order), texts it must contain.
   std::vector<std::vector<std::string>> err_line_has;
 };
@@ -956,6 +961,24 @@ std::vector<Row> rows() {
     w.err_has = {"RB_Method2a_1st-High_ALL.txt"};
     r.push_back(w);
   }
+  {  // Both the report's and the first-high file's names taken by directories: the report,
+     // opened before the first-high file, is the one that fails and is named; the five QA
+     // files opened before it exist and are empty.
+    Row w;
+    w.name = "ReportAndFirstHighNamesAreDirectories";
+    w.options = "ALL\n0.5\ny\n";
+    w.prepare = make_report_and_first_high_names_directories;
+    w.status = 2;
+    w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
+    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},
+                 {"RB_dv_ranked_ALL.txt", ""},
+                 {"RB_dv_top37_ALL.txt", ""},
+                 {"RB_Method2a_nth-High_ALL.txt", ""},
+                 {"RB_dv_98th_ALL.txt", ""}};
+    w.err_has = {"RB_dv_report_ALL.txt"};
+    w.err_lacks = {"RB_Method2a_1st-High_ALL.txt"};
+    r.push_back(w);
+  }
   {  // Files limited to 200 bytes. The Method 1 file (171 bytes) is written out and closed
      // first; the report, written last, goes out in one write of its title block and
      // results: the write that crosses the limit moves the 200 bytes below it, the next one
@@ -1096,6 +1119,9 @@ void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResu
 
   for (const std::string& t : row.err_has) {
     EXPECT_NE(r.err.find(t), std::string::npos) << "stderr lacks \"" << t << "\": " << r.err;
+  }
+  for (const std::string& t : row.err_lacks) {
+    EXPECT_EQ(r.err.find(t), std::string::npos) << "stderr has \"" << t << "\": " << r.err;
   }
   const std::vector<std::string> err_lines = lines_of(r.err);
   if (row.err_lines >= 0) {
