@@ -816,9 +816,10 @@ void key_species(Html& h, const Facts& fx) {
           << species_name(k - 1) << "\"><title>";
       h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
+    // The total: a line across the bar, 2 units beyond it each way, clear of the label above.
     h << "<path d=\"M";
     h.c(xs(rec.values[0])) << ' ';
-    h.c(y + 10) << "v24\" stroke=\"#1c2430\" stroke-width=\"2\"/></g>\n";
+    h.c(y + 12) << "v20\" stroke=\"#1c2430\" stroke-width=\"2\"/></g>\n";
   }
   h << "</svg>\n<table class=\"species\"><thead><tr><th class=\"l\">Record</th><th>Receptor</th>"
        "<th>Day</th><th>Total</th>";
