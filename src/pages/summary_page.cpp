@@ -33,6 +33,7 @@ constexpr std::string_view kNoResultsColour = "#e3e7ed";
 constexpr std::array<std::string_view, 3> kMethodColour = {kMethod1Colour, kMethod2aColour,
                                                            kMethod2bColour};
 constexpr std::array<std::string_view, 3> kMethodKey = {"m1", "m2a", "m2b"};
+constexpr std::array<std::string_view, 3> kMethodName = {"M1", "M2a", "M2b"};
 
 // What the page shows of one run, worked out once for the chart and the table.
 struct RunView {
@@ -168,7 +169,8 @@ td.st span.w { display: block; white-space: nowrap; color: #9a5b00; font-weight:
 td.ge { color: #b35806; font-weight: 700; }
 td.ge1 { color: #b2182b; }
 td.imp { color: #1f5a96; }
-td.imp.role { text-align: center; color: #5b6778; font-style: italic; }
+td.imp span { display: block; }
+td.imp.role { color: #5b6778; font-style: italic; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 tr.lines, tr.year { break-before: avoid; page-break-before: avoid; }
 thead { display: table-header-group; }
@@ -593,7 +595,7 @@ std::vector<std::size_t> page_columns(bool with_periods, bool compared) {
     const PageCell c = fields[k].cell;
     if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings) continue;
     if (c == PageCell::kPeriod && !with_periods) continue;
-    if (c == PageCell::kImprovement && !compared) continue;
+    if (c == PageCell::kImprovements && !compared) continue;
     out.push_back(k);
   }
   return out;
@@ -716,15 +718,27 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         h << "<td></td>";
       }
       break;
-    case PageCell::kImprovement:
-      // The baseline's value minus the run's: positive where the run is lower.
-      if (const auto* d = std::get_if<double>(&value)) {
-        h << "<td class=\"v imp\" data-v=\"" << shortest_text(*d) << "\">" << value_text(*d)
-          << "</td>";
-      } else {
-        h << "<td class=\"imp\"></td>";
+    case PageCell::kImprovements: {
+      // The baseline's values minus the run's, one method a line, positive where the run is
+      // lower; in a baseline's own row and a run's without one, which it is.
+      const BaselineRole role = v.row->baseline;
+      if (role == BaselineRole::kBaseline || role == BaselineRole::kWithoutBaseline) {
+        h << "<td class=\"imp role\">";
+        if (!year_row) h << (role == BaselineRole::kBaseline ? "baseline" : "no baseline");
+        h << "</td>";
+        break;
       }
+      h << "<td class=\"imp\">";
+      for (std::size_t m = 0; m < 3; ++m) {
+        const FieldValue d = fields[k + m].get(row);
+        const auto* x = std::get_if<double>(&d);
+        if (x == nullptr) continue;
+        h << "<span data-mark=\"" << kMethodKey[m] << "\" data-v=\"" << shortest_text(*x) << "\">"
+          << kMethodName[m] << "\xC2\xA0" << value_text(*x) << "</span>";
+      }
+      h << "</td>";
       break;
+    }
     case PageCell::kValueAt:
     case PageCell::kValueAtPair:
       if (const auto* d = std::get_if<double>(&value)) {
@@ -801,10 +815,6 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
     compared = compared || v.row->baseline != BaselineRole::kNone;
   }
   const std::vector<std::size_t> columns = page_columns(with_periods, compared);
-  std::int64_t improvement_columns = 0;
-  for (const std::size_t k : columns) {
-    if (fields[k].source == FieldSource::kImprovement) ++improvement_columns;
-  }
   const std::size_t width = labels.size() + columns.size();
   // A run without results has one empty cell across the results' columns.
   std::int64_t result_columns = 0;
@@ -847,7 +857,6 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
         h.esc(label_of(run, l)) << "</td>";
       }
       bool spanned = false;
-      bool role_said = false;
       for (const std::size_t k : columns) {
         if (fields[k].source == FieldSource::kResults && !row.results) {
           if (!spanned) {
@@ -855,22 +864,6 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
             h.integer(result_columns) << "\"></td>";
           }
           spanned = true;
-          continue;
-        }
-        // A baseline, and a run without one, have one cell across the improvements: in the
-        // run's own row, what it is.
-        if (fields[k].source == FieldSource::kImprovement &&
-            (run.baseline == BaselineRole::kBaseline ||
-             run.baseline == BaselineRole::kWithoutBaseline)) {
-          if (!role_said) {
-            h << "<td class=\"imp role\" colspan=\"";
-            h.integer(improvement_columns) << "\">";
-            if (!year_row) {
-              h << (run.baseline == BaselineRole::kBaseline ? "baseline" : "no baseline");
-            }
-            h << "</td>";
-          }
-          role_said = true;
           continue;
         }
         table_cell(h, v, row, year_row, k);
@@ -886,9 +879,10 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
          "shown faint is that of the run above. ";
   }
   if (compared) {
-    h << "Improvement over the baseline: the value of the run&#8217;s baseline (the run marked "
-         "&#8220;baseline&#8221; among the runs of the same other labels) minus the run&#8217;s, "
-         "in the same period; positive where the run is lower. ";
+    h << "Improvement over the baseline: for Method 1 (M1), 2a and 2b, the value of the "
+         "run&#8217;s baseline (the run marked &#8220;baseline&#8221; among the runs of the same "
+         "other labels) minus the run&#8217;s, in the same period; positive where the run is "
+         "lower. ";
     const std::int64_t without =
         static_cast<std::int64_t>(std::count_if(runs.begin(), runs.end(), [](const RunView& v) {
           return v.row->baseline == BaselineRole::kWithoutBaseline;

@@ -95,11 +95,11 @@ bool improvement_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
         &result_set < &RunResults::key>, PageCell::cell, heading, group            \
   }
-#define DV98_IMPROVEMENT(method, heading)                                                   \
+#define DV98_IMPROVEMENT(method, cell, heading)                                             \
   {                                                                                         \
 #method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
         &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
-        PageCell::kImprovement, heading, kBetter                                            \
+        PageCell::cell, heading, nullptr                                                    \
   }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
@@ -107,7 +107,6 @@ constexpr const char* kDaily = "Daily maximum";
 constexpr const char* kM1 = "Method 1";
 constexpr const char* kM2a = "Method 2a";
 constexpr const char* kM2b = "Method 2b";
-constexpr const char* kBetter = "Improvement over the baseline";
 
 constexpr SummaryField kFields[] = {
     DV98_ROW(directory, kText, kDirectory, "Directory"),
@@ -142,9 +141,9 @@ constexpr SummaryField kFields[] = {
     DV98_RESULT(m2b_day2, kInteger, kNone, "", nullptr),
     DV98_RESULT(m2b_year2, kInteger, kNone, "", nullptr),
     DV98_ROW(report, kText, kNone, ""),
-    DV98_IMPROVEMENT(m1, "Method 1"),
-    DV98_IMPROVEMENT(m2a, "Method 2a"),
-    DV98_IMPROVEMENT(m2b, "Method 2b"),
+    DV98_IMPROVEMENT(m1, kImprovements, "Improve&#173;ment over the baseline"),
+    DV98_IMPROVEMENT(m2a, kNone, ""),
+    DV98_IMPROVEMENT(m2b, kNone, ""),
 };
 
 #undef DV98_ROW

@@ -43,7 +43,9 @@ enum class PageCell {
   kValueAt,
   kValueAtPair,
   kListedUnder,  // a text or lines, in a row of their own under the run's row
-  kImprovement,  // an improvement over the baseline: a column only where the study names one
+  // The improvements over the baseline of Method 1 and of the two fields after it (2a, 2b),
+  // one beneath the other: a column only where the study names a baseline.
+  kImprovements,
 };
 
 struct SummaryField {
