@@ -34,7 +34,6 @@ constexpr std::string_view kNoResultsColour = "#e3e7ed";
 constexpr std::array<std::string_view, 3> kMethodColour = {kMethod1Colour, kMethod2aColour,
                                                            kMethod2bColour};
 constexpr std::array<std::string_view, 3> kMethodKey = {"m1", "m2a", "m2b"};
-constexpr std::array<std::string_view, 3> kMethodName = {"M1", "M2a", "M2b"};
 
 // What the page shows of one run, worked out once for the chart and the table.
 struct RunView {
@@ -210,9 +209,9 @@ td.per span.part { display: block; font-size: 0.85em; font-weight: 700; color: #
 tr.highest td { background: #eef1f5; }
 tr.highest td.per { font-weight: 600; }
 dl.facts dd span.which { display: block; font-size: 11px; font-weight: 400; color: #5b6778; }
-td.imp { color: #1f5a96; }
-td.imp span { display: block; }
-td.imp.role { color: #5b6778; font-style: italic; }
+td.v span.imp { display: block; color: #1f5a96; font-size: 0.85em; font-weight: 400; }
+td.st span.role { display: block; white-space: normal; color: #5b6778; font-style: italic;
+  font-weight: 400; font-size: 0.92em; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 tr.lines, tr.year { break-before: avoid; page-break-before: avoid; }
 thead { display: table-header-group; }
@@ -685,7 +684,7 @@ void directory_text(Html& h, std::string_view dir) {
 // A value cell: the report's three decimals, the exact value in data-v, the marks of the
 // lines it reaches, and beneath, where given, where the value stands.
 void value_cell(Html& h, double value, const std::optional<double>& threshold,
-                std::string_view at = {}) {
+                std::string_view at = {}, const std::optional<double>& improvement = {}) {
   const bool ge = threshold && value >= *threshold;
   const bool ge1 = value >= 1.0;
   h << "<td class=\"v";
@@ -696,19 +695,40 @@ void value_cell(Html& h, double value, const std::optional<double>& threshold,
     h << "<span class=\"at\">";
     h.esc(at) << "</span>";
   }
+  if (improvement) {
+    h << "<span class=\"imp\" title=\"improvement over the baseline: the baseline&#8217;s value "
+         "minus the run&#8217;s\" data-v=\""
+      << shortest_text(*improvement) << "\">impr.&#160;" << (*improvement > 0 ? "+" : "")
+      << value_text(*improvement) << "</span>";
+  }
   h << "</td>";
 }
 
+// The improvement over the baseline shown beneath the value of field `key`, where the run
+// was compared with its baseline and has one for the row's period.
+std::optional<double> improvement_beneath(std::string_view key, const StudyRow& run,
+                                          const StudyRow& row) {
+  if (run.baseline != BaselineRole::kCompared) return std::nullopt;
+  for (const SummaryField& f : summary_fields()) {
+    if (f.cell != PageCell::kBeneathValue || key != f.heading) continue;
+    const FieldValue v = f.get(row);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+  }
+  return std::nullopt;
+}
+
 // The fields the table has a column for, in the summary's order; the period only where the
-// study has year rows, the improvements only where the runs were compared with a baseline.
-std::vector<std::size_t> page_columns(bool with_periods, bool compared) {
+// study has year rows.
+std::vector<std::size_t> page_columns(bool with_periods) {
   std::vector<std::size_t> out;
   const std::span<const SummaryField> fields = summary_fields();
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const PageCell c = fields[k].cell;
-    if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings) continue;
+    if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings ||
+        c == PageCell::kBeneathValue) {
+      continue;
+    }
     if (c == PageCell::kPeriod && !with_periods) continue;
-    if (c == PageCell::kImprovements && !compared) continue;
     out.push_back(k);
   }
   return out;
@@ -809,6 +829,12 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
     case PageCell::kStatus:
       h << "<td class=\"st\">";
       if (!year_row) h.esc(status_text(v));  // a year row's status is its run's
+      // Beneath, against the study's baseline: the baselines, and the runs without one.
+      if (!year_row && (v.row->baseline == BaselineRole::kBaseline ||
+                        v.row->baseline == BaselineRole::kWithoutBaseline)) {
+        h << "<span class=\"role\">"
+          << (v.row->baseline == BaselineRole::kBaseline ? "baseline" : "no baseline") << "</span>";
+      }
       // The warning count beneath, where the run wrote warnings.
       for (const SummaryField& w : fields) {
         if (w.cell != PageCell::kWarnings) continue;
@@ -843,27 +869,8 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         h << "<td></td>";
       }
       break;
-    case PageCell::kImprovements: {
-      // The baseline's values minus the run's, one method a line, positive where the run is
-      // lower; in a baseline's own row and a run's without one, which it is.
-      const BaselineRole role = v.row->baseline;
-      if (role == BaselineRole::kBaseline || role == BaselineRole::kWithoutBaseline) {
-        h << "<td class=\"imp role\">";
-        if (!year_row) h << (role == BaselineRole::kBaseline ? "baseline" : "no baseline");
-        h << "</td>";
-        break;
-      }
-      h << "<td class=\"imp\">";
-      for (std::size_t m = 0; m < 3; ++m) {
-        const FieldValue d = fields[k + m].get(row);
-        const auto* x = std::get_if<double>(&d);
-        if (x == nullptr) continue;
-        h << "<span data-mark=\"" << kMethodKey[m] << "\" data-v=\"" << shortest_text(*x) << "\">"
-          << kMethodName[m] << "\xC2\xA0" << value_text(*x) << "</span>";
-      }
-      h << "</td>";
+    case PageCell::kBeneathValue:
       break;
-    }
     case PageCell::kValueAt:
     case PageCell::kValueAtPair:
       if (const auto* d = std::get_if<double>(&value)) {
@@ -875,7 +882,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
           at += " and\xC2\xA0" +
                 date_text(int_of(fields[k + 4].get(row)), int_of(fields[k + 5].get(row)));
         }
-        value_cell(h, *d, row.threshold, at);
+        value_cell(h, *d, row.threshold, at, improvement_beneath(f.key, *v.row, row));
       } else {
         h << "<td></td>";
       }
@@ -969,7 +976,7 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
     with_periods = with_periods || !v.row->years.empty();
     compared = compared || v.row->baseline != BaselineRole::kNone;
   }
-  const std::vector<std::size_t> columns = page_columns(with_periods, compared);
+  const std::vector<std::size_t> columns = page_columns(with_periods);
   const std::size_t width = labels.size() + columns.size();
   // A run without results has one empty cell across the results' columns.
   std::int64_t result_columns = 0;
@@ -1041,10 +1048,10 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
          "shown faint is that of the run above. ";
   }
   if (compared) {
-    h << "Improvement over the baseline: for Method 1 (M1), 2a and 2b, the value of the "
-         "run&#8217;s baseline (the run marked &#8220;baseline&#8221; among the runs of the same "
-         "other labels) minus the run&#8217;s, in the same period; positive where the run is "
-         "lower. ";
+    h << "Beneath each method&#8217;s value, &#8220;impr.&#8221; is the run&#8217;s improvement "
+         "over its baseline (the run marked &#8220;baseline&#8221; among the runs of the same "
+         "other labels): the baseline&#8217;s value minus the run&#8217;s, in the same period, "
+         "positive where the run is lower. ";
     const std::int64_t without =
         static_cast<std::int64_t>(std::count_if(runs.begin(), runs.end(), [](const RunView& v) {
           return v.row->baseline == BaselineRole::kWithoutBaseline;

@@ -95,11 +95,11 @@ bool improvement_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
         &result_set < &RunResults::key>, PageCell::cell, heading, group            \
   }
-#define DV98_IMPROVEMENT(method, cell, heading)                                             \
+#define DV98_IMPROVEMENT(method)                                                            \
   {                                                                                         \
 #method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
         &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
-        PageCell::cell, heading, nullptr                                                    \
+        PageCell::kBeneathValue, #method "_dv", nullptr                                     \
   }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
@@ -141,9 +141,10 @@ constexpr SummaryField kFields[] = {
     DV98_RESULT(m2b_day2, kInteger, kNone, "", nullptr),
     DV98_RESULT(m2b_year2, kInteger, kNone, "", nullptr),
     DV98_ROW(report, kText, kNone, ""),
-    DV98_IMPROVEMENT(m1, kImprovements, "Improve&#173;ment over the baseline"),
-    DV98_IMPROVEMENT(m2a, kNone, ""),
-    DV98_IMPROVEMENT(m2b, kNone, ""),
+    // On the overview, beneath the value of their method.
+    DV98_IMPROVEMENT(m1),
+    DV98_IMPROVEMENT(m2a),
+    DV98_IMPROVEMENT(m2b),
 };
 
 #undef DV98_ROW

@@ -43,9 +43,9 @@ enum class PageCell {
   kValueAt,
   kValueAtPair,
   kListedUnder,  // a text or lines, in a row of their own under the run's row
-  // The improvements over the baseline of Method 1 and of the two fields after it (2a, 2b),
-  // one beneath the other: a column only where the study names a baseline.
-  kImprovements,
+  // A value shown beneath another field's value, in its cell: the field whose key is this
+  // one's `heading` (an improvement over the baseline, beneath its method's value).
+  kBeneathValue,
 };
 
 struct SummaryField {

@@ -125,13 +125,13 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   // The overview: the improvements beside the controls, the baselines and the run without one
   // marked, and the count of runs without a baseline.
   const std::string& page = r.files.at("s.html");
-  EXPECT_EQ(count_of(page, "<td class=\"imp role\">baseline</td>"), 3U);
-  EXPECT_EQ(count_of(page, "<td class=\"imp role\">no baseline</td>"), 1U);
-  // Each run's improvements in its row, in the sheet's order (which the grouping keeps here),
-  // with their exact values.
+  EXPECT_EQ(count_of(page, "<span class=\"role\">baseline</span>"), 3U);
+  EXPECT_EQ(count_of(page, "<span class=\"role\">no baseline</span>"), 1U);
+  // Each run's improvements beneath its values, in the sheet's order (which the grouping keeps
+  // here), with their exact values.
   std::vector<std::string> shown;
-  for (std::size_t at = page.find("<span data-mark=\"m"); at != std::string::npos;
-       at = page.find("<span data-mark=\"m", at + 1)) {
+  for (std::size_t at = page.find("<span class=\"imp\""); at != std::string::npos;
+       at = page.find("<span class=\"imp\"", at + 1)) {
     const std::size_t v = page.find("data-v=\"", at) + 8;
     shown.push_back(page.substr(v, page.find('"', v) - v));
   }
