@@ -67,7 +67,7 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
   v.failed = row.status != 0 || !row.results;
   if (row.results) {
     v.has_values = true;
-    v.value = {row.results->m1_dv, row.results->m2a_dv, row.results->m2b_dv};
+    v.value = {row.results->dv98_m1, row.results->dv98_m2a, row.results->dv98_m2b};
     for (std::size_t m = 0; m < 3; ++m) {
       v.ge_threshold[m] = row.threshold && v.value[m] >= *row.threshold;
       v.ge_one[m] = v.value[m] >= 1.0;
