@@ -146,8 +146,9 @@ std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
   return line + "\n";
 }
 
-// SIGINT and SIGTERM held back while a summary file is written, so that a signal cannot cut
-// one short: a signal that comes meanwhile takes its action once the file is whole.
+// SIGINT, SIGTERM and SIGHUP held back while a summary file is written, so that a signal cannot
+// cut one short or leave its temporary: a signal that comes meanwhile takes its action once
+// the file is in place.
 class SignalsHeldForWriting {
  public:
   SignalsHeldForWriting() {
@@ -155,6 +156,7 @@ class SignalsHeldForWriting {
     sigemptyset(&held);
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~SignalsHeldForWriting() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
