@@ -168,7 +168,9 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   EXPECT_EQ(out, "==> done <==\n" + single.out + "==> waits <==\n");
   EXPECT_EQ(err, std::string("dv98: interrupted by ") + c.name +
                      ": 1 run stopped ('waits'), 1 not started; their summary rows have status " +
-                     std::to_string(c.status) + "\n");
+                     std::to_string(c.status) +
+                     "\ndv98: 3 runs: 1 ended normally, 2 interrupted (status " +
+                     std::to_string(c.status) + "); wrote s.json\n");
   EXPECT_EQ(regular_files(top.path() + "/later").size(), 2U);
 
   const nlohmann::ordered_json rows =
@@ -180,10 +182,10 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   EXPECT_TRUE(rows[0]["m1_dv"].is_number());
   EXPECT_EQ(rows[0]["report"], "done/EXAMPLE_dv_report_ALL.txt");
   const std::map<std::string, std::string> messages = {
-      {"waits", std::string("waits: the run was stopped by ") + c.name +
+      {"waits", std::string("'waits': the run was stopped by ") + c.name +
                     " before it ended; run it again for its results"},
       {"later",
-       std::string("later: the run was not started: the study was interrupted by ") + c.name},
+       std::string("'later': the run was not started: the study was interrupted by ") + c.name},
   };
   for (std::size_t i = 1; i < 3; ++i) {
     const nlohmann::ordered_json& row = rows[i];
@@ -278,7 +280,7 @@ TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
             "rows have status 130\n");
   const std::string csv = read_file(top.path() + "/s.csv");
   const std::string row = csv.substr(csv.find("\r\n") + 2);
-  EXPECT_EQ(row.rfind(".,all,130,.: the run was stopped by SIGINT before it ended; run it again "
+  EXPECT_EQ(row.rfind(".,all,130,'.': the run was stopped by SIGINT before it ended; run it again "
                       "for its results,0,,",
                       0),
             0U)
