@@ -10,6 +10,8 @@
 //   DV98_FAULT=read:K        the K-th read (read or pread) fails with EIO (once)
 //   DV98_FAULT=read-from:K   the K-th read and every later one fail with EIO (a dead disk)
 //   DV98_FAULT=touch:K       before the K-th read, DV98_FAULT_APPEND is appended to the file
+//   DV98_FAULT=term:K        before the K-th write, the process the library was loaded into
+//                            (not a child it forks) sends itself SIGTERM; the write goes ahead
 //   DV98_FAULT_SHORT=N       every write moves at most N bytes
 //   DV98_FAULT_LOG=PATH      when a fault is injected, "<what> <file name>" is appended there
 //
@@ -17,6 +19,7 @@
 // and allocates nothing. Closes of files opened only for reading never fail: nothing of them
 // can be lost.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,7 +35,7 @@ namespace {
 constexpr int kMaxFd = 1024;
 constexpr std::size_t kNameCap = 256;
 
-enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch };
+enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch, kTerm };
 
 struct Config {
   bool loaded = false;
@@ -42,6 +45,7 @@ struct Config {
   const char* file = nullptr;
   const char* log = nullptr;
   const char* append = nullptr;
+  long pid = 0;  // the process the library was loaded into
 };
 
 Config config;
@@ -72,6 +76,7 @@ const Config& cfg() {
       if (is("read")) config.op = Op::kRead;
       if (is("read-from")) config.op = Op::kReadFrom;
       if (is("touch")) config.op = Op::kTouch;
+      if (is("term")) config.op = Op::kTerm;
     }
   }
   if (const char* s = std::getenv("DV98_FAULT_SHORT"); s != nullptr) {
@@ -80,6 +85,7 @@ const Config& cfg() {
   config.file = std::getenv("DV98_FAULT_FILE");
   config.log = std::getenv("DV98_FAULT_LOG");
   config.append = std::getenv("DV98_FAULT_APPEND");
+  config.pid = ::syscall(SYS_getpid);
   return config;
 }
 
@@ -176,10 +182,15 @@ int openat(int dirfd, const char* path, int flags, ...) {
 bool write_fails(int fd, size_t& n) {
   if (!counts(fd)) return false;
   const Config& c = cfg();
-  if (writes.fetch_add(1) + 1 == c.at && c.op == Op::kWrite) {
+  const long k = writes.fetch_add(1) + 1;
+  if (k == c.at && c.op == Op::kWrite) {
     log_fault("write", fd);
     errno = ENOSPC;
     return true;
+  }
+  if (k == c.at && c.op == Op::kTerm && ::syscall(SYS_getpid) == c.pid) {
+    log_fault("term", fd);
+    ::syscall(SYS_kill, c.pid, SIGTERM);
   }
   if (c.short_writes > 0 && n > static_cast<size_t>(c.short_writes)) {
     n = static_cast<size_t>(c.short_writes);
