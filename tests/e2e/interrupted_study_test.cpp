@@ -344,9 +344,10 @@ TEST(KilledStudy, ItsRunsEndWithIt) {
   const std::vector<pid_t> runs = children_of(dv.pid);
   ASSERT_EQ(runs.size(), 2U);
   ASSERT_EQ(::kill(dv.pid, SIGKILL), 0);
-  const Ended e = collect(dv);
-  ASSERT_TRUE(e.waited);
-  EXPECT_TRUE(WIFSIGNALED(e.wait_status));
+  // Its console pipes are not read: a run left behind would hold them open.
+  int st = 0;
+  ASSERT_EQ(::waitpid(dv.pid, &st, 0), dv.pid);
+  EXPECT_TRUE(WIFSIGNALED(st));
   bool all_ended = false;
   for (int tries = 0; tries < 500 && !all_ended; ++tries) {
     all_ended = ended_process(runs[0]) && ended_process(runs[1]);
@@ -357,6 +358,8 @@ TEST(KilledStudy, ItsRunsEndWithIt) {
     if (!ended_process(run)) ::kill(run, SIGKILL);
   }
   for (const int w : writers) ::close(w);
+  ::close(dv.out);
+  ::close(dv.err);
 }
 
 // Sets environment variables for the runs started while it lives, and restores them after.
