@@ -123,10 +123,10 @@ bool run_directories_present(const std::vector<std::string>& dirs, std::string& 
   error = first;
   if (others > 0) {
     error += " (and " +
-             (others == 1 ? std::string("1 other run directory that does not exist or is not a "
-                                        "directory")
-                          : std::to_string(others) +
-                                " others that do not exist or are not directories") +
+             (others == 1
+                  ? std::string("1 other run directory that does not exist or is not a "
+                                "directory")
+                  : std::to_string(others) + " others that do not exist or are not directories") +
              ")";
   }
   error += "; paths are taken from the directory dv98 starts in, " + in_quotes(start_directory());
