@@ -122,7 +122,14 @@ struct CountBlock {
 void count_in_blocks(const InputSource& source, LineSource& src, const std::string& name,
                      InputFile& in, SlotPlan& slots, bool ends_open, unsigned threads) {
   src.leave_mark_to_caller();
-  read_header(src, name, in.count_warnings, in.header);
+  try {
+    read_header(src, name, in.count_warnings, in.header);
+  } catch (const FileLayerError&) {
+    // A header cut short by an end-of-file byte ends where the byte stands, which only the
+    // sequential counting reads: its message names that line.
+    if (src.mark_in_lines()) throw SequentialOnly{};
+    throw;
+  }
   if (src.mark_in_lines()) throw SequentialOnly{};
   const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
   const BlockCut cut = cut_in_blocks(source, name, src.position(), threads);

@@ -419,6 +419,18 @@ std::vector<Row> rows() {
     w.err_line_has = {{"dv98: deciview24.dat: file ends inside the 5-line header (line 4)"}};
     r.push_back(w);
   }
+  {  // An end-of-file byte 0x1A opening the second line ends the file there, inside its
+     // header: the message names line 2 at every thread count, not the line after the
+     // bytes that follow the mark.
+    Row w;
+    w.name = "InputMarkEndsTheHeader";
+    w.input = "RUN1.DAT\n\x1aTitle two\nTitle three\n";
+    w.status = 2;
+    w.out = dialogue();
+    w.err_lines = 1;
+    w.err_line_has = {{"dv98: deciview24.dat: file ends inside the 5-line header (line 2)"}};
+    r.push_back(w);
+  }
   {  // Only CR bytes: after discarding them nothing is left, as for an empty file.
     Row w;
     w.name = "InputOnlyCarriageReturns";
