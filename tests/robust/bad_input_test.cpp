@@ -1292,5 +1292,39 @@ TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
 #endif
 }
 
+// A run that fits in an address-space limit on one thread fits on any number: the threads'
+// stacks and allocators take little of the limit. 1000 receptors over 365 days with the QA
+// tables, some 43 MB of input, fit in 64 MB on one thread, and did not on 4 or more.
+TEST(Resources, ARunThatFitsOnOneThreadFitsOnAny) {
+#ifdef DV98_SANITIZED
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+#else
+  std::string input = "RS.DAT\nT1\nT2\nT3\n  1000\n";
+  input.reserve(input.size() + std::size_t{365} * 1000 * 119);
+  for (int d = 1; d <= 365; ++d) {
+    for (int p = 1; p <= 1000; ++p) {
+      char total[16];
+      std::snprintf(total, sizeof total, "%.6f",
+                    static_cast<double>((d * 7919 + p * 104729) % 2000) / 1000.0);
+      input += rec("1990", std::to_string(d), std::to_string(p), std::to_string(p % 97) + ".500",
+                   std::to_string(p / 97) + ".250", with_total(total)) +
+               "\n";
+    }
+  }
+  RunDir one;
+  one.write("nephel_options.txt", "ALL\n0.5\ny\n");
+  one.write("deciview24.dat", input);
+  const RunResult expected = one.run({"--threads", "1"}, limit_address_space);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  for (const char* threads : {"4", "16"}) {
+    SCOPED_TRACE(threads);
+    RunDir dir;
+    dir.write("nephel_options.txt", "ALL\n0.5\ny\n");
+    dir.write("deciview24.dat", input);
+    expect_same_run(dir.run({"--threads", threads}, limit_address_space), expected);
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace dv98::test
