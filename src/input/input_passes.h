@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -245,6 +246,11 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
                SlotPlan& slots);
+
+// The invalid characters of the records in range year by year (InputReader::invalid_by_year),
+// line by line: `nrecpt` is the header's receptor count.
+void invalid_by_year_pass(LineSource& src, const std::string& name, std::int32_t nrecpt,
+                          std::map<std::int32_t, YearInvalid>& out);
 
 // The single pass where it takes the file; false otherwise, and after any failure: the two
 // passes then read the file again and meet the same failure where it is one. The rows the

@@ -25,11 +25,17 @@ std::string counted(std::int64_t n, std::string_view noun) {
   return s;
 }
 
+std::string without_program_name(const std::string& line) {
+  constexpr std::string_view kHead = "dv98: ";
+  return std::string_view(line).starts_with(kHead) ? line.substr(kHead.size()) : line;
+}
+
 Terminal::Terminal() = default;
+Terminal::Terminal(Silent) : silent_(true) {}
 Terminal::~Terminal() { flush(); }
 
 void Terminal::flush() {
-  write_fd(STDOUT_FILENO, out_);
+  if (!silent_) write_fd(STDOUT_FILENO, out_);
   out_.clear();
 }
 
@@ -46,7 +52,7 @@ void Terminal::text_line(std::string_view text) { line(ConsoleLine().text(text))
 std::string Terminal::to_stderr(const std::string& text) {
   flush();  // keep the true order of the two streams on a terminal
   std::string line = "dv98: " + text;
-  write_fd(STDERR_FILENO, line + "\n");
+  if (!silent_) write_fd(STDERR_FILENO, line + "\n");
   return line;
 }
 

@@ -28,19 +28,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 
 #include "base/errors.h"
 #include "base/parallel.h"
-#include "input/input_file.h"
-#include "input/record_values.h"
-#include "input/tables.h"
 #include "files/file_set.h"
-#include "pages/html_view.h"
 #include "files/method1_file.h"
 #include "files/report_file.h"
 #include "files/writers.h"
+#include "input/input_file.h"
+#include "input/record_values.h"
+#include "input/tables.h"
+#include "pages/html_view.h"
 #include "run/input_notes.h"
 #include "run/loading_plan.h"
 #include "run/options.h"
@@ -247,7 +248,26 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
   if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
-  if (years) by_year = results_by_year(tables, *values, opt.ispec, opt.threshold);
+  if (years) {
+    // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
+    // characters (read again from the input where the passes met any) and what its tables
+    // give, naming the lines of the whole file.
+    const bool year_rows = extras.by_year && row != nullptr;
+    std::map<std::int32_t, YearInvalid> invalid;
+    if (year_rows) invalid = reader.invalid_by_year();
+    std::map<std::int32_t, std::vector<std::string>> year_lines;
+    by_year = results_by_year(tables, *values, opt.ispec, opt.threshold, threads,
+                              [&](std::int32_t year, const Tables& cut) {
+                                if (year_rows) {
+                                  year_lines[year] = year_warning_lines(input, invalid[year], cut);
+                                }
+                              });
+    for (YearResults& y : by_year) {
+      for (const std::string& line : year_lines[y.year]) {
+        y.warning_lines.push_back(without_program_name(line));
+      }
+    }
+  }
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands

@@ -1,6 +1,7 @@
 #include "stats/by_year.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -44,12 +45,12 @@ class RecordValues {
 
 // A run's numbers from tables holding its records and the source of their analysed values, in
 // the run's order of steps.
-RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
+RunResults results_of(const Tables& t, AnalysedValues& values, double threshold, unsigned threads) {
   const PercentileRank rank = percentile_rank(t.mdays);
-  const Method1 m1 = compute_method1(values, rank, threshold);
-  const Ranking ranking = values.rank(statistics_depth(rank), 1);
+  const Method1 m1 = compute_method1(values, rank, threshold, threads);
+  const Ranking ranking = values.rank(statistics_depth(rank), threads);
   const Method2b m2b = compute_method2b(t, ranking);
-  const Method2a m2a = compute_method2a(values, ranking, rank, threshold);
+  const Method2a m2a = compute_method2a(values, ranking, rank, threshold, threads);
   return run_results(t, rank, m1, m2a, m2b);
 }
 
@@ -63,7 +64,8 @@ void copy_place(Tables& cut, std::int32_t q, std::size_t slot, const ReceptorCel
 // has the date of receptor position 0 at each day position, so a year's cut is its day
 // positions, with every receptor, and its statistics are those of its rows.
 std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& rows,
-                                     double threshold) {
+                                     double threshold, unsigned threads,
+                                     const CutTablesFn& on_cut) {
   std::vector<YearResults> out;
   const ReceptorCells first = tables.receptor(0);
   std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
@@ -89,7 +91,8 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
     }
     DayRowStats year_rows = rows.year_rows(year);
     DayRowValues values(cut, year_rows);
-    out.push_back({year, results_of(cut, values, threshold)});
+    out.push_back({year, results_of(cut, values, threshold, threads), {}});
+    if (on_cut) on_cut(year, cut);
   }
   return out;
 }
@@ -140,7 +143,8 @@ YearSlots slots_by_year(const Tables& t) {
 // keep the analysed column, the dates and the places of those records, receptor after
 // receptor in ascending order as the slots come, and its values by cell.
 RunResults cut_results(const Tables& tables, const RecordValues& record_values,
-                       std::span<const std::uint32_t> slots, int ispec, double threshold) {
+                       std::span<const std::uint32_t> slots, int ispec, double threshold,
+                       unsigned threads, const std::function<void(const Tables&)>& on_cut) {
   // The cut's receptors, and the receptor position of each record.
   std::vector<std::int32_t> numbers;
   std::vector<std::uint32_t> counts;
@@ -183,18 +187,21 @@ RunResults cut_results(const Tables& tables, const RecordValues& record_values,
     ++e;
   }
   CellValues values(cut, std::move(sel), ispec);
-  return results_of(cut, values, threshold);
+  const RunResults results = results_of(cut, values, threshold, threads);
+  on_cut(cut);
+  return results;
 }
 
 }  // namespace
 
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
-                                         int ispec, double threshold) {
+                                         int ispec, double threshold, unsigned threads,
+                                         const CutTablesFn& on_cut) {
   const RecordValues record_values(tables, values, ispec);
   if (!record_values.held()) {
     const auto* rows = dynamic_cast<const DayRowValues*>(&values);
     if (rows != nullptr && rows->rows().by_year()) {
-      return by_day_rows(tables, rows->rows(), threshold);
+      return by_day_rows(tables, rows->rows(), threshold, threads, on_cut);
     }
     throw std::logic_error(
         "the year results need every record's analysed value: the tables must keep the "
@@ -206,7 +213,13 @@ std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedVal
   for (std::size_t k = 0; k < by_year.years.size(); ++k) {
     const std::span<const std::uint32_t> slots(by_year.slots.data() + by_year.start[k],
                                                by_year.start[k + 1] - by_year.start[k]);
-    out.push_back({by_year.years[k], cut_results(tables, record_values, slots, ispec, threshold)});
+    const std::int32_t year = by_year.years[k];
+    out.push_back({year,
+                   cut_results(tables, record_values, slots, ispec, threshold, threads,
+                               [&](const Tables& cut) {
+                                 if (on_cut) on_cut(year, cut);
+                               }),
+                   {}});
   }
   return out;
 }

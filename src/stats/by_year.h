@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "input/tables.h"
@@ -14,7 +16,13 @@ namespace dv98 {
 struct YearResults {
   std::int32_t year = 0;
   RunResults results;
+  // The warning lines of a run on the year's cut, without the leading "dv98: ", as a study's
+  // year row shows them (the run fills them in).
+  std::vector<std::string> warning_lines;
 };
+
+// Called with each year and its cut's tables, once the year's results are had.
+using CutTablesFn = std::function<void(std::int32_t year, const Tables& cut)>;
 
 // One entry per year of the records in the tables, years ascending. A year's results are those
 // of a run on the input cut to that year (the same header, then that year's records with a
@@ -28,7 +36,11 @@ struct YearResults {
 // tables that do not may still be read where `values` holds the values by cell and no receptor
 // has more records than the cells (its cells then hold every record). Otherwise the run's plan
 // kept too little, and std::logic_error says so.
+//
+// The statistics run on up to `threads` threads, with the same results on any number.
+// `on_cut`, where given, sees each year's cut tables.
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
-                                         int ispec, double threshold);
+                                         int ispec, double threshold, unsigned threads = 1,
+                                         const CutTablesFn& on_cut = {});
 
 }  // namespace dv98

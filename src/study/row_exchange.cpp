@@ -125,13 +125,16 @@ std::string encode_row(const StudyRow& row) {
   std::string out =
       encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
   if (row.page) put_field(out, kPageKey, *row.page);
-  // Each year: its number, then its results.
+  // Each year: its number, then its results and its warning lines.
   for (const YearResults& y : row.years) {
     StudyRow r;
     r.results = y.results;
+    r.warnings = static_cast<std::int64_t>(y.warning_lines.size());
+    r.warning_lines = y.warning_lines;
     std::string year;
     put_field(year, kYearKey, std::to_string(y.year));
     year += encode_fields(r, FieldSource::kResults);
+    year += encode_fields(r, FieldSource::kRun);
     put_field(out, kYearKey, year);
   }
   return out;
@@ -155,10 +158,12 @@ bool decode_row(const std::string& text, StudyRow& row) {
     YearResults y;
     StudyRow r;
     if (!number_of(inner[0].second, y.year) || !decode_fields(inner, FieldSource::kResults, r) ||
-        !r.results) {
+        !r.results || !decode_fields(inner, FieldSource::kRun, r) ||
+        r.warnings != static_cast<std::int64_t>(r.warning_lines.size())) {
       return false;
     }
     y.results = *r.results;
+    y.warning_lines = std::move(r.warning_lines);
     row.years.push_back(y);
   }
   return true;

@@ -17,13 +17,14 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
-#include "summary/study_row.h"
+#include "run/diagnostics.h"
+#include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
 #include "study/row_exchange.h"
-#include "run/run.h"
 #include "study/sample_sheet.h"
 #include "study/summary_files.h"
+#include "summary/study_row.h"
 
 namespace dv98 {
 namespace {
@@ -35,9 +36,7 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.warnings = term.warning_count();
   row.warning_lines.clear();
   for (const std::string& line : term.warning_lines()) {
-    constexpr std::string_view kHead = "dv98: ";
-    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
-                                                                      : line);
+    row.warning_lines.push_back(without_program_name(line));
   }
 }
 

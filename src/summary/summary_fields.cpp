@@ -143,6 +143,8 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
     StudyRow row = out.front();
     row.period = std::to_string(y.year);
     row.results = y.results;
+    row.warnings = static_cast<std::int64_t>(y.warning_lines.size());
+    row.warning_lines = y.warning_lines;
     row.report = std::string();
     row.page.reset();
     out.push_back(std::move(row));

@@ -53,7 +53,10 @@ StudyRow full_row() {
     RunResults yr = r;
     yr.days = y - 1900;
     yr.m1_dv = y / 7.0;
-    row.years.push_back({y, yr});
+    // A year's own warning lines; one year has none.
+    std::vector<std::string> lines;
+    if (y == 2017) lines = {"warning: d/deciview24.dat: line 9", "2 invalid characters"};
+    row.years.push_back({y, yr, lines});
   }
   return row;
 }
@@ -78,6 +81,7 @@ TEST(RowExchange, EveryFieldReadsBack) {
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(back.years[i].year, row.years[i].year);
     expect_same_results(back.years[i].results, row.years[i].results);
+    EXPECT_EQ(back.years[i].warning_lines, row.years[i].warning_lines);
   }
   // A stopped run: no results, no years, its absent values absent.
   StudyRow stopped;
