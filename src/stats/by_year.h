@@ -37,8 +37,10 @@ using CutTablesFn = std::function<void(std::int32_t year, const Tables& cut)>;
 // has more records than the cells (its cells then hold every record). Otherwise the run's plan
 // kept too little, and std::logic_error says so.
 //
-// The statistics run on up to `threads` threads, with the same results on any number.
-// `on_cut`, where given, sees each year's cut tables.
+// The years run on up to `threads` threads, as many at once as there are threads, each one's
+// statistics on those left to it; the results are the same on any number. `on_cut`, where
+// given, sees each year's cut tables, one year at a time. A year's memory is that of its
+// records: the years together take no more than the run's.
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
                                          int ispec, double threshold, unsigned threads = 1,
                                          const CutTablesFn& on_cut = {});

@@ -1326,5 +1326,56 @@ TEST(Resources, ARunThatFitsOnOneThreadFitsOnAny) {
 #endif
 }
 
+// The peak memory (resident, in bytes) of dv98 run in `dir` with `args`, and its status.
+std::pair<long, int> peak_memory_of_run(const std::string& dir,
+                                        const std::vector<std::string>& args) {
+  const std::string bin = dv98_binary();
+  std::vector<char*> argv = argv_of(bin, args);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return {0, -1};
+  return {ru.ru_maxrss * 1024L, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+// The year results' memory is bounded by the records, not by years x receptors: 200
+// receptors over 1500 days, each day in a year of its own, answer n, with the page (which
+// shows the year results) take less than twice the input's size, on one thread and on
+// several. Their rankers by year and receptor took some 400 MB.
+TEST(Resources, ManyYearsTakeNoMoreMemoryThanTheirRecords) {
+#ifdef DV98_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory would be measured too";
+#else
+  std::string input = "YR.DAT\nT1\nT2\nT3\n   200\n";
+  for (int d = 0; d < 1500; ++d) {
+    for (int p = 1; p <= 200; ++p) {
+      char total[16];
+      std::snprintf(total, sizeof total, "%.6f",
+                    static_cast<double>((d * 7919 + p * 104729) % 2000) / 1000.0);
+      input += rec(std::to_string(1000 + d), "1", std::to_string(p), std::to_string(p) + ".500",
+                   "0.250", with_total(total)) +
+               "\n";
+    }
+  }
+  RunDir dir;
+  dir.write("nephel_options.txt", "ALL\n0.5\nn\n");
+  dir.write("deciview24.dat", input);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const auto [peak, status] = peak_memory_of_run(dir.path(), {"--html", "--threads", threads});
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(peak, 2 * static_cast<long>(input.size())) << "input of " << input.size();
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace dv98::test
