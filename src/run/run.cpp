@@ -4,7 +4,8 @@
 // from; every later phase asks that one source.
 //
 // Names kept from the program's design, which its files and messages still use:
-//   ispec       the analysed value column (1 total, 2..7 SO4, NO3, OC, EC, PMC, PMF)
+//   ispec       the analysed value column (1 total, 2..7 SO4, NO3, OC, EC, PMC, PMF):
+//               Species::number()
 //   hdrname     the output file-name prefix (header line 1)
 //   nrecpt      the receptor count of the input's header
 //   maxrec      the records in the input (every line after the 5 header lines)
@@ -37,6 +38,8 @@
 #include "files/file_set.h"
 #include "files/method1_file.h"
 #include "files/report_file.h"
+#include "files/run_lock.h"
+#include "files/temporaries.h"
 #include "files/writers.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
@@ -63,21 +66,7 @@ void report_input_summary(Terminal& term, const InputFile& in, const RunOptions&
   term.line(ConsoleLine().text("number of records read= ").integer(in.maxrec));
   term.line(
       ConsoleLine().text("number of receptors from CALPUFF header= ").integer(in.header.nrecpt));
-  term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species));
-}
-
-// The results page, written once every other file but the report is complete; a page that
-// cannot be written in full is removed, so that no page stands for a failed run.
-void write_view_file(const std::string& name, const ViewData& vd) {
-  try {
-    OutFile view;
-    view.open(name);
-    write_html_view(view, vd);
-    view.close();
-  } catch (...) {
-    ::unlink(name.c_str());
-    throw;
-  }
+  term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species.spelling));
 }
 
 // The records the page shows species for, found once the statistics are done: the Method 1
@@ -104,7 +93,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
-    row->species = species_code(opt.ispec);
+    row->species = std::string(opt.species.code());
     row->threshold = opt.threshold;
   }
 
@@ -140,16 +129,12 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 3: input summary.
   report_input_summary(term, in, opt);
 
-  // Phase 4: output file set.
-  open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.dir);
+  // Phase 4: output file set, each file under a temporary name until the run's end.
+  open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.html, extras.dir);
   if (row != nullptr) {
     row->name = name_prefix(in.header.hdrname);
-    row->report = extras.dir + file_set_name(in.header.hdrname, opt.species, "_dv_report_");
+    row->report = files.report.name();
   }
-  const std::string page = extras.dir + html_view_name(in.header.hdrname, opt.species);
-  // A page left by an earlier run must not stand beside this run's files: the page exists
-  // only once this run has reached its normal end.
-  if (extras.html) ::unlink(page.c_str());
 
   // Phase 5: empty input.
   if (in.maxrec == 0) {
@@ -183,7 +168,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   report_table_warnings(term, input, in);
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
   // Where the statistics take the analysed values from, decided once.
-  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
+  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.species.number());
 
   // Phase 10: unranked values file. On several threads it is written beside phases 11 to
   // 14, which use none of its file: the kernel takes the writes of one file one at a time,
@@ -217,8 +202,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
     // Phase 14: ranked values and top-ranks files.
     if (opt.qa()) {
-      write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
-      write_top_ranks(files.top37, opt.species, tables, ranking, large);
+      write_ranked(files.ranked, opt.species.spelling, tables, opt.species.number(), ranking,
+                   large);
+      write_top_ranks(files.top37, opt.species.spelling, tables, ranking, large);
     }
   } catch (...) {
     unranked.finish();
@@ -235,18 +221,20 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
-    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking, large);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking,
+    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species.spelling, tables, ranking,
                         large);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species.spelling, tables,
+                        ranking, large);
   }
 
   // Phase 20: 98th percentile by receptor file.
-  if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
+  if (opt.qa()) write_percentile_file(files.p98, opt.species.spelling, m2b);
 
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
+  std::vector<std::vector<std::string>> year_warnings;  // of each of by_year
   if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
   if (years) {
     // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
@@ -255,24 +243,26 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
     const bool year_rows = extras.by_year && row != nullptr;
     std::map<std::int32_t, YearInvalid> invalid;
     if (year_rows) invalid = reader.invalid_by_year();
-    std::map<std::int32_t, std::vector<std::string>> year_lines;
-    by_year = results_by_year(tables, *values, opt.ispec, opt.threshold, threads,
+    std::map<std::int32_t, std::vector<std::string>> year_lines;  // as standard error has them
+    by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold, threads,
                               [&](std::int32_t year, const Tables& cut) {
                                 if (year_rows) {
                                   year_lines[year] = year_warning_lines(input, invalid[year], cut);
                                 }
                               });
-    for (YearResults& y : by_year) {
+    for (const YearResults& y : by_year) {
+      std::vector<std::string>& lines = year_warnings.emplace_back();
       for (const std::string& line : year_lines[y.year]) {
-        y.warning_lines.push_back(without_program_name(line));
+        lines.push_back(without_program_name(line));
       }
     }
   }
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
-  // beside a file that failed. The report is closed last; when it fails, the page goes too.
-  close_all_but_report(files);
+  // beside a file that failed. The report is closed last, and only then is any file of the
+  // run put in place.
+  finish_files_before(files, &FileSet::view);
   const ResultsView results{.header = &in.header,
                             .species = opt.species,
                             .threshold = opt.threshold,
@@ -284,23 +274,22 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                             .m2b = &m2b};
   if (extras.html) {
     // The page is the same wherever the run was started from.
-    write_view_file(page, ViewData{.results = results,
-                                   .warnings = term.warning_lines_inside(extras.dir),
-                                   .by_year = by_year,
-                                   .key_records = std::move(keys),
-                                   .provenance = std::move(provenance)});
+    write_html_view(files.view, ViewData{.results = results,
+                                         .warnings = term.warning_lines_inside(extras.dir),
+                                         .by_year = by_year,
+                                         .key_records = std::move(keys),
+                                         .provenance = std::move(provenance)});
+    files.view.finish();
   }
-  try {
-    write_report_body(files.report, results);
-    files.report.close();
-  } catch (...) {
-    if (extras.html) ::unlink(page.c_str());
-    throw;
-  }
+  write_report_body(files.report, results);
+  place_file_set(files, true);
   if (row != nullptr) {
     row->results = run_results(results);
-    if (extras.by_year) row->years = std::move(by_year);
-    if (extras.html) row->page = page;
+    if (extras.by_year) {
+      row->years = std::move(by_year);
+      row->year_warning_lines = std::move(year_warnings);
+    }
+    if (extras.html) row->page = files.view.name();
   }
   // Phase 22: completion, only once every byte has reached its file.
   term.blank_item_line();
@@ -312,22 +301,39 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 }  // namespace
 
 int run_program(Terminal& term, const RunExtras& extras) {
+  // One run at a time in a directory.
+  RunLock lock;
+  std::string refused;
+  if (!lock.take(extras.dir, refused)) {
+    term.error(refused);
+    term.finish_warnings();
+    return 2;
+  }
+  // An interrupted run leaves no temporary file: the directory keeps its earlier files.
+  remove_temporaries_on_interrupt();
   FileSet files;
+  files.dir_fd = lock.fd();
   int status = 0;
+  // A failure after the file set was opened leaves every earlier file as it was, and says so.
+  const auto kept = [&] {
+    return file_set_replaces(files) ? std::string("; the earlier results were kept")
+                                    : std::string();
+  };
   try {
     status = run_phases(term, files, extras);
-    if (status != 0) close_file_set(files);  // files keep what was written to them
+    if (status != 0) place_file_set(files, false);  // files keep what was written to them
   } catch (const RunStop& stop) {
     status = stop.status;
   } catch (const FileLayerError& e) {
-    term.error(e.what());
+    discard_file_set(files);
+    term.error(e.what() + kept());
     status = 2;
   } catch (const std::bad_alloc&) {
-    term.error("not enough memory for the run");
+    discard_file_set(files);
+    term.error("not enough memory for the run" + kept());
     status = 2;
   }
-  // Every file keeps what was written to it before the failure.
-  if (status == 2) close_file_set_quietly(files);
+  if (status == 2) discard_file_set(files);
   term.finish_warnings();
   return status;
 }

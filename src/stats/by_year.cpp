@@ -106,7 +106,7 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
     }
     DayRowStats year_rows = rows.year_rows(year);
     DayRowValues values(cut, year_rows);
-    YearResults out{year, results_of(cut, values, threshold, year_threads), {}};
+    YearResults out{year, results_of(cut, values, threshold, year_threads)};
     on_cut(year, cut);
     return out;
   });
@@ -236,8 +236,7 @@ std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedVal
     const std::int32_t year = by_year.years[k];
     return YearResults{year,
                        cut_results(tables, record_values, slots, ispec, threshold, year_threads,
-                                   [&](const Tables& cut) { cut_seen(year, cut); }),
-                       {}};
+                                   [&](const Tables& cut) { cut_seen(year, cut); })};
   });
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "input/tables.h"
@@ -16,9 +15,6 @@ namespace dv98 {
 struct YearResults {
   std::int32_t year = 0;
   RunResults results;
-  // The warning lines of a run on the year's cut, without the leading "dv98: ", as a study's
-  // year row shows them (the run fills them in).
-  std::vector<std::string> warning_lines;
 };
 
 // Called with each year and its cut's tables, once the year's results are had.

@@ -126,11 +126,12 @@ std::string encode_row(const StudyRow& row) {
       encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
   if (row.page) put_field(out, kPageKey, *row.page);
   // Each year: its number, then its results and its warning lines.
-  for (const YearResults& y : row.years) {
+  for (std::size_t k = 0; k < row.years.size(); ++k) {
+    const YearResults& y = row.years[k];
     StudyRow r;
     r.results = y.results;
-    r.warnings = static_cast<std::int64_t>(y.warning_lines.size());
-    r.warning_lines = y.warning_lines;
+    if (k < row.year_warning_lines.size()) r.warning_lines = row.year_warning_lines[k];
+    r.warnings = static_cast<std::int64_t>(r.warning_lines.size());
     std::string year;
     put_field(year, kYearKey, std::to_string(y.year));
     year += encode_fields(r, FieldSource::kResults);
@@ -150,6 +151,7 @@ bool decode_row(const std::string& text, StudyRow& row) {
   if (!decode_fields(pairs, FieldSource::kRun, row)) return false;
   if (!decode_fields(pairs, FieldSource::kResults, row)) return false;
   row.years.clear();
+  row.year_warning_lines.clear();
   for (const auto& [key, value] : pairs) {
     if (key == kPageKey) row.page = value;
     if (key != kYearKey) continue;
@@ -163,8 +165,8 @@ bool decode_row(const std::string& text, StudyRow& row) {
       return false;
     }
     y.results = *r.results;
-    y.warning_lines = std::move(r.warning_lines);
     row.years.push_back(y);
+    row.year_warning_lines.push_back(std::move(r.warning_lines));
   }
   return true;
 }

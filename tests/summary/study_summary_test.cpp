@@ -37,6 +37,8 @@ TEST(StudySummary, TextsAreQuotedAndWrittenAsUtf8) {
       {"a,b", "\"a,b\"", "a,b"},
       {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
       {"two\nlines", "\"two\nlines\"", "two\nlines"},
+      // A lone carriage return is a line break to a CSV reader as well.
+      {"one\rreturn", "\"one\rreturn\"", "one\rreturn"},
       {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},  // valid UTF-8 stays as it is
       // Not UTF-8: each byte as its Latin-1 character (0xE9 is U+00E9, 0xFF U+00FF).
       {"caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
@@ -73,6 +75,7 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   const std::string csv = summary_csv(rows);
   std::string header;
   for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kImprovement) continue;  // without a baseline, none
     if (!header.empty()) header += ',';
     header += f.key;
   }
@@ -89,6 +92,10 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   EXPECT_EQ(j[0]["m2b_dv"].get<double>(), 0.1 + 0.2);
   EXPECT_EQ(j[0]["days"].get<int>(), 365);
   for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kImprovement) {
+      EXPECT_FALSE(j[1].contains(f.key)) << f.key;
+      continue;
+    }
     const char* k = f.key;
     const std::string key = k;
     const bool fact = key == "directory" || key == "period" || key == "status" ||
@@ -161,9 +168,9 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
     r.m1_dv = 0.125 * (year - 2015);
     r.m2b_year2 = year;
     // A year row has its own warnings: none in 2016.
-    run.years.push_back(
-        {year, r,
-         year == 2017 ? std::vector<std::string>{"warning: y"} : std::vector<std::string>{}});
+    run.years.push_back({year, r});
+    run.year_warning_lines.push_back(year == 2017 ? std::vector<std::string>{"warning: y"}
+                                                  : std::vector<std::string>{});
   }
   StudyRow other = stopped("runs/b", "m");
   other.labels = {"Guadalupe", ""};
