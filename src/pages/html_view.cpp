@@ -109,6 +109,7 @@ td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
   color: #1c2430; border-bottom: 1px solid #8a94a3; }
 #by-year tbody tr:last-child td { border-bottom: 1px solid #8a94a3; }
 #by-year span.yd { font-size: 11px; font-weight: 400; color: #5b6778; }
+#by-year span.part { display: block; font-size: 11px; font-weight: 700; color: #9a5b00; }
 th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
@@ -294,29 +295,40 @@ void by_year(Html& h, const Facts& fx) {
   h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n";
   for (const YearResults& y : v.by_year) {
     const RunResults& r = y.results;
-    h << "<tbody><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
+    const bool partial = partial_year(y);
+    h << "<tbody" << (partial ? " class=\"partial\"" : "")
+      << "><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
     h.integer(y.year) << "<br/><span class=\"yd\">";
-    h.integer(r.days) << (r.days == 1 ? " day" : " days") << ", ";
-    h.integer(r.receptors) << (r.receptors == 1 ? " receptor" : " receptors") << ", n = ";
-    h.integer(r.m1_rank) << "</span></th><td class=\"l\">Method 1</td><td class=\"v\">"
-                         << value_text(r.m1_dv) << "</td><td>";
-    h.integer(r.m1_receptor) << "</td><td>" << date_text(r.m1_day, r.m1_year) << "</td><td>";
-    h.integer(r.days_at_threshold) << "</td><td>";
-    h.integer(r.days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
-                           << value_text(r.m2a_dv) << "</td><td>";
-    h.integer(r.m2a_receptor) << "</td><td>" << date_text(r.m2a_day, r.m2a_year) << "</td><td>";
-    h.integer(r.m2a_days_at_threshold) << "</td><td>";
-    h.integer(r.m2a_days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
-                               << value_text(r.m2b_dv) << "</td><td>";
-    h.integer(r.m2b_receptor) << "</td><td>" << date_text(r.m2b_day1, r.m2b_year1) << " and "
-                              << date_text(r.m2b_day2, r.m2b_year2)
+    h.integer(r.mdays) << (r.mdays == 1 ? " day" : " days") << ", ";
+    h.integer(r.maxrecpt) << (r.maxrecpt == 1 ? " receptor" : " receptors") << ", n = ";
+    h.integer(r.jnth) << "</span>";
+    if (partial) {
+      h << "<span class=\"part\">partial year: ";
+      h.integer(r.mdays) << " of ";
+      h.integer(days_in_calendar_year(y.year)) << " days</span>";
+    }
+    h << "</th><td class=\"l\">Method 1</td><td class=\"v\">" << value_text(r.dv98_m1)
+      << "</td><td>";
+    h.integer(r.irecpt98_m1) << "</td><td>" << date_text(r.iday98_m1, r.iyear98_m1) << "</td><td>";
+    h.integer(r.ndays_max_ge_thr) << "</td><td>";
+    h.integer(r.ndays_max_ge_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
+                                << value_text(r.dv98_m2a) << "</td><td>";
+    h.integer(r.irecpt98_m2a) << "</td><td>" << date_text(r.iday98_m2a, r.iyear98_m2a)
+                              << "</td><td>";
+    h.integer(r.ndays_ge_thr_m2a) << "</td><td>";
+    h.integer(r.ndays_ge_1_m2a) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
+                                << value_text(r.dv98_m2b) << "</td><td>";
+    h.integer(r.irecpt98_m2b) << "</td><td>" << date_text(r.iday98hi_m2b, r.iyear98hi_m2b)
+                              << " and " << date_text(r.iday98lo_m2b, r.iyear98lo_m2b)
                               << "</td><td></td><td></td></tr></tbody>\n";
   }
   h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that "
        "year&#8217;s "
        "records alone (in file order, with a receptor number in range), its n following from "
        "its own number of days by the rule of the whole run (n = days &#8722; the whole part of "
-       "0.98 &#215; days). Method 1 counts the days whose maximum over all receptors reaches "
+       "0.98 &#215; days). A year with fewer days than its calendar year is marked partial: "
+       "its results are those of a shorter run. Method 1 counts the days whose maximum over all "
+       "receptors reaches "
        "each level; Method 2a the distinct days on which a receptor reaches it outside its "
        "n &#8722; 1 highest values.</p>\n</section>\n";
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -42,26 +43,26 @@ StudyRow good_run(const std::string& dir, double m1, double m2a, double m2b, dou
   r.species = "ALL";
   r.threshold = threshold;
   RunResults res;
-  res.days = 365 + seed;
-  res.receptors = 100 + seed;
-  res.max_dv = std::max({m1, m2a, m2b}) + 0.25;
-  res.days_at_threshold = seed;
-  res.days_at_1 = seed / 2;
-  res.m1_rank = 8;
-  res.m1_dv = m1;
-  res.m1_receptor = 10 + seed;
-  res.m1_day = 20 + seed;
-  res.m1_year = 2019;
-  res.m2a_dv = m2a;
-  res.m2a_receptor = 30 + seed;
-  res.m2a_day = 40 + seed;
-  res.m2a_year = 2020;
-  res.m2b_dv = m2b;
-  res.m2b_receptor = 50 + seed;
-  res.m2b_day1 = 60 + seed;
-  res.m2b_year1 = 2021;
-  res.m2b_day2 = 70 + seed;
-  res.m2b_year2 = 2022;
+  res.mdays = 365 + seed;
+  res.maxrecpt = 100 + seed;
+  res.dvmax = std::max({m1, m2a, m2b}) + 0.25;
+  res.ndays_max_ge_thr = seed;
+  res.ndays_max_ge_1 = seed / 2;
+  res.jnth = 8;
+  res.dv98_m1 = m1;
+  res.irecpt98_m1 = 10 + seed;
+  res.iday98_m1 = 20 + seed;
+  res.iyear98_m1 = 2019;
+  res.dv98_m2a = m2a;
+  res.irecpt98_m2a = 30 + seed;
+  res.iday98_m2a = 40 + seed;
+  res.iyear98_m2a = 2020;
+  res.dv98_m2b = m2b;
+  res.irecpt98_m2b = 50 + seed;
+  res.iday98hi_m2b = 60 + seed;
+  res.iyear98hi_m2b = 2021;
+  res.iday98lo_m2b = 70 + seed;
+  res.iyear98lo_m2b = 2022;
   r.results = res;
   r.report = dir + "/" + *r.name + "_dv_report_ALL.txt";
   return r;
@@ -139,6 +140,39 @@ std::string xmllint(const std::string& page, const std::string& xpath = "") {
   return st == 0 ? out : "xpath failed: " + out;
 }
 
+// The Chromium found on PATH, or "" where there is none.
+std::string chromium_name() {
+  for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+    if (on_path(name)) return name;
+  }
+  return "";
+}
+
+// What `script` (the body of a function that returns an array of lines) finds in the page
+// rendered by headless Chromium at `width` px: the page is copied with the script added (the
+// page itself has none), and its lines come back through the dumped DOM. Empty when
+// Chromium fails.
+std::string measured_in_chromium(const std::string& chromium, const std::string& page,
+                                 const std::string& script, int width = 1200) {
+  std::string measured = page;
+  measured.insert(measured.rfind("</body>"),
+                  "<script>(function () { var out = (function () {" + script +
+                      "})(); var pre = document.createElement('pre'); pre.id = 'measured'; "
+                      "pre.textContent = out.join('\\n'); document.body.appendChild(pre); "
+                      "})();</script>");
+  RunDir dir;
+  dir.write("page.html", measured);
+  const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
+  const auto [st, dom] =
+      run_shell("timeout 120 " + chromium +
+                " --headless --disable-gpu --no-first-run --hide-scrollbars"
+                " --disable-background-networking --user-data-dir='" +
+                dir.path() + "/profile'" + sandbox + " --window-size=" + std::to_string(width) +
+                ",900 --dump-dom 'file://" + dir.path() + "/page.html' 2>/dev/null");
+  if (st != 0) return "";
+  return between(dom, "<pre id=\"measured\">", "</pre>");
+}
+
 // The rows of the chart's run groups, in order: their opening tags.
 std::vector<std::string> chart_runs(const std::string& page) {
   const std::string svg = between(page, "id=\"study\"", "</svg>");
@@ -207,13 +241,13 @@ std::vector<std::string> expected_cells(const StudyRow& r, bool periods = false)
   };
   const std::string nbsp = "\xC2\xA0";
   for (const std::string& cell :
-       {std::to_string(x.days), std::to_string(x.receptors), three_decimals(x.max_dv),
-        std::to_string(x.days_at_threshold), std::to_string(x.days_at_1),
-        three_decimals(x.m1_dv) + at(x.m1_receptor, x.m1_day, x.m1_year),
-        three_decimals(x.m2a_dv) + at(x.m2a_receptor, x.m2a_day, x.m2a_year),
-        std::to_string(x.m2a_days_at_threshold), std::to_string(x.m2a_days_at_1),
-        three_decimals(x.m2b_dv) + at(x.m2b_receptor, x.m2b_day1, x.m2b_year1) + " and" + nbsp +
-            date(x.m2b_day2, x.m2b_year2)}) {
+       {std::to_string(x.mdays), std::to_string(x.maxrecpt), three_decimals(x.dvmax),
+        std::to_string(x.ndays_max_ge_thr), std::to_string(x.ndays_max_ge_1),
+        three_decimals(x.dv98_m1) + at(x.irecpt98_m1, x.iday98_m1, x.iyear98_m1),
+        three_decimals(x.dv98_m2a) + at(x.irecpt98_m2a, x.iday98_m2a, x.iyear98_m2a),
+        std::to_string(x.ndays_ge_thr_m2a), std::to_string(x.ndays_ge_1_m2a),
+        three_decimals(x.dv98_m2b) + at(x.irecpt98_m2b, x.iday98hi_m2b, x.iyear98hi_m2b) + " and" +
+            nbsp + date(x.iday98lo_m2b, x.iyear98lo_m2b)}) {
     c.push_back(cell);
   }
   return c;
@@ -388,9 +422,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(count(g, "data-mark=\"m"), r.results ? 3U : 0U);
       EXPECT_EQ(count(g, "class=\"none\""), r.results ? 0U : 1U);
       if (r.results) {
-        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->m1_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->m2a_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->m2b_dv));
+        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->dv98_m1));
+        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->dv98_m2a));
+        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->dv98_m2b));
       }
     }
     EXPECT_EQ(count(page, "<a href="), links);
@@ -525,6 +559,126 @@ TEST(SummaryPage, ValuesAtOrAboveEachLineAreMarked) {
   expect_sane_geometry(page);
 }
 
+// A run with year rows: three years, 2021 the one whose Method 1 and 2a reach 1.0 (1.140 and
+// 1.003) while the whole period stays below the threshold.
+StudyRow run_with_years(const std::string& dir, std::int32_t seed) {
+  StudyRow r = good_run(dir, 0.45, 0.42, 0.44, 0.5, seed);
+  const std::vector<std::array<double, 4>> years = {// year, Method 1, 2a, 2b
+                                                    {2019, 0.31, 0.30, 0.32},
+                                                    {2020, 0.52, 0.40, 0.45},
+                                                    {2021, 1.14, 1.003, 0.99}};
+  for (const auto& [year, m1, m2a, m2b] : years) {
+    YearResults y;
+    y.year = static_cast<std::int32_t>(year);
+    y.results = *r.results;
+    y.results.mdays = year == 2020 ? 366 : 365;
+    y.results.dv98_m1 = m1;
+    y.results.dv98_m2a = m2a;
+    y.results.dv98_m2b = m2b;
+    r.years.push_back(y);
+  }
+  return r;
+}
+
+// The headline counts the runs that reach each line in the whole period or in a year, and
+// says which; the chart draws every year's values beside the run's and marks a run that
+// reaches a line only in a year with a ring; each run with years has its highest year.
+TEST(SummaryPage, YearValuesAreCountedAndDrawn) {
+  const std::vector<StudyRow> rows = {
+      run_with_years("a", 1),                // reaches both lines in 2021 (and 0.5 in 2020)
+      good_run("b", 1.2, 0.4, 0.3, 0.5, 2),  // reaches both over the whole period, no years
+      good_run("c", 0.1, 0.2, 0.3, 0.5, 3),  // reaches neither
+      failed_run("d", 2, "x")};
+  const std::string page = summary_page(rows);
+  EXPECT_NE(page.find("<dt>At or above their threshold:</dt><dd>2<span class=\"which\">over "
+                      "the whole period: 1; in a year: 1</span></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>At or above 1.0 dv:</dt><dd>2<span class=\"which\">over the whole "
+                      "period: 1; in a year: 1</span></dd>"),
+            std::string::npos);
+  // Without year rows the count is the whole period's, and says so.
+  const std::string plain = summary_page({rows[1], rows[2]});
+  EXPECT_NE(plain.find("<dt>At or above 1.0 dv:</dt><dd>1<span class=\"which\">over the whole "
+                       "period</span></dd>"),
+            std::string::npos);
+
+  const std::vector<std::string> groups = chart_runs(page);
+  ASSERT_EQ(groups.size(), 4U);
+  EXPECT_TRUE(has_class(groups[0], "year-ge-one"));
+  EXPECT_TRUE(has_class(groups[0], "year-ge-threshold"));
+  EXPECT_FALSE(has_class(groups[0], "ge-one"));
+  EXPECT_EQ(attr(groups[0], "data-years-ge-one"), "2021");
+  EXPECT_EQ(attr(groups[0], "data-years-ge-threshold"), "2020 2021");
+  EXPECT_EQ(attr(groups[1], "data-years-ge-one"), "<none>");
+  const std::string a = group_of(page, 1);
+  EXPECT_EQ(count(a, "data-mark=\"year-ge-one\""), 1U);
+  EXPECT_EQ(count(a, "data-mark=\"ge-one\""), 0U);
+  EXPECT_EQ(count(group_of(page, 2), "data-mark=\"ge-one\""), 1U);
+  EXPECT_EQ(count(group_of(page, 2), "-year\" data-year="), 0U);
+  // A dash for each method and year, at the year's value on the chart's scale: the 1.0 line
+  // and the 0.5 threshold line fix the scale, so 1.14 lies 0.14 / 0.5 of their distance
+  // above the 1.0 line.
+  EXPECT_EQ(count(a, "-year\" data-year="), 9U);
+  auto line_y = [&](const std::string& key) {
+    const std::string d = between(
+        page.substr(page.rfind("<path", page.find("data-line=\"" + key + "\""))), "d=\"M", "H");
+    return std::stod(d.substr(d.find(' ') + 1));
+  };
+  const std::string tick =
+      a.substr(a.rfind("<path", a.find("data-mark=\"m1-year\" data-year=\"2021\"")));
+  const std::string d = between(tick, "d=\"M", "h");
+  const double y_one = line_y("one");
+  const double y_thr = line_y("threshold");
+  EXPECT_NEAR(std::stod(d.substr(d.find(' ') + 1)), y_one - (y_thr - y_one) * 0.14 / 0.5, 0.02);
+  EXPECT_NE(tick.find("data-v=\"1.14\""), std::string::npos);
+
+  // The highest year of each method: 2021 for all three.
+  const std::string body = between(page, "<tbody>", "</tbody>");
+  const std::string highest = between(body, "id=\"run-1-highest\"", "</tr>");
+  EXPECT_EQ(text_of(highest.substr(highest.find('>') + 1)),
+            "highest year1.140in 20211.003in 20210.990in 2021");
+  EXPECT_EQ(count(highest, "class=\"v ge ge1\""), 2U);  // Method 1 and 2a reach 1.0
+  EXPECT_EQ(count(highest, "class=\"v ge\""), 1U);      // Method 2b the threshold only
+  EXPECT_EQ(body.find("id=\"run-2-highest\""), std::string::npos);
+  // No year of this run is partial: 2020 has its 366 days.
+  EXPECT_EQ(body.find("partial"), std::string::npos);
+  expect_sane_geometry(page);
+}
+
+// In Chromium, a year row's value at or above 1.0 shows the colour of a run row's, and so
+// does one at or above the threshold; a year row's other values keep the year rows' grey.
+TEST(SummaryPage, YearRowsTakeTheColoursOfRunRows) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  StudyRow run = run_with_years("a", 1);
+  run.results->dv98_m1 = 1.2;  // the run's own row: Method 1 at or above 1.0
+  const std::string page = summary_page({run});
+  const std::string m = measured_in_chromium(chromium, page, R"js(
+    var out = [];
+    function colour(sel) {
+      var el = document.querySelector(sel);
+      return sel + ' ' + (el ? getComputedStyle(el).color : 'none');
+    }
+    out.push(colour('tr.run td.v.ge1'));
+    out.push(colour('tr[id="run-1-2021"] td.v.ge1'));
+    out.push(colour('tr[id="run-1-2020"] td.v.ge'));
+    out.push(colour('tr.run td.v.ge:not(.ge1)'));
+    out.push(colour('tr[id="run-1-2019"] td.v:not(.ge)'));
+    return out;)js");
+  ASSERT_FALSE(m.empty());
+  SCOPED_TRACE(m);
+  const std::string red = "rgb(178, 24, 43)";    // #b2182b
+  const std::string orange = "rgb(179, 88, 6)";  // #b35806
+  const std::string grey = "rgb(61, 71, 86)";    // #3d4756, the year rows' text
+  EXPECT_NE(m.find("tr.run td.v.ge1 " + red), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2021\"] td.v.ge1 " + red), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2020\"] td.v.ge " + orange), std::string::npos);
+  EXPECT_NE(m.find("tr.run td.v.ge:not(.ge1) " + orange), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2019\"] td.v:not(.ge) " + grey), std::string::npos);
+}
+
 // One threshold shared by all runs is one line across the chart; differing thresholds are
 // each drawn in their run's column, and the legend says so.
 TEST(SummaryPage, EachRunsThresholdIsDrawn) {
@@ -643,9 +797,9 @@ PermitStudy permit_study() {
             YearResults yr;
             yr.year = y;
             yr.results = *r.results;
-            yr.results.days = 365;
-            yr.results.m1_dv = r.results->m1_dv * (0.9 + 0.05 * (y - met));
-            yr.results.m1_year = y;
+            yr.results.mdays = 365;
+            yr.results.dv98_m1 = r.results->dv98_m1 * (0.9 + 0.05 * (y - met));
+            yr.results.iyear98_m1 = y;
             r.years.push_back(yr);
           }
           if (seed % 5 == 2) {
@@ -708,16 +862,55 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
     // The year rows follow the run's row and the rows listed under it.
     std::size_t at = page.find("</tr>", page.find(rows[k].tag)) + 6;
     while (page.compare(at, 17, "<tr class=\"lines\"") == 0) at = page.find("</tr>", at) + 6;
-    for (const YearResults& y : r.years) {
+    // Each year row's warnings are those its summary row carries, marked as a run's are.
+    const std::vector<StudyRow> summary = summary_rows(r);
+    for (std::size_t i = 0; i < r.years.size(); ++i) {
+      const YearResults& y = r.years[i];
+      const StudyRow& yr = summary[i + 1];
       const std::string tr = page.substr(at, page.find("</tr>", at) - at);
       const std::string year = std::to_string(y.year);
-      EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year");
+      // Every year holds 365 days: 2016 and 2020, of 366, are partial.
+      const bool partial = y.year == 2016 || y.year == 2020;
+      EXPECT_EQ(
+          between(tr, "<tr class=\"", "\""),
+          std::string("year") + (partial ? " partial" : "") + (yr.warnings > 0 ? " warn" : ""));
       EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-" + year);
-      EXPECT_NE(tr.find("<td class=\"per\">" + year + "</td>"), std::string::npos);
-      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""), std::string::npos);
+      EXPECT_NE(
+          tr.find("<td class=\"per\">" + year +
+                  (partial ? "<span class=\"part\" title=\"365 of 366 days\">partial</span>" : "") +
+                  "</td>"),
+          std::string::npos);
+      EXPECT_EQ(count(tr, "&#9888;&#160;" + std::to_string(yr.warnings) + "</span>"),
+                yr.warnings > 0 ? 1U : 0U);
+      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.dv98_m1) + "\""), std::string::npos);
+      at = page.find("</tr>", at) + 6;
+      const std::map<std::string, std::string> under =
+          listed_under(page, tr.substr(0, tr.find('>') + 1));
+      EXPECT_EQ(under.count("warning_lines"), yr.warning_lines.empty() ? 0U : 1U);
+      while (page.compare(at, 17, "<tr class=\"lines\"") == 0) at = page.find("</tr>", at) + 6;
+    }
+    if (!r.years.empty()) {
+      // The highest year of each method: Method 1 grows year by year, so its last year;
+      // Methods 2a and 2b are equal in every year, so the first of them.
+      const std::string tr = page.substr(at, page.find("</tr>", at) - at);
+      EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year highest");
+      EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-highest");
+      EXPECT_NE(tr.find("<td class=\"per\">highest year</td>"), std::string::npos);
+      const YearResults& last = r.years.back();
+      const YearResults& first = r.years.front();
+      std::vector<std::string> values;
+      for (std::size_t p = tr.find("<td class=\"v"); p != std::string::npos;
+           p = tr.find("<td class=\"v", p + 1)) {
+        values.push_back(text_of(tr.substr(p, tr.find("</td>", p) - p + 5)));
+      }
+      EXPECT_EQ(values,
+                (std::vector<std::string>{
+                    three_decimals(last.results.dv98_m1) + "in " + std::to_string(last.year),
+                    three_decimals(first.results.dv98_m2a) + "in " + std::to_string(first.year),
+                    three_decimals(first.results.dv98_m2b) + "in " + std::to_string(first.year)}));
       at = page.find("</tr>", at) + 6;
     }
-    EXPECT_NE(page.compare(at, 16, "<tr class=\"year\""), 0);  // no more than its years
+    EXPECT_NE(page.compare(at, 16, "<tr class=\"year"), 0);  // no more than its years
   }
   // Brackets: one for each meteorology of each area (12), one for each area (4), the area's
   // name written along it as far as it fits.
