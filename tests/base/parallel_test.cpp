@@ -13,7 +13,7 @@
 namespace dv98 {
 namespace {
 
-TEST(ParallelForWith, HelpersWithoutTheirStateLeaveTheWorkToTheOthers) {
+TEST(ParallelForWithThreads, HelpersWithoutTheirStateLeaveTheWorkToTheOthers) {
   const std::thread::id caller = std::this_thread::get_id();
   for (const unsigned threads : {2U, 4U, 16U}) {
     SCOPED_TRACE(threads);
@@ -38,7 +38,7 @@ TEST(ParallelForWith, HelpersWithoutTheirStateLeaveTheWorkToTheOthers) {
   }
 }
 
-TEST(ParallelForWith, EveryIndexOnceWhateverTheThreadsThatHaveTheirState) {
+TEST(ParallelForWithThreads, EveryIndexOnceWhateverTheThreadsThatHaveTheirState) {
   // Every other helper fails; the blocks still cover the range in order, each once.
   std::atomic<int> made{0};
   const std::size_t n = 1000;
@@ -55,7 +55,7 @@ TEST(ParallelForWith, EveryIndexOnceWhateverTheThreadsThatHaveTheirState) {
   for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(done[i].load(), 1) << i;
 }
 
-TEST(ParallelForWith, TheCallingThreadsFailureIsTheCalls) {
+TEST(ParallelForWithThreads, TheCallingThreadsFailureIsTheCalls) {
   bool called = false;
   EXPECT_THROW(parallel_for_with(
                    4, 10, []() -> int { throw std::bad_alloc(); },
