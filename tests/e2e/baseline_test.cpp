@@ -68,7 +68,8 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   // The same standard error but for the closing line's summary files.
   EXPECT_EQ(r.err.substr(0, r.err.rfind("dv98: ")), plain.err.substr(0, plain.err.rfind("dv98: ")));
   EXPECT_EQ(r.err.substr(r.err.rfind("dv98: ")),
-            "dv98: 10 runs: 9 ended normally, 1 stopped (status 1); wrote s.csv, s.json, s.html\n");
+            "dv98: 10 runs: 9 ended normally, 1 stopped (status 1); 1 without a baseline in the "
+            "sheet; wrote s.csv, s.json, s.html\n");
   const std::vector<CsvRecord> rows = csv_of(r.files.at("s.csv"));
   const std::vector<CsvRecord> plain_rows = csv_of(r.files.at("p.csv"));
 
