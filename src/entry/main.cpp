@@ -11,6 +11,7 @@
 
 #include "base/value_columns.h"
 #include "study/arguments.h"
+#include "study/merge.h"
 #include "study/study.h"
 
 namespace {
@@ -23,6 +24,8 @@ constexpr const char* kUsage =
     "                       (a study: the run of each DIR, as if started there)\n"
     "       dv98 [options] --study SHEET.csv\n"
     "                       (a study of the run directories a sample sheet names)\n"
+    "       dv98 --merge --summary FILE ... PART.csv ...\n"
+    "                       (the summaries of a study from those of its parts)\n"
     "       dv98 --help | -h | --version\n"
     "\n"
     "Options (a value also as in --jobs=4 or -j4; -- ends the options):\n"
@@ -37,6 +40,11 @@ constexpr const char* kUsage =
     "                      every summary row of the run\n"
     "  --by-year           after each run's summary row, one row for each year of\n"
     "                      its records (the run's own row has period 'all')\n"
+    "  --resume            reuse the rows of the first --summary .csv or .json file\n"
+    "                      whose runs are up to date, and run only the others\n"
+    "  --merge PART.csv ...\n"
+    "                      run nothing: write the --summary files from the CSV\n"
+    "                      summaries of parts of a study, in the order given\n"
     "  -h, --help          this text\n"
     "  --version           dv98's version\n"
     "\n"
@@ -83,7 +91,8 @@ int main(int argc, char** argv) {
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    return dv98::run_study(parsed, DV98_VERSION);
+    return parsed.merge ? dv98::run_merge(parsed, DV98_VERSION)
+                        : dv98::run_study(parsed, DV98_VERSION);
   } catch (const std::bad_alloc&) {
     put(STDERR_FILENO, "dv98: not enough memory for the study\n");
     return 2;

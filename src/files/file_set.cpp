@@ -42,6 +42,22 @@ std::string file_set_name(const std::string& hdrname, const std::string& species
   return name_prefix(hdrname) + part + species_part(species) + ".txt";
 }
 
+std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+                                        bool qa) {
+  std::vector<std::string> out;
+  auto add = [&](const char* part) { out.push_back(file_set_name(hdrname, species, part)); };
+  if (qa) {
+    for (const char* part :
+         {"_dv_unranked_", "_dv_ranked_", "_dv_top37_", "_Method2a_nth-High_", "_dv_98th_"}) {
+      add(part);
+    }
+  }
+  add("_dv_report_");
+  add("_Method1_1st-High_");
+  if (qa) add("_Method2a_1st-High_");
+  return out;
+}
+
 void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
                    const std::string& dir) {
   auto name = [&](const char* part) { return dir + file_set_name(hdrname, species, part); };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "files/out_file.h"
 
@@ -34,6 +35,10 @@ struct FileSet {
 // The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
 // species part and ".txt".
 std::string file_set_name(const std::string& hdrname, const std::string& species, const char* part);
+
+// The names of the files open_file_set() opens, in its order.
+std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+                                        bool qa);
 
 // Opens the files of the run in their order, in the directory `dir` ("" or ending in '/');
 // throws FileLayerError when one cannot be created.

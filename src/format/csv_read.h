@@ -13,6 +13,7 @@ namespace dv98 {
 struct CsvRecord {
   std::int64_t line = 0;  // the line the record starts on, from 1
   std::vector<std::string> fields;
+  std::vector<bool> quoted;  // for each field, whether it was written in quotes
 };
 
 struct CsvFault {

@@ -144,6 +144,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (row != nullptr) {
     row->name = name_prefix(in.header.hdrname);
     row->report = extras.dir + file_set_name(in.header.hdrname, opt.species, "_dv_report_");
+    row->written = file_set_names(in.header.hdrname, opt.species, opt.qa());
   }
   const std::string page = extras.dir + html_view_name(in.header.hdrname, opt.species);
   // A page left by an earlier run must not stand beside this run's files: the page exists
@@ -280,7 +281,10 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (row != nullptr) {
     row->results = run_results(results);
     if (extras.by_year) row->years = std::move(by_year);
-    if (extras.html) row->page = page;
+    if (extras.html) {
+      row->page = page;
+      row->written.push_back(html_view_name(in.header.hdrname, opt.species));
+    }
   }
   // Phase 22: completion, only once every byte has reached its file.
   term.blank_item_line();

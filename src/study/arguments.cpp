@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -32,6 +33,8 @@ enum Code : int {
   kStudy,
   kByYear,
   kVersion,
+  kMerge,
+  kResume,
 };
 
 constexpr option kLong[] = {
@@ -43,6 +46,8 @@ constexpr option kLong[] = {
     {"summary", required_argument, nullptr, kSummary},
     {"study", required_argument, nullptr, kStudy},
     {"by-year", no_argument, nullptr, kByYear},
+    {"merge", no_argument, nullptr, kMerge},
+    {"resume", no_argument, nullptr, kResume},
     {nullptr, 0, nullptr, 0},
 };
 // '-': the operands come back in their places; ':': a missing value is told apart.
@@ -94,6 +99,7 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   std::set<std::string> seen_options;
   std::set<std::string> seen_dirs;
   std::set<std::string> seen_summaries;
+  std::string twice;  // the first DIR given twice
   auto once = [&](const std::string& name) {
     if (!seen_options.insert(name).second) {
       error = "option " + name + " given twice (try dv98 --help)";
@@ -106,10 +112,8 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
       error = "an empty run directory name (try dv98 --help)";
       return false;
     }
-    if (!seen_dirs.insert(path_key(a)).second) {
-      error = "run directory '" + shown(a) + "' given twice";
-      return false;
-    }
+    // A name given twice is reported once every option is known: with --merge it is a part.
+    if (!seen_dirs.insert(path_key(a)).second && twice.empty()) twice = a;
     out.dirs.push_back(a);
     return true;
   };
@@ -151,6 +155,14 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
       case kByYear:
         if (!once("--by-year")) return false;
         out.by_year = true;
+        break;
+      case kMerge:
+        if (!once("--merge")) return false;
+        out.merge = true;
+        break;
+      case kResume:
+        if (!once("--resume")) return false;
+        out.resume = true;
         break;
       case kJobs:
         if (!once("--jobs")) return false;
@@ -220,6 +232,37 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   // After "--", every argument is a directory.
   for (int i = ::optind; i < argc; ++i) {
     if (!add_dir(store[static_cast<std::size_t>(i)])) return false;
+  }
+  if (!twice.empty()) {
+    error = std::string(out.merge ? "part" : "run directory") + " '" + shown(twice) +
+            "' given twice";
+    return false;
+  }
+  if (out.merge) {
+    for (const char* other : {"--study", "--resume", "--html", "--by-year", "--jobs", "--threads"}) {
+      if (seen_options.count(other) != 0) {
+        error = std::string("option ") + other +
+                " cannot be given with --merge, which runs nothing and writes what its parts "
+                "hold";
+        return false;
+      }
+    }
+    if (out.dirs.empty()) {
+      error = "--merge needs the CSV summaries to merge, in their order (try dv98 --help)";
+      return false;
+    }
+    if (out.summaries.empty()) {
+      error = "--merge needs a --summary FILE to write (try dv98 --help)";
+      return false;
+    }
+    return true;
+  }
+  if (out.resume &&
+      std::none_of(out.summaries.begin(), out.summaries.end(), [](const SummaryFile& f) {
+        return f.form == SummaryForm::kCsv || f.form == SummaryForm::kJson;
+      })) {
+    error = "--resume needs a .csv or .json --summary file, whose rows it reuses";
+    return false;
   }
   if (!out.study.empty() && !out.dirs.empty()) {
     error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +

@@ -125,6 +125,9 @@ constexpr SummaryField kFields[] = {
     DV98_RESULT(m2b_day2, kInteger, kNone, "", nullptr),
     DV98_RESULT(m2b_year2, kInteger, kNone, "", nullptr),
     DV98_ROW(report, kText, kNone, ""),
+    DV98_ROW(page, kText, kNone, ""),
+    DV98_ROW(stamp_call, kText, kNone, ""),
+    DV98_ROW(stamp_files, kLines, kNone, ""),
 };
 
 #undef DV98_ROW

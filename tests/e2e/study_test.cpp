@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -268,7 +269,8 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
       "m1_receptor",       "m1_day",        "m1_year",      "m2a_dv",
       "m2a_receptor",      "m2a_day",       "m2a_year",     "m2a_days_at_threshold",
       "m2a_days_at_1",     "m2b_dv",        "m2b_receptor", "m2b_day1",
-      "m2b_year1",         "m2b_day2",      "m2b_year2",    "report"};
+      "m2b_year1",         "m2b_day2",      "m2b_year2",    "report",
+      "page",              "stamp_call",    "stamp_files"};
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     const nlohmann::ordered_json& row = rows[i];
     std::vector<std::string> got;
@@ -348,7 +350,8 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
             if (!joined.empty()) joined += '\n';
             joined += l.get<std::string>();
           }
-          EXPECT_EQ(c, joined) << key;
+          // The file stamps hold the times the two calls' runs wrote their files.
+          EXPECT_EQ(masked_times(c), masked_times(joined)) << key;
         } else {
           // Numbers in both forms read back as the same double.
           EXPECT_EQ(std::stod(c), j.get<double>()) << key;
@@ -646,7 +649,7 @@ TEST(Study, SummariesTogetherAreEachTheSummaryAlone) {
     EXPECT_EQ(one.out, all.out);
     EXPECT_EQ(one.err, all.err);
     const std::string text = read_file(alone.path() + "/" + s);
-    EXPECT_EQ(read_file(together.path() + "/" + s), text);
+    EXPECT_EQ(masked_times(read_file(together.path() + "/" + s)), masked_times(text));
     EXPECT_GT(text.size(), 100U);
   }
   EXPECT_EQ(read_file(together.path() + "/out/s.CSV").rfind("directory,", 0), 0U);

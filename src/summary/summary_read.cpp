@@ -1,0 +1,294 @@
+#include "summary/summary_read.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "format/csv_read.h"
+#include "summary/summary_fields.h"
+
+namespace dv98 {
+namespace {
+
+// Whether a field is present in every row (a plain member, not an optional one): its empty
+// text is the empty text, not an absent value.
+bool always_present(const SummaryField& f) {
+  return f.source == FieldSource::kRun && !std::holds_alternative<std::monostate>(f.get({}));
+}
+
+// The labels, where `header` is the summary's columns: "directory", the labels, then the
+// other fields in order. False where it is not; `fault` says how.
+bool labels_of(const std::vector<std::string>& header, std::vector<std::string>& labels,
+               SummaryFault& fault) {
+  const std::span<const SummaryField> fields = summary_fields();
+  std::set<std::string_view> keys;
+  for (const SummaryField& f : fields) keys.insert(f.key);
+  labels.clear();
+  bool matches = header.size() >= fields.size() && header[0] == fields[0].key;
+  const std::size_t n_labels = matches ? header.size() - fields.size() : 0;
+  for (std::size_t k = 0; matches && k < n_labels; ++k) {
+    if (keys.count(header[1 + k]) != 0) matches = false;
+    labels.push_back(header[1 + k]);
+  }
+  for (std::size_t k = 1; matches && k < fields.size(); ++k) {
+    matches = header[n_labels + k] == fields[k].key;
+  }
+  if (matches) return true;
+  // A header of a summary's first keys is that of a summary of another version.
+  std::size_t known = 0;
+  for (const std::string& h : header) known += keys.count(h);
+  fault.line = 1;
+  if (!header.empty() && header[0] == fields[0].key && known >= 4) {
+    fault.kind = SummaryFault::kOtherColumns;
+    fault.what = "its columns are not those of a summary this version of dv98 writes";
+  } else {
+    fault.kind = SummaryFault::kNotSummary;
+    fault.what = "its header is not that of a dv98 summary";
+  }
+  return false;
+}
+
+template <class T>
+bool number_of(const std::string& text, T& v) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// One row of the summary being read back: its label values and each field's value, absent
+// where it holds none.
+struct ReadRow {
+  std::int64_t line = 0;
+  std::vector<std::string> labels;
+  std::vector<FieldValue> values;  // one per field
+};
+
+// The row's values set into a study row, folded into `runs`: a run's own row starts a run, a
+// year row adds its year to the run before it.
+bool add_row(ReadRow& in, std::vector<StudyRow>& runs, SummaryFault& fault) {
+  auto bad = [&](const std::string& what) {
+    fault = {SummaryFault::kBadRow, in.line, what};
+    return false;
+  };
+  const std::span<const SummaryField> fields = summary_fields();
+  StudyRow row;
+  row.labels = std::move(in.labels);
+  std::size_t results_given = 0;
+  std::size_t results_fields = 0;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const SummaryField& f = fields[k];
+    if (f.source == FieldSource::kResults) ++results_fields;
+    if (std::holds_alternative<std::monostate>(in.values[k])) {
+      if (always_present(f)) return bad(std::string("no value for ") + f.key);
+      continue;
+    }
+    if (!f.set(row, in.values[k])) return bad(std::string("the value of ") + f.key + " is out of range");
+    if (f.source == FieldSource::kResults) ++results_given;
+  }
+  if (results_given != 0 && results_given != results_fields) {
+    return bad("a row with only some of the results");
+  }
+  if (row.period == "all") {
+    runs.push_back(std::move(row));
+    return true;
+  }
+  YearResults y;
+  if (!number_of(row.period, y.year)) return bad("the period '" + row.period + "' is not a year");
+  if (runs.empty() || runs.back().directory != row.directory || !row.results) {
+    return bad("a year row that follows no row of its run with results");
+  }
+  if (!runs.back().years.empty() && runs.back().years.back().year >= y.year) {
+    return bad("year rows out of order");
+  }
+  y.results = *row.results;
+  runs.back().years.push_back(y);
+  return true;
+}
+
+// A CSV field as a value of the field's kind; false for a malformed number.
+bool csv_value(const SummaryField& f, const std::string& text, bool quoted, FieldValue& v) {
+  v = {};
+  switch (f.kind) {
+    case FieldKind::kText:
+      if (!text.empty() || quoted || always_present(f)) v = text;
+      return true;
+    case FieldKind::kInteger: {
+      if (text.empty()) return true;
+      std::int64_t n = 0;
+      if (!number_of(text, n)) return false;
+      v = n;
+      return true;
+    }
+    case FieldKind::kReal: {
+      if (text.empty()) return true;
+      double d = 0.0;
+      if (!number_of(text, d)) return false;
+      v = d;
+      return true;
+    }
+    case FieldKind::kLines: {
+      // No lines: an empty field; else one quoted field, the lines joined by line feeds.
+      Lines lines;
+      if (quoted) {
+        for (std::size_t at = 0;;) {
+          const std::size_t end = text.find('\n', at);
+          lines.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+          if (end == std::string::npos) break;
+          at = end + 1;
+        }
+      } else if (!text.empty()) {
+        return false;
+      }
+      v = std::move(lines);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A JSON value as a value of the field's kind; false for one of another kind.
+bool json_value(const SummaryField& f, const nlohmann::ordered_json& j, FieldValue& v) {
+  v = {};
+  if (j.is_null()) return true;
+  switch (f.kind) {
+    case FieldKind::kText:
+      if (!j.is_string()) return false;
+      v = j.get<std::string>();
+      return true;
+    case FieldKind::kInteger:
+      if (!j.is_number_integer()) return false;
+      v = j.get<std::int64_t>();
+      return true;
+    case FieldKind::kReal:
+      if (!j.is_number()) return false;
+      v = j.get<double>();
+      return true;
+    case FieldKind::kLines: {
+      if (!j.is_array()) return false;
+      Lines lines;
+      for (const auto& l : j) {
+        if (!l.is_string()) return false;
+        lines.push_back(l.get<std::string>());
+      }
+      v = std::move(lines);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fault) {
+  out = SummaryRead{};
+  std::vector<CsvRecord> records;
+  CsvFault csv;
+  // The summary's rows end in CR LF, its last one too: text without that end is cut short.
+  const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
+  if (!read_csv(text, records, csv)) {
+    fault = {whole ? SummaryFault::kNotSummary : SummaryFault::kCutShort, csv.line, csv.what};
+    return false;
+  }
+  if (records.empty()) {
+    fault = {SummaryFault::kNotSummary, 0, "it is empty"};
+    return false;
+  }
+  if (!labels_of(records[0].fields, out.labels, fault)) return false;
+  const std::span<const SummaryField> fields = summary_fields();
+  const std::size_t n_labels = out.labels.size();
+  const std::size_t width = fields.size() + n_labels;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    CsvRecord& rec = records[r];
+    if (rec.fields.size() != width || (r + 1 == records.size() && !whole)) {
+      const bool last = r + 1 == records.size();
+      fault = {last && (!whole || rec.fields.size() < width) ? SummaryFault::kCutShort
+                                                              : SummaryFault::kBadRow,
+               rec.line,
+               last && !whole ? "its last row is incomplete"
+                              : "a row of " + std::to_string(rec.fields.size()) +
+                                    " fields, not " + std::to_string(width)};
+      return false;
+    }
+    ReadRow row;
+    row.line = rec.line;
+    row.labels.assign(rec.fields.begin() + 1,
+                      rec.fields.begin() + 1 + static_cast<std::ptrdiff_t>(n_labels));
+    row.values.resize(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const std::size_t col = k == 0 ? 0 : k + n_labels;
+      if (!csv_value(fields[k], rec.fields[col], rec.quoted[col], row.values[k])) {
+        fault = {SummaryFault::kBadRow, rec.line,
+                 std::string("the value of ") + fields[k].key + " is not of its kind"};
+        return false;
+      }
+    }
+    if (!add_row(row, out.runs, fault)) return false;
+  }
+  if (!whole) {
+    fault = {SummaryFault::kCutShort, records.back().line, "its last row is incomplete"};
+    return false;
+  }
+  return true;
+}
+
+bool read_summary_json(std::string_view text, SummaryRead& out, SummaryFault& fault) {
+  out = SummaryRead{};
+  nlohmann::ordered_json doc;
+  try {
+    doc = nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "]\n";
+    fault = {whole ? SummaryFault::kNotSummary : SummaryFault::kCutShort, 0,
+             whole ? "not JSON text" : "its text ends before its last row does"};
+    return false;
+  }
+  if (!doc.is_array()) {
+    fault = {SummaryFault::kNotSummary, 0, "not an array of summary rows"};
+    return false;
+  }
+  const std::span<const SummaryField> fields = summary_fields();
+  std::vector<std::string> header;
+  std::int64_t line = 1;  // the line each row starts on, as summary_json() lays them out
+  for (const auto& obj : doc) {
+    ++line;
+    if (!obj.is_object()) {
+      fault = {SummaryFault::kNotSummary, line, "a row that is not an object"};
+      return false;
+    }
+    std::vector<std::string> keys;
+    for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
+    if (header.empty()) {
+      if (!labels_of(keys, out.labels, fault)) {
+        fault.line = line;
+        return false;
+      }
+      header = keys;
+    } else if (keys != header) {
+      fault = {SummaryFault::kBadRow, line, "a row whose keys differ from the first row's"};
+      return false;
+    }
+    ReadRow row;
+    row.line = line;
+    const std::size_t n_labels = out.labels.size();
+    for (std::size_t k = 0; k < n_labels; ++k) {
+      const auto& v = obj[header[1 + k]];
+      if (!v.is_string()) {
+        fault = {SummaryFault::kBadRow, line, "the label " + header[1 + k] + " is not a text"};
+        return false;
+      }
+      row.labels.push_back(v.get<std::string>());
+    }
+    row.values.resize(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (!json_value(fields[k], obj[fields[k].key], row.values[k])) {
+        fault = {SummaryFault::kBadRow, line,
+                 std::string("the value of ") + fields[k].key + " is not of its kind"};
+        return false;
+      }
+    }
+    if (!add_row(row, out.runs, fault)) return false;
+    line += static_cast<std::int64_t>(keys.size()) + 1;
+  }
+  return true;
+}
+
+}  // namespace dv98
