@@ -1,13 +1,17 @@
-// The value columns of a record: the total and the six species, stated once. Everything that
-// knows of the columns takes them from this table: the fields of a record line, the tables'
-// column map, the species codes of the options file, the names of the output files, the
-// unranked values file, the page's species chart. Where code holds a fixed number of columns
-// (a vector writer's lanes, a text that lists them), it asserts the table's size, so that a
-// column added here either works everywhere or does not compile.
+// The value columns of a record: the total and the six species, stated once, and the species
+// of a run, resolved once from the options file's spelling. Everything that knows of the
+// columns takes them from this table: the fields of a record line, the tables' column map, the
+// species codes of the options file and of the summary, the names of the output files, the
+// unranked values file, the usage text, the page's species chart. Where code holds a fixed
+// number of columns or lists them in a fixed text (the options file's help box, the page's
+// species chart), it asserts the table's size, so that a column added here either works
+// everywhere or does not compile.
 #pragma once
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace dv98 {
@@ -53,5 +57,30 @@ static_assert([] {
   }
   return true;
 }());
+
+// The species of a run: the value column its options file selects and the spelling that
+// selected it. Made only by species_of, the one place where a spelling becomes a column; the
+// column's number, its code and the species part of the file names all come from here.
+struct Species {
+  const ValueColumn* column = nullptr;  // never null once made by species_of
+  std::string spelling;                 // three characters exactly as read: "ALL", "so4", "OC "
+
+  // The column's number, 1-based (`ispec`).
+  int number() const { return column->column; }
+  // The species code, whatever the spelling: "ALL", "SO4", "OC".
+  std::string_view code() const { return trimmed_code(column->code); }
+  // The species part of the output file names: the spelling as read, without the blank that
+  // ends a two-letter code ("ec " gives "ec").
+  std::string part() const { return spelling.substr(0, code().size()); }
+};
+
+// The species `spelling` (three characters) selects: a column's code or its other spelling.
+// None for any other text.
+inline std::optional<Species> species_of(std::string_view spelling) {
+  for (const ValueColumn& c : kValueColumnTable) {
+    if (spelling == c.code || spelling == c.other) return Species{&c, std::string(spelling)};
+  }
+  return std::nullopt;
+}
 
 }  // namespace dv98

@@ -29,20 +29,11 @@ std::string name_prefix(const std::string& hdrname) {
   return prefix;
 }
 
-std::string species_part(const std::string& species) {
-  for (const ValueColumn& c : kValueColumnTable) {
-    if (species == c.code || species == c.other)
-      return species.substr(0, trimmed_code(c.code).size());
-  }
-  return species;
+std::string file_set_name(const std::string& hdrname, const Species& species, const char* part) {
+  return name_prefix(hdrname) + part + species.part() + ".txt";
 }
 
-std::string file_set_name(const std::string& hdrname, const std::string& species,
-                          const char* part) {
-  return name_prefix(hdrname) + part + species_part(species) + ".txt";
-}
-
-std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
                                         bool qa) {
   std::vector<std::string> out;
   auto add = [&](const char* part) { out.push_back(file_set_name(hdrname, species, part)); };
@@ -58,7 +49,7 @@ std::vector<std::string> file_set_names(const std::string& hdrname, const std::s
   return out;
 }
 
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
                    const std::string& dir) {
   auto name = [&](const char* part) { return dir + file_set_name(hdrname, species, part); };
   if (qa) {

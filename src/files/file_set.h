@@ -1,10 +1,11 @@
-// The output file set: names built from the input's name line and the species code, and the
+// The output file set: names built from the input's name line and the species, and the
 // files opened in their fixed order.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/value_columns.h"
 #include "files/out_file.h"
 
 namespace dv98 {
@@ -16,10 +17,6 @@ int name_length(const std::string& text);
 // non-blank within 50 columns), leading blanks dropped, "CALPOST" when nothing is left, and
 // every character that could lead out of the working directory written as '_'.
 std::string name_prefix(const std::string& hdrname);
-
-// The species part of the names: the species code as read, without the blank that ends a
-// two-letter code.
-std::string species_part(const std::string& species);
 
 struct FileSet {
   OutFile unranked;    // "_dv_unranked_"        QA
@@ -33,16 +30,16 @@ struct FileSet {
 };
 
 // The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
-// species part and ".txt".
-std::string file_set_name(const std::string& hdrname, const std::string& species, const char* part);
+// species part (Species::part) and ".txt".
+std::string file_set_name(const std::string& hdrname, const Species& species, const char* part);
 
 // The names of the files open_file_set() opens, in its order.
-std::vector<std::string> file_set_names(const std::string& hdrname, const std::string& species,
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
                                         bool qa);
 
 // Opens the files of the run in their order, in the directory `dir` ("" or ending in '/');
 // throws FileLayerError when one cannot be created.
-void open_file_set(FileSet& files, const std::string& hdrname, const std::string& species, bool qa,
+void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
                    const std::string& dir = "");
 
 // Writes out and closes every file but the summary report, so that a failure to write or

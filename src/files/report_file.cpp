@@ -61,8 +61,9 @@ void write_report_body(OutFile& f, const ResultsView& v) {
     return put_int(put_text(p, "Receptors processed: "), v.tables->maxrecpt, 8);
   });
 
-  write_record(f,
-               [&](char* p) { return put_alpha(put_text(p, "CALPOST species: "), v.species, 3); });
+  write_record(f, [&](char* p) {
+    return put_alpha(put_text(p, "CALPOST species: "), v.species.spelling, 3);
+  });
   write_record(f, [&](char* p) {
     p = put_text(p, "Contribution threshold (or user-specified threshold): ");
     return put_fixed(p, v.threshold, 3, 1);

@@ -76,26 +76,35 @@ __attribute__((target("sse4.1"))) inline Lanes lanes_of(__m128i v) {
   return l;
 }
 
-// The two vectors of four lanes hold fields 0-3 and 3-6: seven fields exactly.
-static_assert(kRowFields == 7, "the vector row writer's lanes cover seven fields");
+// The row's fields in vectors of four lanes: fields 0-3, 4-7, ..., and the last vector the
+// four fields that end the row (overlapping the one before where the count is no multiple of
+// four; for seven fields, 0-3 and 3-6).
+static_assert(kRowFields >= 4, "the vector row writer's lanes need four fields at least");
+constexpr int kRowVectors = (kRowFields + 3) / 4;
+constexpr int vector_first(int v) { return v + 1 < kRowVectors ? 4 * v : kRowFields - 4; }
+// Field k's lane among the vectors' lanes stored one after the other.
+constexpr int lane_of(int k) {
+  const int v = k / 4 < kRowVectors ? k / 4 : kRowVectors - 1;
+  return 4 * v + k - vector_first(v);
+}
 
 __attribute__((target("sse4.1"))) bool put_thousandths_row_sse41(char* dst,
                                                                  const std::int32_t* micro) {
-  // Fields 0-3, and fields 3-6 (field 3 twice).
-  const Lanes a = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro)));
-  const Lanes b = lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro + 3)));
-  if (!a.ok || !b.ok) return false;
-  alignas(16) std::uint32_t whole[8];
-  alignas(16) std::uint32_t frac[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(whole), a.whole_index);
-  _mm_store_si128(reinterpret_cast<__m128i*>(whole + 4), b.whole_index);
-  _mm_store_si128(reinterpret_cast<__m128i*>(frac), a.frac);
-  _mm_store_si128(reinterpret_cast<__m128i*>(frac + 4), b.frac);
-  // Field k's lanes: a's lane k for k < 4, b's lane k - 3 (at 4 + k - 3) after.
+  alignas(16) std::uint32_t whole[4 * kRowVectors];
+  alignas(16) std::uint32_t frac[4 * kRowVectors];
+  bool ok = true;
+  for (int v = 0; v < kRowVectors; ++v) {
+    const Lanes l =
+        lanes_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(micro + vector_first(v))));
+    ok = ok && l.ok;
+    _mm_store_si128(reinterpret_cast<__m128i*>(whole + 4 * v), l.whole_index);
+    _mm_store_si128(reinterpret_cast<__m128i*>(frac + 4 * v), l.frac);
+  }
+  if (!ok) return false;
   const auto* texts = reinterpret_cast<const char*>(&fixed_fast_detail::kWholeTexts<10>.text);
   const auto* decimals = reinterpret_cast<const char*>(&fixed_fast_detail::kThreeDigits.text);
   for (int k = 0; k < kRowFields; ++k) {
-    const int lane = k < 4 ? k : k + 1;
+    const int lane = lane_of(k);
     char* field = dst + 10 * k;
     // Eight bytes of the whole-part text (the eighth is overwritten next), then the decimals:
     // four bytes but in the last field, whose fourth would fall beyond the row.

@@ -1,5 +1,5 @@
 // The F10.3 fields of an unranked values row at once, one per value column, from the values'
-// counts of millionths. Where the processor has SSE4.1 the arithmetic of the seven is done on
+// counts of millionths. Where the processor has SSE4.1 the arithmetic of the fields is done on
 // vectors, and the texts come from the tables of fixed_fast.h; the portable form works each
 // field out in plain scalar code.
 #pragma once

@@ -31,8 +31,8 @@
 
 namespace dv98 {
 
-std::string html_view_name(const std::string& hdrname, const std::string& species) {
-  return name_prefix(hdrname) + "_dv_view_" + species_part(species) + ".html";
+std::string html_view_name(const std::string& hdrname, const Species& species) {
+  return name_prefix(hdrname) + "_dv_view_" + species.part() + ".html";
 }
 
 namespace page {
@@ -175,7 +175,7 @@ void header(Html& h, const Facts& fx) {
     h.esc(header_line_text(*t)) << "</p>\n";
   }
   h << "<dl class=\"facts\">\n";
-  fact(h, "CALPOST species:", v.results.species);
+  fact(h, "CALPOST species:", v.results.species.spelling);
   fact(h, "Contribution threshold (or user-specified threshold):", thr + " dv");
   fact(h, "Days processed:", int_text(fx.mdays));
   fact(h, "Receptors processed:", int_text(fx.maxrecpt));
@@ -345,7 +345,7 @@ void provenance(Html& h, const ViewData& v) {
   fact(h,
        "Name line (file-name prefix):", std::string(header_line_text(v.results.header->hdrname)));
   fact(h, "Options file:", "nephel_options.txt");
-  fact(h, "Species as read:", v.results.species);
+  fact(h, "Species as read:", v.results.species.spelling);
   fact(h, "Threshold as read:", shortest_text(v.results.threshold) + " dv");
   fact(h, "QA files answer as read:", p.answer);
   h << "</dl>\n</section>\n";

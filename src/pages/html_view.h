@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "files/out_file.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
 #include "input/tables.h"
-#include "files/out_file.h"
 #include "stats/by_year.h"
 #include "stats/methods.h"
 #include "stats/run_results.h"
@@ -44,7 +44,7 @@ struct ViewData {
 };
 
 // Name of the page: the output prefix, "_dv_view_", the species part and ".html".
-std::string html_view_name(const std::string& hdrname, const std::string& species);
+std::string html_view_name(const std::string& hdrname, const Species& species);
 
 void write_html_view(OutFile& f, const ViewData& v);
 

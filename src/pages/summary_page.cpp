@@ -22,8 +22,8 @@
 
 #include "format/utf8.h"
 #include "pages/html_text.h"
-#include "summary/study_summary.h"
 #include "pages/svg_kit.h"
+#include "summary/study_summary.h"
 
 namespace dv98 {
 namespace page {

@@ -3,9 +3,9 @@
 // it reads the file, keeping no value column at all.
 #pragma once
 
+#include "files/method1_file.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "files/method1_file.h"
 #include "run/options.h"
 
 namespace dv98 {
@@ -17,7 +17,7 @@ inline LoadPlan run_loading_plan(const RunOptions& opt, bool years, DayRowSink& 
                                  unsigned threads) {
   LoadPlan plan;
   if (opt.qa()) {
-    plan = LoadPlan::tables(Tables::kAllColumns, opt.ispec, threads);
+    plan = LoadPlan::tables(Tables::kAllColumns, opt.species.number(), threads);
   } else {
     // Without the QA tables, the files read no value column from the tables: the Method 1
     // file takes each day's value from Method 1, and the report and the page take theirs from
@@ -25,7 +25,7 @@ inline LoadPlan run_loading_plan(const RunOptions& opt, bool years, DayRowSink& 
     static_assert(kMethod1FileColumns == 0,
                   "the Method 1 file reads a value column: the run without QA tables must name "
                   "the tables plan with that column instead of the day rows");
-    plan = LoadPlan::day_rows(opt.ispec, rows, threads);
+    plan = LoadPlan::day_rows(opt.species.number(), rows, threads);
   }
   plan.every_record = years;
   return plan;

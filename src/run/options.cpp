@@ -213,7 +213,7 @@ std::string species_reason(const OptionsSeen& seen, const std::string& species) 
   for (const char c : species)
     upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "ALL") return s + ": `all` in lower case is not accepted: write ALL or All";
-  if (species_column(upper) != 0) {
+  if (species_of(upper)) {
     std::string lower;
     for (const char c : upper)
       lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -262,20 +262,9 @@ std::string answer_reason(const OptionsSeen& seen, const std::string& answer) {
 
 }  // namespace
 
-int species_column(const std::string& species) {
-  for (const ValueColumn& c : kValueColumnTable) {
-    if (species == c.code || species == c.other) return c.column;
-  }
-  return 0;
-}
-
-std::string species_code(int column) {
-  static constexpr const char* kCodes[] = {"ALL", "SO4", "NO3", "OC", "EC", "PMC", "PMF"};
-  return column >= 1 && column <= 7 ? kCodes[column - 1] : "";
-}
-
 RunOptions read_run_options(Terminal& term, const std::string& path) {
   RunOptions opt;
+  std::string species(3, '\0');  // three characters exactly as read
   std::string text;
   OptionsSeen seen;
   seen.path = path;
@@ -284,7 +273,7 @@ RunOptions read_run_options(Terminal& term, const std::string& path) {
     seen.lines = split_lines(text);
     const std::vector<std::string>& lines = seen.lines;
     ListTarget targets[3];
-    targets[0] = {ListTarget::Kind::kChars, &opt.species, 3, nullptr, "species"};
+    targets[0] = {ListTarget::Kind::kChars, &species, 3, nullptr, "species"};
     targets[1] = {ListTarget::Kind::kReal, nullptr, 0, &opt.threshold, "threshold"};
     targets[2] = {ListTarget::Kind::kChars, &opt.answer, 1, nullptr, "answer"};
     read_value_list(
@@ -301,14 +290,15 @@ RunOptions read_run_options(Terminal& term, const std::string& path) {
 
   for (const ValueColumn& c : kValueColumnTable) term.text_line(species_line(c));
   term.text_line("Select a value for species: ");
-  term.line(ConsoleLine().text("species= ").text(opt.species));
-  opt.ispec = species_column(opt.species);
-  if (opt.ispec == 0) {
+  term.line(ConsoleLine().text("species= ").text(species));
+  const std::optional<Species> resolved = species_of(species);
+  if (!resolved) {
     term.stop_line("invalid species name");
     term.text_line("choices: " + codes_in_stop());
-    term.stop_reason(species_reason(seen, opt.species));
+    term.stop_reason(species_reason(seen, species));
     throw RunStop{1};
   }
+  opt.species = *resolved;
 
   term.empty_line();
   term.text_line("specify contribution threshold in deciviews");

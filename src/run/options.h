@@ -3,15 +3,15 @@
 
 #include <string>
 
+#include "base/value_columns.h"
 #include "run/diagnostics.h"
 
 namespace dv98 {
 
 struct RunOptions {
-  std::string species = std::string(3, '\0');  // three characters exactly as read
+  Species species;  // the analysed value column and its spelling as read
   double threshold = 0.0;
   std::string answer = std::string(1, '\0');
-  int ispec = 0;  // 1..kValueColumns: which value column of a record is analysed
   bool qa() const { return answer == "y"; }
 };
 
@@ -21,13 +21,6 @@ struct RunStop {
 };
 
 inline constexpr const char* kOptionsFile = "nephel_options.txt";
-
-// The value column of an accepted species code, 0 for any other code.
-int species_column(const std::string& species);
-
-// The species code of a value column 1..7 (ALL, SO4, NO3, OC, EC, PMC, PMF), whatever
-// spelling selected it; "" for any other column.
-std::string species_code(int column);
 
 // Reads the options file, writes the dialogue and applies the three tests in order. Throws
 // RunStop when a test fails and FileLayerError when the file cannot be read to its third value.

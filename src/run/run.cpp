@@ -4,7 +4,8 @@
 // from; every later phase asks that one source.
 //
 // Names kept from the program's design, which its files and messages still use:
-//   ispec       the analysed value column (1 total, 2..7 SO4, NO3, OC, EC, PMC, PMF)
+//   ispec       the analysed value column (1 total, 2..7 SO4, NO3, OC, EC, PMC, PMF):
+//               Species::number()
 //   hdrname     the output file-name prefix (header line 1)
 //   nrecpt      the receptor count of the input's header
 //   maxrec      the records in the input (every line after the 5 header lines)
@@ -33,14 +34,14 @@
 
 #include "base/errors.h"
 #include "base/parallel.h"
-#include "input/input_file.h"
-#include "input/record_values.h"
-#include "input/tables.h"
 #include "files/file_set.h"
-#include "pages/html_view.h"
 #include "files/method1_file.h"
 #include "files/report_file.h"
 #include "files/writers.h"
+#include "input/input_file.h"
+#include "input/record_values.h"
+#include "input/tables.h"
+#include "pages/html_view.h"
 #include "run/input_notes.h"
 #include "run/loading_plan.h"
 #include "run/options.h"
@@ -62,7 +63,7 @@ void report_input_summary(Terminal& term, const InputFile& in, const RunOptions&
   term.line(ConsoleLine().text("number of records read= ").integer(in.maxrec));
   term.line(
       ConsoleLine().text("number of receptors from CALPUFF header= ").integer(in.header.nrecpt));
-  term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species));
+  term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species.spelling));
 }
 
 // The results page, written once every other file but the report is complete; a page that
@@ -103,7 +104,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
-    row->species = species_code(opt.ispec);
+    row->species = std::string(opt.species.code());
     row->threshold = opt.threshold;
   }
 
@@ -183,7 +184,7 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   report_table_warnings(term, input, in);
   term.line(ConsoleLine().text("mdays= ").integer(tables.mdays));
   // Where the statistics take the analysed values from, decided once.
-  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.ispec);
+  const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.species.number());
 
   // Phase 10: unranked values file. On several threads it is written beside phases 11 to
   // 14, which use none of its file: the kernel takes the writes of one file one at a time,
@@ -217,8 +218,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
     // Phase 14: ranked values and top-ranks files.
     if (opt.qa()) {
-      write_ranked(files.ranked, opt.species, tables, opt.ispec, ranking, large);
-      write_top_ranks(files.top37, opt.species, tables, ranking, large);
+      write_ranked(files.ranked, opt.species.spelling, tables, opt.species.number(), ranking,
+                   large);
+      write_top_ranks(files.top37, opt.species.spelling, tables, ranking, large);
     }
   } catch (...) {
     unranked.finish();
@@ -235,20 +237,21 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 19: Method 2a high values.
   if (opt.qa()) {
-    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species, tables, ranking, large);
-    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species, tables, ranking,
+    write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species.spelling, tables, ranking,
                         large);
+    write_method2a_file(files.nth_high, rank.jnth, m2a.dv98_m2a, opt.species.spelling, tables,
+                        ranking, large);
   }
 
   // Phase 20: 98th percentile by receptor file.
-  if (opt.qa()) write_percentile_file(files.p98, opt.species, m2b);
+  if (opt.qa()) write_percentile_file(files.p98, opt.species.spelling, m2b);
 
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
   if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
-  if (years) by_year = results_by_year(tables, *values, opt.ispec, opt.threshold);
+  if (years) by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold);
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "files/out_file.h"
-#include "summary/study_summary.h"
 #include "run/diagnostics.h"
+#include "summary/study_summary.h"
 
 namespace dv98 {
 

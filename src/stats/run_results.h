@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/value_columns.h"
 #include "input/input_file.h"
 #include "input/tables.h"
 #include "stats/methods.h"
@@ -46,7 +47,7 @@ RunResults run_results(const Tables& tables, const PercentileRank& rank, const M
 // and the study's row. The view points into the run's own state and lives no longer than it.
 struct ResultsView {
   const InputHeader* header = nullptr;
-  std::string species;  // as read
+  Species species;  // the analysed column and its spelling as read
   double threshold = 0.0;
   const Tables* tables = nullptr;  // receptor numbers, coordinates and dates
   const PercentileRank* rank = nullptr;

@@ -1,13 +1,21 @@
+// The command line, from one table of the options. Each option is one row of kOptions: its
+// long name, short letter, the kind of value it takes, the usage lines that describe it, and
+// what it does to Arguments. getopt_long's long table and short string, the missing-value and
+// malformed-value messages and the options part of `dv98 --help` all come from the rows; the
+// manual page and the README are held to `dv98 --help` by the man_page and readme_options
+// tests. Adding an option is one row here and, where it needs one, a field of Arguments.
 #include "study/arguments.h"
 
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <set>
 
+#include "base/value_columns.h"
 #include "base/warnings.h"
 
 namespace dv98 {
@@ -23,53 +31,181 @@ std::string path_key(const std::string& dir) {
 // An argument as a message shows it: control bytes as \xNN, so that the message stays one line.
 std::string shown(const std::string& arg) { return shown_text(arg, false); }
 
-enum Code : int {
-  kOperand = 1,  // a non-option argument, in its place among the options
-  kHelp = 'h',
-  kJobs = 'j',
-  kThreads = 't',
-  kHtml = 256,
-  kSummary,
-  kStudy,
-  kByYear,
-  kVersion,
-  kMerge,
-  kResume,
+// The value an option takes.
+enum class Takes {
+  kNothing,  // a switch: --html
+  kAlone,    // a switch given as the only argument: --help
+  kCount,    // a whole number from 1 to the row's `most`: --jobs 4
+  kText,     // any text, such as a file name: --summary FILE
 };
 
-constexpr option kLong[] = {
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {"html", no_argument, nullptr, kHtml},
-    {"jobs", required_argument, nullptr, kJobs},
-    {"threads", required_argument, nullptr, kThreads},
-    {"summary", required_argument, nullptr, kSummary},
-    {"study", required_argument, nullptr, kStudy},
-    {"by-year", no_argument, nullptr, kByYear},
-    {"merge", no_argument, nullptr, kMerge},
-    {"resume", no_argument, nullptr, kResume},
-    {nullptr, 0, nullptr, 0},
+// An option's value as read: the text given, and for a count its number.
+struct Given {
+  const std::string& text;
+  int number = 0;
 };
-// '-': the operands come back in their places; ':': a missing value is told apart.
-constexpr const char* kShort = "-:hj:t:";
+
+struct OptionRow {
+  const char* name;        // the long name, without "--"
+  char letter;             // the short letter, or 0 for none
+  Takes takes;             //
+  const char* value_name;  // the value as the usage shows it ("N", "FILE"), or ""
+  const char* noun;        // kCount: what is counted ("runs"); kText: the value's name in a
+                           // message ("a file name")
+  int most;                // kCount: the largest number taken
+  bool repeatable;         // may be given more than once (otherwise "given twice")
+  const char* help;        // the usage's description: lines separated by '\n'
+  // What the option does to the arguments read so far. False, with the message in `error`,
+  // for a value the option refuses.
+  bool (*apply)(Arguments& out, const Given& value, std::string& error);
+};
+
+// The most runs at once and threads of a run that are taken. A study's runs at once each hold
+// a child process and its pipes, and a run's threads each a share of its day rows' buffers;
+// beyond these numbers no machine the program runs on gains, and memory is wasted.
+constexpr int kMostJobs = 4096;
+constexpr int kMostThreads = 4096;
+
+// The options, in the order the usage lists them.
+constexpr std::array kOptions = {
+    OptionRow{"html", 0, Takes::kNothing, "", "", 0, false,
+              "also write PREFIX_dv_view_SP.html, a page of the results",
+              [](Arguments& out, const Given&, std::string&) { return out.html = true; }},
+    OptionRow{"jobs", 'j', Takes::kCount, "N", "runs", kMostJobs, false,
+              "run at most N directories at once (default: the cores)",
+              [](Arguments& out, const Given& v, std::string&) {
+                out.jobs = v.number;
+                return true;
+              }},
+    OptionRow{"threads", 't', Takes::kCount, "N", "threads", kMostThreads, false,
+              "threads of each run (default: the cores shared among\n"
+              "the runs at once)",
+              [](Arguments& out, const Given& v, std::string&) {
+                out.threads = v.number;
+                return true;
+              }},
+    OptionRow{"summary", 0, Takes::kText, "FILE", "a file name", 0, true,
+              "write one row per run to FILE (.csv, .json or .html, in\n"
+              "any case); may be given several times, each file once",
+              [](Arguments& out, const Given& v, std::string& error) {
+                SummaryFile f{v.text, summary_form_of(v.text)};
+                if (f.form == SummaryForm::kNone) {
+                  error = "summary file '" + shown(f.path) +
+                          "' has an unknown ending: use .csv, .json or .html";
+                  return false;
+                }
+                for (const SummaryFile& s : out.summaries) {
+                  if (path_key(s.path) == path_key(f.path)) {
+                    error = "summary file '" + shown(f.path) + "' given twice";
+                    return false;
+                  }
+                }
+                out.summaries.push_back(std::move(f));
+                return true;
+              }},
+    OptionRow{"study", 0, Takes::kText, "SHEET.csv", "a sheet file name", 0, false,
+              "take the run directories from the sheet's column\n"
+              "'directory' and copy its other columns, as labels, into\n"
+              "every summary row of the run",
+              [](Arguments& out, const Given& v, std::string& error) {
+                if (v.text.empty()) {
+                  error = "--study needs a sheet file name (try dv98 --help)";
+                  return false;
+                }
+                out.study = v.text;
+                return true;
+              }},
+    OptionRow{"by-year", 0, Takes::kNothing, "", "", 0, false,
+              "after each run's summary row, one row for each year of\n"
+              "its records (the run's own row has period 'all')",
+              [](Arguments& out, const Given&, std::string&) { return out.by_year = true; }},
+    OptionRow{"resume", 0, Takes::kNothing, "", "", 0, false,
+              "reuse the rows of the first --summary .csv or .json file\n"
+              "whose runs are up to date, and run only the others",
+              [](Arguments& out, const Given&, std::string&) { return out.resume = true; }},
+    OptionRow{"merge", 0, Takes::kNothing, "", "", 0, false,
+              "run nothing: write the --summary files from the CSV\n"
+              "summaries of parts of a study, given in their order\n"
+              "as the arguments (PART.csv ...)",
+              [](Arguments& out, const Given&, std::string&) { return out.merge = true; }},
+    OptionRow{"help", 'h', Takes::kAlone, "", "", 0, false, "this text",
+              [](Arguments& out, const Given&, std::string&) { return out.help = true; }},
+    OptionRow{"version", 0, Takes::kAlone, "", "", 0, false, "dv98's version",
+              [](Arguments& out, const Given&, std::string&) { return out.version = true; }},
+};
+
+// getopt_long's code of a non-option argument, in its place among the options; the rows' codes
+// are kFirstRow + their index, above every byte.
+constexpr int kOperand = 1;
+constexpr int kFirstRow = 256;
+
+constexpr bool takes_value(const OptionRow& row) {
+  return row.takes == Takes::kCount || row.takes == Takes::kText;
+}
+
+// getopt_long's long table, from the rows, ending in the zero row.
+std::array<option, kOptions.size() + 1> long_table() {
+  std::array<option, kOptions.size() + 1> out{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    out[i] = {kOptions[i].name, takes_value(kOptions[i]) ? required_argument : no_argument, nullptr,
+              kFirstRow + static_cast<int>(i)};
+  }
+  return out;
+}
+
+// getopt_long's short string, from the rows' letters. '-': the operands come back in their
+// places; ':': a missing value is told apart.
+std::string short_string() {
+  std::string out = "-:";
+  for (const OptionRow& row : kOptions) {
+    if (row.letter == 0) continue;
+    out += row.letter;
+    if (takes_value(row)) out += ':';
+  }
+  return out;
+}
+
+// The row of a getopt_long code (a row's code or a short letter), or null.
+const OptionRow* row_of(int code) {
+  if (code >= kFirstRow && code < kFirstRow + static_cast<int>(kOptions.size())) {
+    return &kOptions[static_cast<std::size_t>(code - kFirstRow)];
+  }
+  for (const OptionRow& row : kOptions) {
+    if (row.letter != 0 && row.letter == code) return &row;
+  }
+  return nullptr;
+}
 
 // The long options whose name starts with `name` (an abbreviation getopt_long accepts when
 // it names one option).
 std::vector<std::string> long_matches(const std::string& name) {
   std::vector<std::string> out;
-  for (const option* o = kLong; o->name != nullptr; ++o) {
-    const std::string n = o->name;
+  for (const OptionRow& row : kOptions) {
+    const std::string n = row.name;
     if (n == name) return {n};
     if (n.compare(0, name.size(), name) == 0) out.push_back(n);
   }
   return out;
 }
 
-// A whole positive number of at most int's range.
-bool positive(const char* text, int& n) {
-  const std::string v = text;
-  const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-  return r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 1;
+// A count's value: true with `n` for a whole number from 1 to `most`; otherwise false with the
+// message. A number of digits too large to read is too large, as one above `most` is.
+bool read_count(const OptionRow& row, const std::string& spelled, const std::string& text, int& n,
+                std::string& error) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  const bool digits = r.ptr == text.data() + text.size() && !text.empty();
+  if (digits && text[0] != '-' &&
+      (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && n > row.most))) {
+    error = shown(spelled) + " needs a whole number of " + row.noun + " of at most " +
+            std::to_string(row.most) + "; '" + shown(text) + "' is too large";
+    return false;
+  }
+  if (!digits || r.ec != std::errc() || n < 1) {
+    error = shown(spelled) + " needs a whole number of " + row.noun + " of at least 1, not '" +
+            shown(text) + "'";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,6 +217,58 @@ SummaryForm summary_form_of(const std::string& file) {
   if (ext == ".json") return SummaryForm::kJson;
   if (ext == ".html") return SummaryForm::kHtml;
   return SummaryForm::kNone;
+}
+
+std::string usage_text() {
+  std::string out =
+      "usage: dv98            (in the directory holding the input files)\n"
+      "       dv98 [options] [DIR ...]\n"
+      "                       (a study: the run of each DIR, as if started there)\n"
+      "       dv98 [options] --study SHEET.csv\n"
+      "                       (a study of the run directories a sample sheet names)\n"
+      "       dv98 --merge --summary FILE ... PART.csv ...\n"
+      "                       (the summaries of a study from those of its parts)\n"
+      "       dv98 --help | -h | --version\n"
+      "\n"
+      "Options (a value also as in --jobs=4 or -j4; -- ends the options):\n";
+  // Each option: "  -j N, --jobs N" padded to the description's column, its first line, and
+  // the others under it.
+  constexpr std::size_t kColumn = 22;
+  for (const OptionRow& row : kOptions) {
+    const std::string value = *row.value_name != '\0' ? std::string(" ") + row.value_name : "";
+    std::string label = "  ";
+    if (row.letter != 0) label += std::string("-") + row.letter + value + ", ";
+    label += std::string("--") + row.name + value;
+    label.resize(std::max(kColumn, label.size() + 1), ' ');
+    out += label;
+    for (const char* c = row.help; *c != '\0'; ++c) {
+      out += *c;
+      if (*c == '\n') out += std::string(kColumn, ' ');
+    }
+    out += '\n';
+  }
+  // The species codes of the value columns: "ALL/SO4/.../PMF".
+  std::string codes;
+  for (const ValueColumn& c : kValueColumnTable) {
+    codes.append(codes.empty() ? "" : "/").append(trimmed_code(c.code));
+  }
+  out += "\nReads nephel_options.txt (three values: species " + codes + ",\n";
+  out +=
+      "contribution threshold in deciviews, and y or n for the QA files) and\n"
+      "deciview24.dat (daily delta-deciview values by receptor from CALPOST).\n"
+      "Writes PREFIX_dv_report_SP.txt and PREFIX_Method1_1st-High_SP.txt, and with\n"
+      "answer y six QA tables; PREFIX comes from the input's first line, SP is the\n"
+      "species. Progress lines go to standard output, warnings and errors to\n"
+      "standard error.\n"
+      "\n"
+      "A study shows each run's console under a line '==> DIR <==' in the order\n"
+      "given.\n"
+      "\n"
+      "Exit status: 0 normal end, 1 the program's own stops (invalid options,\n"
+      "no records), 2 a file or storage failure or a refused command line; for a\n"
+      "study, the highest of its runs' statuses, or 130 (143) when SIGINT\n"
+      "(SIGTERM) interrupted it.\n";
+  return out;
 }
 
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error) {
@@ -95,18 +283,12 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   for (std::string& s : store) argv.push_back(s.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(store.size());
+  const auto long_options = long_table();
+  const std::string short_options = short_string();
 
   std::set<std::string> seen_options;
   std::set<std::string> seen_dirs;
-  std::set<std::string> seen_summaries;
   std::string twice;  // the first DIR given twice
-  auto once = [&](const std::string& name) {
-    if (!seen_options.insert(name).second) {
-      error = "option " + name + " given twice (try dv98 --help)";
-      return false;
-    }
-    return true;
-  };
   auto add_dir = [&](const std::string& a) {
     if (a.empty()) {
       error = "an empty run directory name (try dv98 --help)";
@@ -122,8 +304,13 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   ::optind = 0;  // a fresh scan, whatever an earlier call left
   for (;;) {
     const int at = ::optind == 0 ? 1 : ::optind;
-    const int c = ::getopt_long(argc, argv.data(), kShort, kLong, nullptr);
+    const int c =
+        ::getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (c == -1) break;
+    if (c == kOperand) {
+      if (!add_dir(::optarg)) return false;
+      continue;
+    }
     // The argument being read, and the option's name as spelled there: "--jobs" for
     // "--jobs=2" or "--jo 2", "-j" for "-j2".
     const std::string arg = at < argc ? store[static_cast<std::size_t>(at)] : "";
@@ -133,115 +320,62 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
           arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
       const std::vector<std::string> m = long_matches(name);
       spelled = m.size() == 1 ? "--" + m[0] : arg;
-    } else if (c != kOperand) {
+    } else {
       spelled = std::string("-") + static_cast<char>(c == '?' || c == ':' ? ::optopt : c);
     }
-    switch (c) {
-      case kOperand:
-        if (!add_dir(::optarg)) return false;
-        break;
-      case kHelp:
-      case kVersion:
-        if (args.size() != 1) {
-          error = shown(spelled) + " takes no other argument (try dv98 --help)";
-          return false;
-        }
-        (c == kHelp ? out.help : out.version) = true;
-        break;
-      case kHtml:
-        if (!once("--html")) return false;
-        out.html = true;
-        break;
-      case kByYear:
-        if (!once("--by-year")) return false;
-        out.by_year = true;
-        break;
-      case kMerge:
-        if (!once("--merge")) return false;
-        out.merge = true;
-        break;
-      case kResume:
-        if (!once("--resume")) return false;
-        out.resume = true;
-        break;
-      case kJobs:
-        if (!once("--jobs")) return false;
-        if (!positive(::optarg, out.jobs)) {
-          error = shown(spelled) + " needs a whole number of runs of at least 1, not '" +
-                  shown(::optarg) + "'";
-          return false;
-        }
-        break;
-      case kThreads:
-        if (!once("--threads")) return false;
-        if (!positive(::optarg, out.threads)) {
-          error = shown(spelled) + " needs a whole number of threads of at least 1, not '" +
-                  shown(::optarg) + "'";
-          return false;
-        }
-        break;
-      case kSummary: {
-        SummaryFile f{::optarg, summary_form_of(::optarg)};
-        if (f.form == SummaryForm::kNone) {
-          error = "summary file '" + shown(f.path) +
-                  "' has an unknown ending: use .csv, .json or .html";
-          return false;
-        }
-        if (!seen_summaries.insert(path_key(f.path)).second) {
-          error = "summary file '" + shown(f.path) + "' given twice";
-          return false;
-        }
-        out.summaries.push_back(std::move(f));
-        break;
-      }
-      case kStudy:
-        if (!once("--study")) return false;
-        out.study = ::optarg;
-        if (out.study.empty()) {
-          error = "--study needs a sheet file name (try dv98 --help)";
-          return false;
-        }
-        break;
-      case ':': {
-        const char* what = "a file name";
-        if (spelled == "--jobs" || spelled == "-j") what = "a number of runs";
-        if (spelled == "--threads" || spelled == "-t") what = "a number of threads";
-        if (spelled == "--study") what = "a sheet file name";
-        error = shown(spelled) + " needs " + what + " (try dv98 --help)";
-        return false;
-      }
-      default: {
-        if (arg.rfind("--", 0) == 0) {
-          const std::string name = arg.substr(2, arg.find('=') - 2);
-          if (long_matches(name).size() > 1) {
-            error = "option '" + shown(arg) + "' is ambiguous (try dv98 --help)";
-            return false;
-          }
-          if (long_matches(name).size() == 1 && arg.find('=') != std::string::npos) {
-            error = "option '--" + long_matches(name)[0] + "' takes no value (try dv98 --help)";
-            return false;
-          }
-          error = "unknown option '" + shown(arg) + "' (try dv98 --help)";
-        } else {
-          error = "unknown option '" + shown(arg) + "' (try dv98 --help)";
-        }
-        return false;
-      }
+    if (c == ':') {
+      const OptionRow* row = row_of(::optopt);
+      const std::string what = row == nullptr ? "a value"
+                               : row->takes == Takes::kCount
+                                   ? std::string("a number of ") + row->noun
+                                   : std::string(row->noun);
+      error = shown(spelled) + " needs " + what + " (try dv98 --help)";
+      return false;
     }
+    const OptionRow* row = row_of(c);
+    if (row == nullptr) {
+      if (arg.rfind("--", 0) == 0) {
+        const std::string name = arg.substr(2, arg.find('=') - 2);
+        if (long_matches(name).size() > 1) {
+          error = "option '" + shown(arg) + "' is ambiguous (try dv98 --help)";
+          return false;
+        }
+        if (long_matches(name).size() == 1 && arg.find('=') != std::string::npos) {
+          error = "option '--" + long_matches(name)[0] + "' takes no value (try dv98 --help)";
+          return false;
+        }
+      }
+      error = "unknown option '" + shown(arg) + "' (try dv98 --help)";
+      return false;
+    }
+    if (row->takes == Takes::kAlone && args.size() != 1) {
+      error = shown(spelled) + " takes no other argument (try dv98 --help)";
+      return false;
+    }
+    if (!row->repeatable && !seen_options.insert(row->name).second) {
+      error = std::string("option --") + row->name + " given twice (try dv98 --help)";
+      return false;
+    }
+    const std::string text = takes_value(*row) ? ::optarg : "";
+    Given value{text};
+    if (row->takes == Takes::kCount && !read_count(*row, spelled, text, value.number, error)) {
+      return false;
+    }
+    if (!row->apply(out, value, error)) return false;
   }
   // After "--", every argument is a directory.
   for (int i = ::optind; i < argc; ++i) {
     if (!add_dir(store[static_cast<std::size_t>(i)])) return false;
   }
   if (!twice.empty()) {
-    error = std::string(out.merge ? "part" : "run directory") + " '" + shown(twice) +
-            "' given twice";
+    error =
+        std::string(out.merge ? "part" : "run directory") + " '" + shown(twice) + "' given twice";
     return false;
   }
   if (out.merge) {
-    for (const char* other : {"--study", "--resume", "--html", "--by-year", "--jobs", "--threads"}) {
+    for (const char* other : {"study", "resume", "html", "by-year", "jobs", "threads"}) {
       if (seen_options.count(other) != 0) {
-        error = std::string("option ") + other +
+        error = std::string("option --") + other +
                 " cannot be given with --merge, which runs nothing and writes what its parts "
                 "hold";
         return false;
@@ -267,6 +401,10 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   if (!out.study.empty() && !out.dirs.empty()) {
     error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +
             "--study (here '" + shown(out.dirs.front()) + "')";
+    return false;
+  }
+  if (out.by_year && out.summaries.empty()) {
+    error = "--by-year adds year rows to a summary: give it with --summary FILE (try dv98 --help)";
     return false;
   }
   return true;

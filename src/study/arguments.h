@@ -35,10 +35,15 @@ struct Arguments {
 // The summary form of a file name's ending, whatever its case; kNone for any other.
 SummaryForm summary_form_of(const std::string& file);
 
+// The text of `dv98 --help`: the forms of the command line, a line or more for each option
+// (from the option table), the files and the exit statuses.
+std::string usage_text();
+
 // Reads the arguments after the program name. False, with a one-line message in `error`
 // (without the program's name), for an unknown, ambiguous or repeated option, a missing or
-// malformed value, a summary file with an unknown ending or given twice, a directory given
-// twice, or a sheet given with directories. Directories and summary files are told apart by
+// malformed value, a number above the option's largest (4096 runs at once or threads of a run),
+// --by-year without --summary, a summary file with an unknown ending or given twice, a directory
+// given twice, or a sheet given with directories. Directories and summary files are told apart by
 // their lexical form (a trailing '/' or "./" does not make another one).
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error);
 

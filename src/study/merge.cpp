@@ -41,7 +41,7 @@ bool refuse(const std::string& message) {
 bool read_parts(const std::vector<std::string>& parts, const char* version,
                 std::vector<StudyRow>& runs, std::vector<std::string>& labels) {
   std::map<std::string, std::string> part_of;  // directory key -> the part that holds it
-  std::string stamp;                            // the first row's stamp and its part
+  std::string stamp;                           // the first row's stamp and its part
   std::string stamp_part;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const std::string& part = parts[p];
@@ -68,9 +68,8 @@ bool read_parts(const std::vector<std::string>& parts, const char* version,
         stamp = s;
         stamp_part = part;
       } else if (s != stamp) {
-        return refuse(shown + ": written with other options than " +
-                      shown_text(stamp_part, false) + " ('" + shown_text(s, false) + "', not '" +
-                      shown_text(stamp, false) + "')");
+        return refuse(shown + ": written with other options than " + shown_text(stamp_part, false) +
+                      " ('" + shown_text(s, false) + "', not '" + shown_text(stamp, false) + "')");
       }
       runs.push_back(std::move(run));
     }

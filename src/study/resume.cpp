@@ -42,7 +42,8 @@ std::string call_stamp(const char* version, bool by_year, bool html, const std::
   return s;
 }
 
-std::vector<std::string> file_stamps(const std::string& dir, const std::vector<std::string>& names) {
+std::vector<std::string> file_stamps(const std::string& dir,
+                                     const std::vector<std::string>& names) {
   std::vector<std::string> out;
   for (const std::string& n : names) {
     std::string line;
@@ -78,7 +79,7 @@ bool read_dv98_summary(const std::string& file, const char* version, SummaryForm
         error += "a summary of another version of dv98 (" + fault.what + ")";
         break;
       case SummaryFault::kCutShort:
-        error += "cut short (" + fault.what + ")";
+        error += "cut short: its last row is incomplete";
         break;
       case SummaryFault::kNotSummary:
       case SummaryFault::kBadRow:
@@ -107,8 +108,9 @@ bool read_resume_summary(const std::string& file, const char* version, SummaryRe
   if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
   exists = true;
   if (read_dv98_summary(file, version, summary_form_of(file), out, error)) return true;
-  error += "; --resume reuses only the rows of a summary this dv98 wrote: remove it, or give "
-           "another --summary file, to run every run";
+  error +=
+      "; --resume reuses only the rows of a summary this dv98 wrote: remove it, or give "
+      "another --summary file, to run every run";
   return false;
 }
 

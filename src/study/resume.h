@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "study/arguments.h"
 #include "summary/study_row.h"
 #include "summary/summary_read.h"
-#include "study/arguments.h"
 
 namespace dv98 {
 

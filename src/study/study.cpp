@@ -17,16 +17,16 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
-#include "summary/study_row.h"
+#include "input/input_file.h"
+#include "run/options.h"
+#include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
+#include "study/resume.h"
 #include "study/row_exchange.h"
-#include "run/run.h"
 #include "study/sample_sheet.h"
 #include "study/summary_files.h"
-#include "study/resume.h"
-#include "run/options.h"
-#include "input/input_file.h"
+#include "summary/study_row.h"
 
 namespace dv98 {
 namespace {
@@ -246,12 +246,11 @@ RunExtras study_extras(const Arguments& args, const char* version, std::size_t a
   return extras;
 }
 
-
 // The summary a resumed study reads: the first CSV or JSON file among the summaries that
 // exists, in `from` ("" where none does), read into `out`. False, with the message in
 // `error`, for one that cannot be read or that this dv98 did not write.
-bool resume_source(const Arguments& args, const char* version, std::string& from,
-                   SummaryRead& out, std::string& error) {
+bool resume_source(const Arguments& args, const char* version, std::string& from, SummaryRead& out,
+                   std::string& error) {
   from.clear();
   for (const SummaryFile& f : args.summaries) {
     if (f.form != SummaryForm::kCsv && f.form != SummaryForm::kJson) continue;
@@ -343,7 +342,8 @@ int run_study(const Arguments& args, const char* version) {
       return 2;
     }
     std::map<std::string, std::size_t> old_of;
-    for (std::size_t k = 0; k < before.runs.size(); ++k) old_of.emplace(before.runs[k].directory, k);
+    for (std::size_t k = 0; k < before.runs.size(); ++k)
+      old_of.emplace(before.runs[k].directory, k);
     for (std::size_t i = 0; i < dirs.size(); ++i) {
       const auto it = old_of.find(dirs[i]);
       if (it == old_of.end()) {

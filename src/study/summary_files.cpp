@@ -7,8 +7,8 @@
 
 #include "base/errors.h"
 #include "files/out_file.h"
-#include "summary/study_summary.h"
 #include "run/diagnostics.h"
+#include "summary/study_summary.h"
 
 namespace dv98 {
 namespace {

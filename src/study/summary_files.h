@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "summary/study_row.h"
 #include "study/arguments.h"
+#include "summary/study_row.h"
 
 namespace dv98 {
 

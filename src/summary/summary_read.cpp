@@ -81,7 +81,8 @@ bool add_row(ReadRow& in, std::vector<StudyRow>& runs, SummaryFault& fault) {
       if (always_present(f)) return bad(std::string("no value for ") + f.key);
       continue;
     }
-    if (!f.set(row, in.values[k])) return bad(std::string("the value of ") + f.key + " is out of range");
+    if (!f.set(row, in.values[k]))
+      return bad(std::string("the value of ") + f.key + " is out of range");
     if (f.source == FieldSource::kResults) ++results_given;
   }
   if (results_given != 0 && results_given != results_fields) {
@@ -201,11 +202,11 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
     if (rec.fields.size() != width || (r + 1 == records.size() && !whole)) {
       const bool last = r + 1 == records.size();
       fault = {last && (!whole || rec.fields.size() < width) ? SummaryFault::kCutShort
-                                                              : SummaryFault::kBadRow,
+                                                             : SummaryFault::kBadRow,
                rec.line,
                last && !whole ? "its last row is incomplete"
-                              : "a row of " + std::to_string(rec.fields.size()) +
-                                    " fields, not " + std::to_string(width)};
+                              : "a row of " + std::to_string(rec.fields.size()) + " fields, not " +
+                                    std::to_string(width)};
       return false;
     }
     ReadRow row;

@@ -20,7 +20,7 @@ struct SummaryRead {
 
 struct SummaryFault {
   enum Kind {
-    kNotSummary,  // not CSV or JSON, or not the columns of a summary
+    kNotSummary,    // not CSV or JSON, or not the columns of a summary
     kOtherColumns,  // the columns of a summary of another version of dv98
     kCutShort,      // the text ends inside its last row
     kBadRow,        // a row whose values are not those of a summary row

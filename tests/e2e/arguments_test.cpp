@@ -105,6 +105,35 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
        "",
        "dv98: summary file 's.txt' has an unknown ending: use .csv, .json or .html\n"},
       {{"a", "--summary"}, 2, "", "dv98: --summary needs a file name (try dv98 --help)\n"},
+      // A count above the largest taken, or too large to read, names the largest.
+      {{"--threads", "100000", "a"},
+       2,
+       "",
+       "dv98: --threads needs a whole number of threads of at most 4096; '100000' is too "
+       "large\n"},
+      {{"-t4097", "a"},
+       2,
+       "",
+       "dv98: -t needs a whole number of threads of at most 4096; '4097' is too large\n"},
+      {{"-j", "99999999999999999999", "a"},
+       2,
+       "",
+       "dv98: -j needs a whole number of runs of at most 4096; '99999999999999999999' is too "
+       "large\n"},
+      {{"--jobs=4097", "a"},
+       2,
+       "",
+       "dv98: --jobs needs a whole number of runs of at most 4096; '4097' is too large\n"},
+      {{"-j", "-99999999999999999999", "a"},
+       2,
+       "",
+       "dv98: -j needs a whole number of runs of at least 1, not '-99999999999999999999'\n"},
+      // Year rows go only into a summary.
+      {{"--by-year", "a"},
+       2,
+       "",
+       "dv98: --by-year adds year rows to a summary: give it with --summary FILE (try dv98 "
+       "--help)\n"},
       // One directory in two spellings.
       {{"a", "./a/"}, 2, "", "dv98: run directory './a/' given twice\n"},
   };
@@ -151,7 +180,8 @@ TEST(E2eArguments, ShortAndJoinedFormsActAsTheLongOnes) {
       {{"-t2", "d1"}, {"--threads", "2", "d1"}},
       {{"--threads=2", "d1"}, {"-t", "2", "d1"}},
       {{"--html", "--", "-d"}, {"--html", "./-d"}},
-      {{"--by", "d1"}, {"--by-year", "d1"}},
+      {{"--by", "--summary", "s.csv", "d1"}, {"--by-year", "--summary", "s.csv", "d1"}},
+      {{"-j4096", "-t4096", "d1"}, {"--jobs", "4096", "--threads", "4096", "d1"}},
   };
   const std::string options = "ALL\r\n0.5\r\nn\r\n";
   const std::string input =

@@ -261,16 +261,41 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {
-      "directory",         "period",        "status",       "message",
-      "warnings",          "warning_lines", "name",         "species",
-      "threshold",         "days",          "receptors",    "max_dv",
-      "days_at_threshold", "days_at_1",     "m1_rank",      "m1_dv",
-      "m1_receptor",       "m1_day",        "m1_year",      "m2a_dv",
-      "m2a_receptor",      "m2a_day",       "m2a_year",     "m2a_days_at_threshold",
-      "m2a_days_at_1",     "m2b_dv",        "m2b_receptor", "m2b_day1",
-      "m2b_year1",         "m2b_day2",      "m2b_year2",    "report",
-      "page",              "stamp_call",    "stamp_files"};
+  const char* keys[] = {"directory",
+                        "period",
+                        "status",
+                        "message",
+                        "warnings",
+                        "warning_lines",
+                        "name",
+                        "species",
+                        "threshold",
+                        "days",
+                        "receptors",
+                        "max_dv",
+                        "days_at_threshold",
+                        "days_at_1",
+                        "m1_rank",
+                        "m1_dv",
+                        "m1_receptor",
+                        "m1_day",
+                        "m1_year",
+                        "m2a_dv",
+                        "m2a_receptor",
+                        "m2a_day",
+                        "m2a_year",
+                        "m2a_days_at_threshold",
+                        "m2a_days_at_1",
+                        "m2b_dv",
+                        "m2b_receptor",
+                        "m2b_day1",
+                        "m2b_year1",
+                        "m2b_day2",
+                        "m2b_year2",
+                        "report",
+                        "page",
+                        "stamp_call",
+                        "stamp_files"};
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     const nlohmann::ordered_json& row = rows[i];
     std::vector<std::string> got;

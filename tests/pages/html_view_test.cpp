@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "files/out_file.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "files/out_file.h"
 #include "pages/svg_kit.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
@@ -49,6 +49,7 @@ struct Rec {
   double x = 0.0;
   double y = 0.0;
   double v = 0.0;
+  std::vector<double> species;  // the six species after the total; empty: each equal to it
 };
 
 // A temporary directory, removed with everything in it.
@@ -95,7 +96,9 @@ class Results {
       records_.recpt.push_back(r.recpt);
       records_.x.push_back(r.x);
       records_.y.push_back(r.y);
-      for (auto& col : records_.value) col.push_back(r.v);
+      for (std::size_t c = 0; c < records_.value.size(); ++c) {
+        records_.value[c].push_back(c == 0 || r.species.empty() ? r.v : r.species.at(c - 1));
+      }
     }
     header_.hdrname = pad80(name);
     header_.title1 = pad80(title1);
@@ -121,7 +124,7 @@ class Results {
     f.open(path);
     ViewData v;
     v.results = ResultsView{.header = &header_,
-                            .species = "ALL",
+                            .species = *species_of("ALL"),
                             .threshold = threshold_,
                             .tables = &tables_,
                             .rank = &rank_,
@@ -424,9 +427,9 @@ void expect_scales_keep_order(const std::string& page, const Results& res) {
 }
 
 TEST(HtmlView, NameFollowsTheOtherOutputs) {
-  EXPECT_EQ(html_view_name(pad80("CALPOST.DAT"), "ALL"), "CALPOST_dv_view_ALL.html");
-  EXPECT_EQ(html_view_name(pad80("RUN1.DAT"), "ec "), "RUN1_dv_view_ec.html");
-  EXPECT_EQ(html_view_name(pad80(""), "SO4"), "CALPOST_dv_view_SO4.html");
+  EXPECT_EQ(html_view_name(pad80("CALPOST.DAT"), *species_of("ALL")), "CALPOST_dv_view_ALL.html");
+  EXPECT_EQ(html_view_name(pad80("RUN1.DAT"), *species_of("ec ")), "RUN1_dv_view_ec.html");
+  EXPECT_EQ(html_view_name(pad80(""), *species_of("SO4")), "CALPOST_dv_view_SO4.html");
 }
 
 // Markup characters, quotes, controls and broken UTF-8 in the input's text come out as text
@@ -523,6 +526,12 @@ std::vector<Rec> four_peaks() {
 //   Method 1 = rank 2 = 1.8 at receptor 3, day 30.
 //   Rank-2 values by receptor: 0.1, 1.5, 1.2, so Method 2a = 1.5 at receptor 2 and the map
 //   colours receptor 2 with the top of the scale and receptor 1 with its bottom.
+//   Method 2b, 51 days: rank 1's fraction 51/52 lies above 0.98, rank 2's 50/52 below, so each
+//   receptor interpolates between its two highest values with the 32-bit fractions
+//   a = 0.98076922, b = 0.96153843 and t = 0.98000002: the weight of rank 1 is
+//   (t - b) / (a - b) = 0.96000, of rank 2 0.04000. Receptor 1 gets 0.1, receptor 2
+//   0.04 x 1.5 + 0.96 x 2.0 = 1.980, receptor 3 0.04 x 1.2 + 0.96 x 1.8 = 1.776: Method 2b is
+//   1.980 at receptor 2.
 TEST(HtmlView, MarksAndColoursFollowTheResults) {
   const std::vector<Rec> recs = four_peaks();
   const Results res(recs, 3, 1.2);
@@ -534,7 +543,8 @@ TEST(HtmlView, MarksAndColoursFollowTheResults) {
   EXPECT_EQ(attr(page, "data-mark=\"jnth\"", "data-value"), "1.800");
   EXPECT_EQ(attr(page, "data-mark=\"m2a\"", "data-recpt"), "2");
   EXPECT_EQ(attr(page, "data-mark=\"m2a\"", "data-value"), "1.500");
-  EXPECT_EQ(attr(page, "data-mark=\"m2b\"", "data-recpt"), std::to_string(res.m2b().irecpt98_m2b));
+  EXPECT_EQ(attr(page, "data-mark=\"m2b\"", "data-recpt"), "2");
+  EXPECT_EQ(attr(page, "data-mark=\"m2b\"", "data-value"), "1.980");
   EXPECT_EQ(attr(page, "data-line=\"m1\"", "data-value"), "1.800");
   // Four days reach the threshold 1.2: days 10, 20, 30 and 40, whose maximum equals it.
   EXPECT_EQ(attr(page, "class=\"over\"", "data-count"), "4");
@@ -625,6 +635,37 @@ TEST(HtmlView, KeySpeciesShowARecordOnceWhenBothKeysAreOneDay) {
             (std::vector<std::string>{"|Method 1 day and largest change|1|2(2020)|0.900|0.900|"
                                       "0.900|0.900|0.900|0.900|0.900"}));
   EXPECT_EQ(count(page, "<g class=\"stack\""), 1U);
+}
+
+// Species may be negative while the total is not: every record's total 0.5 is SO4 2.0 plus
+// NO3 -1.5. The stack draws the positive parts only, so its scale must reach their sum, 2.0,
+// not the sum of all parts (0.5): the SO4 bar ends on the tick of 2.0, four times as far from
+// the axis as the total's mark, and NO3 has no bar.
+TEST(HtmlView, KeySpeciesScaleReachesThePositivePartsNotTheTotal) {
+  std::vector<Rec> recs;
+  for (int day = 1; day <= 3; ++day) {
+    Rec r;
+    r.day = day;
+    r.v = 0.5;
+    r.species = {2.0, -1.5, 0.0, 0.0, 0.0, 0.0};
+    recs.push_back(r);
+  }
+  const Results res(recs, 1, 0.2);
+  const std::string page = res.page();
+  const std::string svg = chart(page, "species-bars");
+  const std::string stack = between(svg, "<g class=\"stack\"", "</g>");
+  EXPECT_EQ(count(stack, "<rect"), 1U) << stack;
+  EXPECT_EQ(count(stack, "data-species=\"NO3\""), 0U);
+  const std::string so4 = stack.substr(stack.rfind("<rect", stack.find("data-species=\"SO4\"")));
+  const double x0 = std::stod(tag_attr(so4, "x"));
+  const double width = std::stod(tag_attr(so4, "width"));
+  const double total_x = numbers(between(stack, "<path d=\"", "\"")).at(0);
+  EXPECT_EQ(x0, 16.0);
+  EXPECT_NEAR(width, 4.0 * (total_x - x0), 0.05);
+  // The axis's last tick is 2.0 (0, 0.5, ..., 2.0), at the bar's end.
+  EXPECT_NE(svg.find(">2.0</text>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find(">2.5</text>"), std::string::npos) << svg;
+  EXPECT_NEAR(x0 + width, 668.0, 0.05);
 }
 
 // A series is one path, the map one circle per receptor, the bars the highest 37 days (or
@@ -744,6 +785,7 @@ TEST(HtmlView, SizeIsLinearInReceptorsAndDays) {
 
 // The result cards: a flag leading to the data-quality box on each, when the run wrote
 // warnings; under the Method 2a day counts, what they count.
+// The values are 0.00 to 0.39, so no day reaches 1.0 dv under Method 2a: its count is 0.
 TEST(HtmlView, CardsFlagTheWarningsAndSayWhatMethod2aCounts) {
   const Results res(grid(3, 51, [](int r, int d) { return 0.01 * ((r * 7 + d) % 40); }), 3, 0.2);
   ASSERT_EQ(res.rank().jnth, 2);
@@ -773,14 +815,41 @@ TEST(HtmlView, CardsFlagTheWarningsAndSayWhatMethod2aCounts) {
     // The note stands in the Method 2a card alone, after its two counts.
     EXPECT_EQ(count(page, "<p class=\"cn\">"), 1U);
     const std::string m2a = between(cards, "<div class=\"card m2a\">", "</div>");
-    EXPECT_NE(m2a.find("Number of days with delta-deciview =&gt; 1.00: " +
-                       std::to_string(res.m2a().ndays_ge_1_m2a) +
+    EXPECT_NE(m2a.find("Number of days with delta-deciview =&gt; 1.00: 0"
                        "</p><p class=\"cn\">These count the distinct days on which any receptor "
                        "reaches the level with one of its values of ranks 2 to 51 (its highest "
                        "left out), not the days whose maximum over all receptors reaches it, as "
                        "Method 1 counts.</p>"),
               std::string::npos)
         << m2a;
+  }
+}
+
+// The Method 2a note names the ranks its counts take, jnth to mdays, and how many of the
+// highest it leaves out: jnth = mdays - trunc(0.98 x mdays) in 32-bit reals.
+TEST(HtmlView, Method2aNoteNamesTheRanksLeftOut) {
+  struct Case {
+    int days;
+    std::int32_t jnth;
+    std::string ranks;
+  };
+  const std::vector<Case> cases = {
+      {2, 1, "ranks 1 to 2"},                               // 1.96: np 1
+      {51, 2, "ranks 2 to 51 (its highest left out)"},      // 49.98: np 49
+      {101, 3, "ranks 3 to 101 (its 2 highest left out)"},  // 98.98: np 98
+      {365, 8, "ranks 8 to 365 (its 7 highest left out)"},  // 357.7: np 357
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.days);
+    const Results res(grid(2, c.days, [](int r, int d) { return 0.01 * ((r + d) % 50); }), 2, 0.2);
+    ASSERT_EQ(res.rank().jnth, c.jnth);
+    const std::string page = res.page();
+    EXPECT_EQ(between(page, "<p class=\"cn\">", "</p>"),
+              "These count the distinct days on which any receptor reaches the level with one of "
+              "its values of " +
+                  c.ranks +
+                  ", not the days whose maximum over all receptors reaches it, as Method 1 "
+                  "counts.");
   }
 }
 

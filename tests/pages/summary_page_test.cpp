@@ -263,6 +263,7 @@ struct Study {
   std::vector<StudyRow> rows;
   // The cells of chosen rows (by run number), written out.
   std::map<std::size_t, std::vector<std::string>> cells = {};
+  std::int64_t warned = 0;  // the runs with warnings, as the header counts them
 };
 
 std::vector<Study> studies() {
@@ -313,7 +314,10 @@ std::vector<Study> studies() {
                   {50,
                    {"study/area4/y2067", "ok", "ALL", "0.4", "414", "149", "2.700", "49", "24",
                     "2.45059, 69(2019)", "1.97079, 89(2020)", "0", "0",
-                    "2.20599, 109(2021) and" + nbsp + "119(2022)"}}}});
+                    "2.20599, 109(2021) and" + nbsp + "119(2022)"}}},
+                 // With warnings: the failed runs 10, 17, 31 and 38 (i % 3 > 0), and the runs
+                 // that ended with i % 5 == 1 (1, 6, 11, 16, 21, 26, 36, 41, 46; 31 failed).
+                 13});
   out.push_back({"only failed runs",
                  {failed_run("a", 2, "dv98: a: no such directory"),
                   failed_run("b", 1, "***Error. maxrec=0 ***"), failed_run("c", 2, "")},
@@ -390,6 +394,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       }
     }
     EXPECT_EQ(count(page, "<a href="), links);
+    // A run counts as one with warnings when it has any, whether it ended or not.
+    EXPECT_NE(page.find("<dt>With warnings:</dt><dd>" + std::to_string(s.warned) + "<"),
+              std::string::npos);
     EXPECT_EQ(count(page, "<script"), 0U);
     EXPECT_EQ(count(page, "src="), 0U);
     EXPECT_EQ(count(page, "http"), count(page, "xmlns=\"http://www.w3.org/"));
@@ -748,6 +755,41 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
   EXPECT_NE(psvg.find(">Run, named by its directory"), std::string::npos);
   EXPECT_EQ(unlabelled.find(">Period</th>"), std::string::npos);
   EXPECT_EQ(unlabelled.find("<tr class=\"year\""), std::string::npos);
+}
+
+// A column's name is at most 36 characters: a longer last label keeps its first 35 and an
+// ellipsis, counted in characters, not bytes; a label of 36 stays whole.
+TEST(SummaryPage, LongLabelsAreCutToTheirFirst35Characters) {
+  struct Case {
+    std::string label;
+    std::string shown;
+  };
+  const std::string e = "\xC3\xA9";             // U+00E9, two bytes
+  const std::string ellipsis = "\xE2\x80\xA6";  // U+2026
+  std::string e36;
+  for (int i = 0; i < 36; ++i) e36 += e;
+  const std::vector<Case> cases = {
+      {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz0123456789"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789X", "abcdefghijklmnopqrstuvwxyz012345678" + ellipsis},
+      {e36, e36},
+      {e36 + "x", e36.substr(0, 35 * 2) + ellipsis},
+      {"short", "short"},
+  };
+  std::vector<StudyRow> rows;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    rows.push_back(
+        good_run("r" + std::to_string(i), 0.1, 0.2, 0.3, 0.5, static_cast<std::int32_t>(i)));
+    rows.back().labels = {cases[i].label};
+  }
+  const std::string page = summary_page(rows, {"Scenario"});
+  const std::string svg = between(page, "id=\"study\"", "</svg>");
+  std::vector<std::string> names;
+  for (std::size_t t = svg.find("<text class=\"nm"); t != std::string::npos;
+       t = svg.find("<text class=\"nm", t + 1)) {
+    names.push_back(between(svg.substr(t), ">", "</text>"));
+  }
+  ASSERT_EQ(names.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(names[i], cases[i].shown) << i;
 }
 
 // The permit study's page in headless Chromium at 1200 px wide: the table needs no

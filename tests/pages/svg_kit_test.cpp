@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pages/html_text.h"
 #include "files/out_file.h"
+#include "pages/html_text.h"
 #include "support/page_written.h"
 
 namespace dv98::page {
@@ -208,6 +208,19 @@ TEST(SvgKit, LegendsWrapOntoNewRowsWhenTheChartIsFull) {
         {Swatch::kDiamond, "#000000", word + word + word + word},
         {Swatch::kLine, "#000000", word + word + word + word}},
        48},
+      // At the boundary. An item takes 24 + 6.6 per character, and 14 more before the next;
+      // the chart's row runs from 58 to 668 (610). Two items of 40 and 43 characters end at
+      // 58 + 38 + 264 + 24 + 283.8 = 667.8: one row (the gap after the last item does not
+      // count). With 44 characters the second would end at 674.4: it wraps.
+      {{{Swatch::kLine, "#000000", std::string(40, 'a')},
+        {Swatch::kLine, "#000000", std::string(43, 'b')}},
+       14},
+      {{{Swatch::kLine, "#000000", std::string(40, 'a')},
+        {Swatch::kLine, "#000000", std::string(44, 'b')}},
+       31},
+      // Six items of 10 characters: the last ends at 58 + 5 x 104 + 90 = 668, on the edge
+      // exactly, and stays on the row.
+      {std::vector<LegendItem>(6, {Swatch::kBox, "#000000", std::string(10, 'c')}), 14},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     double last = 0;

@@ -262,6 +262,9 @@ void make_input_directory(const RunDir& d) {
 void make_method1_name_directory(const RunDir& d) {
   ASSERT_EQ(::mkdir((d.path() + "/RB_Method1_1st-High_ALL.txt").c_str(), 0755), 0);
 }
+void make_first_high_name_directory(const RunDir& d) {
+  ASSERT_EQ(::mkdir((d.path() + "/RB_Method2a_1st-High_ALL.txt").c_str(), 0755), 0);
+}
 // Writing to /dev/full fails with ENOSPC: the output name, opened with truncation, follows
 // the link.
 void method1_name_to_dev_full(const RunDir& d) {
@@ -937,6 +940,22 @@ std::vector<Row> rows() {
     w.out = dialogue() + summary("4", "2");
     w.outputs = {{"RB_dv_report_ALL.txt", ""}};
     w.err_has = {"RB_Method1_1st-High_ALL.txt"};
+    r.push_back(w);
+  }
+  {  // With answer y the Method 2a first-high file is the last one opened: the five QA files
+     // before the report, then the report and the Method 1 file, all exist and are empty
+     // when the first-high file's name, taken by a directory, fails.
+    Row w;
+    w.name = "OutputNameIsADirectoryAnswerY";
+    w.options = "ALL\n0.5\ny\n";
+    w.prepare = make_first_high_name_directory;
+    w.status = 2;
+    w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
+    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},     {"RB_dv_ranked_ALL.txt", ""},
+                 {"RB_dv_top37_ALL.txt", ""},        {"RB_Method2a_nth-High_ALL.txt", ""},
+                 {"RB_dv_98th_ALL.txt", ""},         {"RB_dv_report_ALL.txt", ""},
+                 {"RB_Method1_1st-High_ALL.txt", ""}};
+    w.err_has = {"RB_Method2a_1st-High_ALL.txt"};
     r.push_back(w);
   }
   {  // Files limited to 200 bytes. The Method 1 file (171 bytes) is written out and closed

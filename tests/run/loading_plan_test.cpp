@@ -35,10 +35,9 @@ TEST(LoadingPlan, AnswerNKeepsTheSinglePassWithAndWithoutThePage) {
     for (const bool years : {false, true}) {
       SCOPED_TRACE(std::string("answer ") + answer + (years ? ", page" : ""));
       RunOptions opt;
-      opt.species = "ALL";
+      opt.species = *species_of("ALL");
       opt.threshold = 0.5;
       opt.answer = answer;
-      opt.ispec = 1;
       DayRowStats rows(opt.threshold, years);
       const LoadPlan plan = run_loading_plan(opt, years, rows, 3);
       EXPECT_EQ(plan.threads, 3U);

@@ -22,7 +22,15 @@ TEST(ProgressText, CountsTimesAndTheTimeLeft) {
       {{3, 12, 1, 42.0}, 0, "dv98: 3 of 12 runs done, 1 failed, 0:42 elapsed, about 2:06 left"},
       // Seconds round to the nearest; minutes carry on past 59 seconds.
       {{1, 2, 0, 59.6}, 0, "dv98: 1 of 2 runs done, 0 failed, 1:00 elapsed, about 1:00 left"},
-      // From an hour on, H:MM:SS.
+      // From an hour on, H:MM:SS: one second short of it is still M:SS, and an hour
+      // exactly (here 3599.5 s, rounded) is 1:00:00.
+      {{1, 2, 0, 3599.4}, 0, "dv98: 1 of 2 runs done, 0 failed, 59:59 elapsed, about 59:59 left"},
+      {{1, 2, 0, 3600.0},
+       0,
+       "dv98: 1 of 2 runs done, 0 failed, 1:00:00 elapsed, about 1:00:00 left"},
+      {{1, 2, 0, 3599.5},
+       0,
+       "dv98: 1 of 2 runs done, 0 failed, 1:00:00 elapsed, about 1:00:00 left"},
       {{1, 3, 0, 3725.0},
        0,
        "dv98: 1 of 3 runs done, 0 failed, 1:02:05 elapsed, about 2:04:10 left"},

@@ -9,20 +9,36 @@
 #include <string>
 #include <vector>
 
+#include "summary/summary_fields.h"
+
 namespace dv98 {
 namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// All 22 results, the reals bit for bit.
 void expect_same_results(const RunResults& a, const RunResults& b) {
   EXPECT_EQ(a.days, b.days);
   EXPECT_EQ(a.receptors, b.receptors);
   EXPECT_TRUE(same_bits(a.max_dv, b.max_dv));
-  EXPECT_TRUE(same_bits(a.m1_dv, b.m1_dv));
-  EXPECT_TRUE(same_bits(a.m2a_dv, b.m2a_dv));
-  EXPECT_TRUE(same_bits(a.m2b_dv, b.m2b_dv));
+  EXPECT_EQ(a.days_at_threshold, b.days_at_threshold);
+  EXPECT_EQ(a.days_at_1, b.days_at_1);
   EXPECT_EQ(a.m1_rank, b.m1_rank);
+  EXPECT_TRUE(same_bits(a.m1_dv, b.m1_dv));
+  EXPECT_EQ(a.m1_receptor, b.m1_receptor);
+  EXPECT_EQ(a.m1_day, b.m1_day);
+  EXPECT_EQ(a.m1_year, b.m1_year);
+  EXPECT_TRUE(same_bits(a.m2a_dv, b.m2a_dv));
+  EXPECT_EQ(a.m2a_receptor, b.m2a_receptor);
+  EXPECT_EQ(a.m2a_day, b.m2a_day);
+  EXPECT_EQ(a.m2a_year, b.m2a_year);
+  EXPECT_EQ(a.m2a_days_at_threshold, b.m2a_days_at_threshold);
   EXPECT_EQ(a.m2a_days_at_1, b.m2a_days_at_1);
+  EXPECT_TRUE(same_bits(a.m2b_dv, b.m2b_dv));
+  EXPECT_EQ(a.m2b_receptor, b.m2b_receptor);
+  EXPECT_EQ(a.m2b_day1, b.m2b_day1);
+  EXPECT_EQ(a.m2b_year1, b.m2b_year1);
+  EXPECT_EQ(a.m2b_day2, b.m2b_day2);
   EXPECT_EQ(a.m2b_year2, b.m2b_year2);
 }
 
@@ -36,15 +52,29 @@ StudyRow full_row() {
   row.name.emplace();
   row.species = "EC";
   row.threshold = 0.1 + 0.2;
+  // Every result a value of its own, so that a field read into another shows.
   RunResults r;
   r.days = 365;
   r.receptors = 12;
   r.max_dv = -0.0;
-  r.m1_dv = std::numeric_limits<double>::denorm_min();
-  r.m2a_dv = 1e300;
-  r.m2b_dv = 0.30000000000000004;
+  r.days_at_threshold = 41;
+  r.days_at_1 = 17;
   r.m1_rank = 8;
+  r.m1_dv = std::numeric_limits<double>::denorm_min();
+  r.m1_receptor = 1001;
+  r.m1_day = 101;
+  r.m1_year = 2011;
+  r.m2a_dv = 1e300;
+  r.m2a_receptor = 1002;
+  r.m2a_day = 202;
+  r.m2a_year = 2012;
+  r.m2a_days_at_threshold = 33;
   r.m2a_days_at_1 = -1;
+  r.m2b_dv = 0.30000000000000004;
+  r.m2b_receptor = 2147483647;
+  r.m2b_day1 = 303;
+  r.m2b_year1 = 2013;
+  r.m2b_day2 = 304;
   r.m2b_year2 = 2017;
   row.results = r;
   row.report = "d/X_dv_report_EC.txt";
@@ -53,6 +83,8 @@ StudyRow full_row() {
     RunResults yr = r;
     yr.days = y - 1900;
     yr.m1_dv = y / 7.0;
+    yr.m1_day = y - 2000;
+    yr.m2b_year1 = y;
     row.years.push_back({y, yr});
   }
   return row;
@@ -72,6 +104,12 @@ TEST(RowExchange, EveryFieldReadsBack) {
   EXPECT_TRUE(same_bits(*back.threshold, *row.threshold));
   ASSERT_TRUE(back.results);
   expect_same_results(*back.results, *row.results);
+  // And every result the summary shows, should one be added to its table.
+  for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kResults) {
+      EXPECT_TRUE(f.get(back) == f.get(row)) << f.key;
+    }
+  }
   EXPECT_EQ(back.report, row.report);
   EXPECT_EQ(back.page, row.page);
   ASSERT_EQ(back.years.size(), 2U);

@@ -37,6 +37,8 @@ TEST(StudySummary, TextsAreQuotedAndWrittenAsUtf8) {
       {"a,b", "\"a,b\"", "a,b"},
       {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
       {"two\nlines", "\"two\nlines\"", "two\nlines"},
+      // A lone carriage return is a line break to a CSV reader as well.
+      {"one\rreturn", "\"one\rreturn\"", "one\rreturn"},
       {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},  // valid UTF-8 stays as it is
       // Not UTF-8: each byte as its Latin-1 character (0xE9 is U+00E9, 0xFF U+00FF).
       {"caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
