@@ -62,7 +62,8 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& out, CsvFault& faul
         ++i;
         for (;;) {
           if (i >= n) {
-            fault = {opened, "a quoted field that does not end (its closing quote is missing)"};
+            fault = {opened, "a quoted field that does not end (its closing quote is missing)",
+                     true};
             return false;
           }
           const char c = text[i];

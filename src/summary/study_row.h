@@ -46,7 +46,8 @@ struct StudyRow {
 };
 
 // A run's rows in the summary: its own, then one per year of `years`, ascending, each with
-// the run's facts, the year as its period, the year's results and an empty report.
+// the run's facts, the year as its period, the year's results, an empty report and empty
+// stamps.
 std::vector<StudyRow> summary_rows(const StudyRow& run);
 
 }  // namespace dv98

@@ -148,6 +148,9 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
     row.results = y.results;
     row.report = std::string();
     row.page.reset();
+    // The stamps stand in the run's own row.
+    row.stamp_call.clear();
+    row.stamp_files.clear();
     out.push_back(std::move(row));
   }
   return out;

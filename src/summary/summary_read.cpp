@@ -186,7 +186,9 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
   // The summary's rows end in CR LF, its last one too: text without that end is cut short.
   const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
   if (!read_csv(text, records, csv)) {
-    fault = {whole ? SummaryFault::kNotSummary : SummaryFault::kCutShort, csv.line, csv.what};
+    const bool cut = !whole || csv.unended;
+    fault = {cut ? SummaryFault::kCutShort : SummaryFault::kNotSummary, csv.line,
+             cut ? "its last row is incomplete" : csv.what};
     return false;
   }
   if (records.empty()) {
@@ -199,14 +201,14 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
   const std::size_t width = fields.size() + n_labels;
   for (std::size_t r = 1; r < records.size(); ++r) {
     CsvRecord& rec = records[r];
-    if (rec.fields.size() != width || (r + 1 == records.size() && !whole)) {
-      const bool last = r + 1 == records.size();
-      fault = {last && (!whole || rec.fields.size() < width) ? SummaryFault::kCutShort
-                                                             : SummaryFault::kBadRow,
-               rec.line,
-               last && !whole ? "its last row is incomplete"
-                              : "a row of " + std::to_string(rec.fields.size()) + " fields, not " +
-                                    std::to_string(width)};
+    if (r + 1 == records.size() && !whole) {
+      fault = {SummaryFault::kCutShort, rec.line, "its last row is incomplete"};
+      return false;
+    }
+    if (rec.fields.size() != width) {
+      fault = {SummaryFault::kBadRow, rec.line,
+               "a row of " + std::to_string(rec.fields.size()) + " fields, not " +
+                   std::to_string(width)};
       return false;
     }
     ReadRow row;
@@ -233,13 +235,35 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
 
 bool read_summary_json(std::string_view text, SummaryRead& out, SummaryFault& fault) {
   out = SummaryRead{};
+  if (text.empty()) {
+    fault = {SummaryFault::kNotSummary, 0, "it is empty"};
+    return false;
+  }
+  // The text ends in a line feed, as summary_json() writes it.
+  if (text.back() != '\n') {
+    fault = {SummaryFault::kCutShort, 0, "its text ends before its last row does"};
+    return false;
+  }
+  // The library reads -0 as the integer 0: written as a real it keeps its sign. Where
+  // summary_json() writes it, a value "-0" follows a key's ": " and ends its line, which no
+  // text inside a JSON string can hold.
+  std::string own(text);
+  for (const char* end : {"\n", ",\n"}) {
+    const std::string from = std::string(": -0") + end;
+    const std::string to = std::string(": -0.0") + end;
+    for (std::size_t at = own.find(from); at != std::string::npos; at = own.find(from, at)) {
+      own.replace(at, from.size(), to);
+      at += to.size();
+    }
+  }
   nlohmann::ordered_json doc;
   try {
-    doc = nlohmann::ordered_json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "]\n";
-    fault = {whole ? SummaryFault::kNotSummary : SummaryFault::kCutShort, 0,
-             whole ? "not JSON text" : "its text ends before its last row does"};
+    doc = nlohmann::ordered_json::parse(own);
+  } catch (const nlohmann::json::parse_error& e) {
+    // A fault at the end of the text is one of a text cut short.
+    const bool cut = e.byte >= own.size();
+    fault = {cut ? SummaryFault::kCutShort : SummaryFault::kNotSummary, 0,
+             cut ? "its text ends before its last row does" : "not JSON text"};
     return false;
   }
   if (!doc.is_array()) {
