@@ -181,8 +181,18 @@ bool json_value(const SummaryField& f, const nlohmann::ordered_json& j, FieldVal
 
 bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fault) {
   out = SummaryRead{};
+  // The header first, on its one line: a text that is no summary is told so, whatever else
+  // is wrong with it.
   std::vector<CsvRecord> records;
   CsvFault csv;
+  const std::size_t header_end = text.find("\r\n");
+  if (header_end == std::string_view::npos ||
+      !read_csv(text.substr(0, header_end + 2), records, csv) || records.size() != 1) {
+    fault = {SummaryFault::kNotSummary, text.empty() ? 0 : 1,
+             text.empty() ? "it is empty" : "its header is not that of a dv98 summary"};
+    return false;
+  }
+  if (!labels_of(records[0].fields, out.labels, fault)) return false;
   // The summary's rows end in CR LF, its last one too: text without that end is cut short.
   const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
   if (!read_csv(text, records, csv)) {
@@ -191,11 +201,6 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
              cut ? "its last row is incomplete" : csv.what};
     return false;
   }
-  if (records.empty()) {
-    fault = {SummaryFault::kNotSummary, 0, "it is empty"};
-    return false;
-  }
-  if (!labels_of(records[0].fields, out.labels, fault)) return false;
   const std::span<const SummaryField> fields = summary_fields();
   const std::size_t n_labels = out.labels.size();
   const std::size_t width = fields.size() + n_labels;
