@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -264,7 +265,8 @@ struct Args {
       "                      header title lines (defaults describe the run)\n"
       "  --header-count M    receptor count written on header line 5 (default N)\n"
       "  --spacing M         receptor grid spacing in metres (default 1500)\n"
-      "  --out DIR           output directory (default .)\n"
+      "  --out DIR           output directory, created with its parents where missing\n"
+      "                      (default .)\n"
       "  --help              this text\n",
       f);
   std::exit(status);
@@ -637,6 +639,16 @@ int main(int argc, char** argv) {
   }
 
   const std::string dir = a.out.empty() ? std::string(".") : a.out;
+  {
+    // The output directory is made where it is missing, with its parents, as mkdir -p does.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "dv98_gen: cannot create the directory %s: %s\n", dir.c_str(),
+                   ec.message().c_str());
+      std::exit(1);
+    }
+  }
   {
     Writer w(dir + "/deciview24.dat");
     w.text(a.name);

@@ -23,13 +23,18 @@ struct ValueColumn {
   std::string_view code;     // the species code that selects it, three characters as read
   std::string_view other;    // the code's other accepted spelling
   std::string_view heading;  // its column's heading in the unranked values file
+  std::string_view colour;   // a species' colour on the page's species chart ("" for the total)
 };
 
+// The species' colours stay apart for colour-blind readers.
 inline constexpr ValueColumn kValueColumnTable[] = {
-    {1, "total", 48, "ALL", "All", "deltadv"}, {2, "SO4", 58, "SO4", "so4", "dv_so4"},
-    {3, "NO3", 68, "NO3", "no3", "dv_no3"},    {4, "OC", 78, "OC ", "oc ", "dv_oc"},
-    {5, "EC", 88, "EC ", "ec ", "dv_ec"},      {6, "PMC", 98, "PMC", "pmc", "dv_pmc"},
-    {7, "PMF", 108, "PMF", "pmf", "dv_pmf"},
+    {1, "total", 48, "ALL", "All", "deltadv", ""},
+    {2, "SO4", 58, "SO4", "so4", "dv_so4", "#0072b2"},
+    {3, "NO3", 68, "NO3", "no3", "dv_no3", "#e69f00"},
+    {4, "OC", 78, "OC ", "oc ", "dv_oc", "#009e73"},
+    {5, "EC", 88, "EC ", "ec ", "dv_ec", "#555555"},
+    {6, "PMC", 98, "PMC", "pmc", "dv_pmc", "#cc79a7"},
+    {7, "PMF", 108, "PMF", "pmf", "dv_pmf", "#56b4e9"},
 };
 
 inline constexpr int kValueColumns = static_cast<int>(std::size(kValueColumnTable));
@@ -44,7 +49,8 @@ constexpr std::string_view trimmed_code(std::string_view code) {
 }
 
 // The column numbers run 1, 2, ...; the fields adjoin from column 48 on; every code and its
-// other spelling have three characters and name the same species.
+// other spelling have three characters and name the same species; every species after the
+// total has a colour.
 static_assert([] {
   int next_first = kValueColumnTable[0].first;
   for (int k = 0; k < kValueColumns; ++k) {
@@ -53,6 +59,7 @@ static_assert([] {
     if (c.code.size() != 3 || c.other.size() != 3) return false;
     if (trimmed_code(c.code).size() != trimmed_code(c.other).size()) return false;
     if (c.heading.empty() || c.heading.size() >= kValueFieldWidth) return false;
+    if (c.colour.empty() != (k == 0)) return false;
     next_first += kValueFieldWidth;
   }
   return true;

@@ -1,5 +1,8 @@
 #include "files/file_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 
 #include "base/value_columns.h"
@@ -29,63 +32,105 @@ std::string name_prefix(const std::string& hdrname) {
   return prefix;
 }
 
-std::string file_set_name(const std::string& hdrname, const Species& species, const char* part) {
-  return name_prefix(hdrname) + part + species.part() + ".txt";
-}
-
-std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species,
-                                        bool qa) {
-  std::vector<std::string> out;
-  auto add = [&](const char* part) { out.push_back(file_set_name(hdrname, species, part)); };
-  if (qa) {
-    for (const char* part :
-         {"_dv_unranked_", "_dv_ranked_", "_dv_top37_", "_Method2a_nth-High_", "_dv_98th_"}) {
-      add(part);
-    }
-  }
-  add("_dv_report_");
-  add("_Method1_1st-High_");
-  if (qa) add("_Method2a_1st-High_");
-  return out;
-}
-
-void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
-                   const std::string& dir) {
-  auto name = [&](const char* part) { return dir + file_set_name(hdrname, species, part); };
-  if (qa) {
-    files.unranked.open(name("_dv_unranked_"));
-    files.ranked.open(name("_dv_ranked_"));
-    files.top37.open(name("_dv_top37_"));
-    files.nth_high.open(name("_Method2a_nth-High_"));
-    files.p98.open(name("_dv_98th_"));
-  }
-  files.report.open(name("_dv_report_"));
-  files.method1.open(name("_Method1_1st-High_"));
-  if (qa) files.first_high.open(name("_Method2a_1st-High_"));
+std::string file_set_name(const std::string& hdrname, const Species& species, const char* part,
+                          const char* ending) {
+  return name_prefix(hdrname) + part + species.part() + ending;
 }
 
 namespace {
 
-// Every file, the summary report last.
-std::array<OutFile*, 8> all_files(FileSet& files) {
-  return {&files.unranked, &files.ranked,     &files.top37,   &files.nth_high,
-          &files.p98,      &files.first_high, &files.method1, &files.report};
+bool written(const FileOfSet& f, bool qa, bool page) {
+  switch (f.when) {
+    case FileWhen::kAlways:
+      return true;
+    case FileWhen::kQa:
+      return qa;
+    case FileWhen::kPage:
+      return page;
+  }
+  return false;
 }
 
 }  // namespace
 
-void close_all_but_report(FileSet& files) {
-  for (OutFile* f : all_files(files)) {
-    if (f != &files.report) f->close();
+std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species, bool qa,
+                                        bool page, const std::string& dir) {
+  std::vector<std::string> names;
+  for (const FileOfSet& f : kFileSet) {
+    if (written(f, qa, page))
+      names.push_back(dir + file_set_name(hdrname, species, f.part, f.ending));
+  }
+  return names;
+}
+
+void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
+                   bool page, const std::string& dir) {
+  files.dir = dir;
+  files.opened = true;
+  try {
+    for (const FileOfSet& f : kFileSet) {
+      if (written(f, qa, page)) {
+        (files.*f.file).open(dir + file_set_name(hdrname, species, f.part, f.ending));
+      }
+    }
+  } catch (...) {
+    discard_file_set(files);
+    throw;
   }
 }
 
-void close_file_set(FileSet& files) {
-  for (OutFile* f : all_files(files)) f->close();
+void finish_files_before(FileSet& files, OutFile FileSet::*last) {
+  for (const FileOfSet& f : kFileSet) {
+    if (f.file == last) return;
+    (files.*f.file).finish();
+  }
 }
 
-void close_file_set_quietly(FileSet& files) noexcept {
-  for (OutFile* f : all_files(files)) f->close_quietly();
+void place_file_set(FileSet& files, bool normal_end) {
+  if (!files.opened) return;
+  for (const FileOfSet& f : kFileSet) {
+    OutFile& file = files.*f.file;
+    if (f.when == FileWhen::kPage && !normal_end) {
+      if (!file.name().empty()) {
+        file.discard();
+        ::unlink(file.name().c_str());
+      }
+      continue;
+    }
+    file.finish();
+  }
+  {
+    // A signal now takes its action once every file is in place: the directory never holds
+    // a mix of the two runs' files.
+    const InterruptsHeld held;
+    for (const FileOfSet& f : kFileSet) (files.*f.file).place();
+  }
+  const bool replaced = file_set_replaces(files);
+  files.placed = true;
+  // The renames over earlier files reach the storage too.
+  if (!replaced) return;
+  if (files.dir_fd >= 0) {
+    (void)::fsync(files.dir_fd);
+    return;
+  }
+  const int fd =
+      ::open(files.dir.empty() ? "." : files.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void discard_file_set(FileSet& files) noexcept {
+  for (const FileOfSet& f : kFileSet) (files.*f.file).discard();
+}
+
+bool file_set_replaces(const FileSet& files) {
+  if (files.placed) return false;
+  for (const FileOfSet& f : kFileSet) {
+    if ((files.*f.file).replaces()) return true;
+  }
+  return false;
 }
 
 }  // namespace dv98

@@ -1,9 +1,13 @@
 #include "files/out_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,17 +31,74 @@ void OutFile::PageFree::operator()(char* p) const {
 }
 
 OutFile::~OutFile() {
-  abandon_parts();
-  if (fd_ >= 0) ::close(fd_);
+#ifndef NDEBUG
+  // Bytes that were written and never closed and put in place (or given up) would be lost
+  // without a word: a file of the set that its closing left out.
+  if ((fd_ >= 0 || !temporary_.empty()) && !failed_ && (used_ > 0 || written_ > 0)) {
+    std::fprintf(stderr, "dv98: %s: written and never closed\n", name_.c_str());
+    std::abort();
+  }
+#endif
+  discard();
 }
 
-void OutFile::open(const std::string& name) {
+namespace {
+
+[[noreturn]] void cannot_create(const std::string& name, int err) {
+  throw FileLayerError(name + ": cannot create the output file: " + std::strerror(err));
+}
+
+}  // namespace
+
+void OutFile::open(const std::string& name, std::string_view tag) {
+  discard();
   name_ = name;
+  target_ = name;
   failed_ = false;
   written_ = 0;
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    throw FileLayerError(name + ": cannot create the output file: " + std::strerror(errno));
+  replaces_ = false;
+  struct stat st {};
+  mode_t mode = 0;
+  bool straight = false;
+  if (::stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) cannot_create(name, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      straight = true;  // a device or another special file: nothing there to keep
+    } else {
+      // A file this process may not write is not replaced, as opening it would be refused.
+      if (::access(name.c_str(), W_OK) != 0) cannot_create(name, errno);
+      replaces_ = true;
+      mode = st.st_mode & 07777;
+      struct stat link {};
+      if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(name.c_str(), real) == nullptr) cannot_create(name, errno);
+        target_ = real;
+      }
+    }
+  } else if (errno != ENOENT) {
+    cannot_create(name, errno);
+  }
+  if (straight) {
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) cannot_create(name, errno);
+  } else {
+    const std::string temporary = temporary_name(target_, tag);
+    slot_ = note_temporary(temporary, name);
+    temporary_ = temporary;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) break;
+      const int err = errno;
+      // One left by a killed process that had this id: nothing of it is worth keeping.
+      if (err == EEXIST && attempt == 0 && ::unlink(temporary_.c_str()) == 0) continue;
+      forget_temporary(slot_);
+      slot_ = -1;
+      temporary_.clear();
+      cannot_create(name, err);
+    }
+    // The file keeps the permissions of the one it replaces.
+    if (replaces_) (void)::fchmod(fd_, mode);
   }
   buf_.reset(new_buffer(kBufferSize));
   size_ = kBufferSize;
@@ -123,27 +184,52 @@ void OutFile::misplaced_part() {
 }
 
 void OutFile::close() {
+  finish();
+  place();
+}
+
+void OutFile::finish() {
   if (fd_ < 0) return;
   write_out();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    throw FileLayerError(name_ + ": cannot finish the output file: " + std::strerror(errno));
+  // Where the file replaces an earlier one, its bytes reach the storage before the rename
+  // can make them the file's: a power cut then leaves the earlier file or the whole new one.
+  // (A new name has nothing to lose, and is spared the wait.)
+  const bool synced = temporary_.empty() || !replaces_ || ::fdatasync(fd) == 0 || errno == EINVAL;
+  const int err = errno;
+  if (::close(fd) != 0 || !synced) {
+    failed_ = true;
+    throw FileLayerError(name_ +
+                         ": cannot finish the output file: " + std::strerror(synced ? errno : err));
   }
 }
 
-void OutFile::close_quietly() noexcept {
-  abandon_parts();
-  if (fd_ < 0) return;
-  if (!failed_) {
-    try {
-      write_out();
-    } catch (const FileLayerError&) {
-      // the failure was reported when it happened
-    }
+void OutFile::place() {
+  if (fd_ >= 0 || temporary_.empty()) return;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    throw FileLayerError(name_ + ": cannot put the output file in place: " + std::strerror(errno));
   }
-  ::close(fd_);
+  forget_temporary(slot_);
+  slot_ = -1;
+  temporary_.clear();
+  used_ = 0;
+  written_ = 0;
+}
+
+void OutFile::discard() noexcept {
+  abandon_parts();
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    forget_temporary(slot_);
+    slot_ = -1;
+    temporary_.clear();
+  }
+  used_ = 0;
+  written_ = 0;
 }
 
 }  // namespace dv98

@@ -1,13 +1,22 @@
 // An output text file written through a large buffer. Every failure to create, write or close
 // the file is a FileLayerError naming the file.
+//
+// The file is written under a temporary name beside its own (files/temporaries.h) and put in
+// place under its name, by a rename, only when it is whole: until then a file of that name
+// keeps the bytes it had. A name that is a device or another special file (/dev/null, say)
+// is written to straight away, as there is nothing there to keep. A file that was written and
+// is neither put in place nor given up leaves nothing; a debug build aborts then, as that is
+// a fault of the program (a file of the set left out of its closing).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/parallel.h"
+#include "files/temporaries.h"
 
 namespace dv98 {
 
@@ -27,9 +36,14 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
-  // Creates the file, or truncates the one of that name.
-  void open(const std::string& name);
+  // Creates the file's temporary, tagged `tag`, beside `name`. Refused, as a file that cannot
+  // be created, where `name` is a directory or a file this process may not write (a
+  // write-protected result is not replaced). Where `name` is a symbolic link to a file, the
+  // file it leads to is the one replaced.
+  void open(const std::string& name, std::string_view tag = kRunTemporary);
   const std::string& name() const { return name_; }
+  // Whether a file of the name stood there when this one was opened (a rerun's file).
+  bool replaces() const { return replaces_; }
 
   // Room for at least n more bytes; write into it, then commit the end.
   char* room(std::size_t n) {
@@ -42,11 +56,17 @@ class OutFile {
   void flush() {
     if (fd_ >= 0) write_out();
   }
-  // Writes out what is buffered, then closes the file.
+  // Writes out what is buffered, closes the file and puts it in place.
   void close();
-  // Closes the file, keeping what can still be written and reporting nothing. A file whose
-  // writing failed takes no more bytes: it keeps exactly what reached it before the failure.
-  void close_quietly() noexcept;
+  // Writes out what is buffered and closes the file, its bytes on the storage (fsync), under
+  // its temporary name; place() then puts it in place.
+  void finish();
+  // Renames a finished file into place (nothing for a file that is not open, or written
+  // straight to its name).
+  void place();
+  // Gives the file up: closes it and removes its temporary, so that the name keeps what it
+  // held before the file was opened.
+  void discard() noexcept;
 
   // The next `n` bytes of the file, written in parts at their places (pwrite), so that the
   // page-cache work of a large file spreads over the threads that write it. begin_parts
@@ -70,6 +90,10 @@ class OutFile {
 
   int fd_ = -1;
   std::string name_;
+  std::string target_;     // the path the file is put in place at (name_, or a link's file)
+  std::string temporary_;  // the temporary's path while it exists, else empty
+  int slot_ = -1;          // its slot in the table of temporaries
+  bool replaces_ = false;
   struct PageFree {
     void operator()(char* p) const;
   };

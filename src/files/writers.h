@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "files/out_file.h"
 #include "input/tables.h"
+#include "files/out_file.h"
 #include "stats/methods.h"
 
 namespace dv98 {

@@ -700,16 +700,16 @@ void receptor_map(Html& h, const Facts& fx) {
 
 namespace {
 
-// The species are the value columns after the total; each has a colour of its own, the
-// colours chosen to stay apart for colour-blind readers. The figure's texts speak of "the six
-// species" and "the seven values".
+// The species are the value columns after the total, each with its colour from the table.
 constexpr std::size_t kSpeciesCount = kValueColumns - 1;
-static_assert(kSpeciesCount == 6, "the species figure's texts name six species");
-constexpr std::string_view kSpeciesColour[] = {"#0072b2", "#e69f00", "#009e73",
-                                               "#555555", "#cc79a7", "#56b4e9"};
-static_assert(std::size(kSpeciesColour) == kSpeciesCount, "one colour for each species");
-// The name of species k (0-based, after the total).
+// The name and colour of species k (0-based, after the total).
 constexpr std::string_view species_name(std::size_t k) { return kValueColumnTable[k + 1].name; }
+constexpr std::string_view species_colour(std::size_t k) { return kValueColumnTable[k + 1].colour; }
+// A count as the figure's texts write it: "the six species", "the seven values".
+constexpr std::string_view kCountWords[] = {"zero", "one",    "two",   "three", "four",
+                                            "five", "six",    "seven", "eight", "nine",
+                                            "ten",  "eleven", "twelve"};
+static_assert(kValueColumns < std::size(kCountWords), "a word for the count of values");
 
 // One row of the species figure: which key record, and its record.
 struct KeyRow {
@@ -752,10 +752,12 @@ void key_species(Html& h, const Facts& fx) {
   const double height = top + kRowStep * static_cast<double>(rows.size()) + 24.0;
 
   h << "<figure class=\"species\" id=\"key-species\">\n<h2>Species on the key days</h2>\n";
-  open_svg(h, height, "species-bars", "The six species of the key days' records, stacked");
+  open_svg(h, height, "species-bars",
+           "The " + std::string(kCountWords[kSpeciesCount]) +
+               " species of the key days' records, stacked");
   std::vector<LegendItem> items;
   for (std::size_t k = 0; k < kSpeciesCount; ++k) {
-    items.push_back({Swatch::kBox, kSpeciesColour[k], std::string(species_name(k))});
+    items.push_back({Swatch::kBox, species_colour(k), std::string(species_name(k))});
   }
   items.push_back({Swatch::kLine, "#1c2430", "Total"});
   legend(h, 14, items);
@@ -788,7 +790,7 @@ void key_species(Html& h, const Facts& fx) {
       h.c(x0) << "\" y=\"";
       h.c(y + 14) << "\" width=\"";
       h.c(std::max(xs(at) - x0, 0.0))
-          << "\" height=\"16\" fill=\"" << kSpeciesColour[k - 1] << "\" data-species=\""
+          << "\" height=\"16\" fill=\"" << species_colour(k - 1) << "\" data-species=\""
           << species_name(k - 1) << "\"><title>";
       h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
@@ -808,9 +810,10 @@ void key_species(Html& h, const Facts& fx) {
     for (const double x : rec.values) h << "<td>" << value_text(x) << "</td>";
     h << "</tr>\n";
   }
-  h << "</tbody></table>\n<figcaption>The seven values of each record as the input gives them, "
-       "in deciviews: the total and the six species. The bars stack the species; the dark line "
-       "marks the total.";
+  h << "</tbody></table>\n<figcaption>The " << kCountWords[kValueColumns]
+    << " values of each record as the input gives them, in deciviews: the total and the "
+    << kCountWords[kSpeciesCount]
+    << " species. The bars stack the species; the dark line marks the total.";
   if (negative) h << " Negative species values are not drawn.";
   h << "</figcaption>\n</figure>\n";
 }

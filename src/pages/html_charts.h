@@ -18,7 +18,8 @@ void ranked_chart(Html& h, const Facts& fx);
 void receptor_map(Html& h, const Facts& fx);
 
 // The species of the key records (the Method 1 day's and the largest change's): a stacked
-// bar of the six species and a table of the seven values. Left out without key records.
+// bar of the species and a table of the record's values, the total first. Left out without key
+// records.
 void key_species(Html& h, const Facts& fx);
 
 }  // namespace dv98::page

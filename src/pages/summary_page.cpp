@@ -167,6 +167,8 @@ td.st span.w { display: block; white-space: nowrap; color: #9a5b00; font-weight:
   font-size: 0.92em; }
 td.ge { color: #b35806; font-weight: 700; }
 td.ge1 { color: #b2182b; }
+td.imp { color: #1f5a96; }
+td.imp.role { text-align: center; color: #5b6778; font-style: italic; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 tr.lines, tr.year { break-before: avoid; page-break-before: avoid; }
 thead { display: table-header-group; }
@@ -583,14 +585,15 @@ void value_cell(Html& h, double value, const std::optional<double>& threshold,
 }
 
 // The fields the table has a column for, in the summary's order; the period only where the
-// study has year rows.
-std::vector<std::size_t> page_columns(bool with_periods) {
+// study has year rows, the improvements only where the runs were compared with a baseline.
+std::vector<std::size_t> page_columns(bool with_periods, bool compared) {
   std::vector<std::size_t> out;
   const std::span<const SummaryField> fields = summary_fields();
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const PageCell c = fields[k].cell;
     if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings) continue;
     if (c == PageCell::kPeriod && !with_periods) continue;
+    if (c == PageCell::kImprovement && !compared) continue;
     out.push_back(k);
   }
   return out;
@@ -713,6 +716,15 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         h << "<td></td>";
       }
       break;
+    case PageCell::kImprovement:
+      // The baseline's value minus the run's: positive where the run is lower.
+      if (const auto* d = std::get_if<double>(&value)) {
+        h << "<td class=\"v imp\" data-v=\"" << shortest_text(*d) << "\">" << value_text(*d)
+          << "</td>";
+      } else {
+        h << "<td class=\"imp\"></td>";
+      }
+      break;
     case PageCell::kValueAt:
     case PageCell::kValueAtPair:
       if (const auto* d = std::get_if<double>(&value)) {
@@ -783,8 +795,16 @@ void listed_under(Html& h, const StudyRow& row, std::size_t width) {
 void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
   bool with_periods = false;
-  for (const RunView& v : runs) with_periods = with_periods || !v.row->years.empty();
-  const std::vector<std::size_t> columns = page_columns(with_periods);
+  bool compared = false;
+  for (const RunView& v : runs) {
+    with_periods = with_periods || !v.row->years.empty();
+    compared = compared || v.row->baseline != BaselineRole::kNone;
+  }
+  const std::vector<std::size_t> columns = page_columns(with_periods, compared);
+  std::int64_t improvement_columns = 0;
+  for (const std::size_t k : columns) {
+    if (fields[k].source == FieldSource::kImprovement) ++improvement_columns;
+  }
   const std::size_t width = labels.size() + columns.size();
   // A run without results has one empty cell across the results' columns.
   std::int64_t result_columns = 0;
@@ -827,6 +847,7 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
         h.esc(label_of(run, l)) << "</td>";
       }
       bool spanned = false;
+      bool role_said = false;
       for (const std::size_t k : columns) {
         if (fields[k].source == FieldSource::kResults && !row.results) {
           if (!spanned) {
@@ -834,6 +855,22 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
             h.integer(result_columns) << "\"></td>";
           }
           spanned = true;
+          continue;
+        }
+        // A baseline, and a run without one, have one cell across the improvements: in the
+        // run's own row, what it is.
+        if (fields[k].source == FieldSource::kImprovement &&
+            (run.baseline == BaselineRole::kBaseline ||
+             run.baseline == BaselineRole::kWithoutBaseline)) {
+          if (!role_said) {
+            h << "<td class=\"imp role\" colspan=\"";
+            h.integer(improvement_columns) << "\">";
+            if (!year_row) {
+              h << (run.baseline == BaselineRole::kBaseline ? "baseline" : "no baseline");
+            }
+            h << "</td>";
+          }
+          role_said = true;
           continue;
         }
         table_cell(h, v, row, year_row, k);
@@ -847,6 +884,17 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
   if (!labels.empty()) {
     h << "The runs are grouped by their labels, in the sample sheet&#8217;s order; a label "
          "shown faint is that of the run above. ";
+  }
+  if (compared) {
+    h << "Improvement over the baseline: the value of the run&#8217;s baseline (the run marked "
+         "&#8220;baseline&#8221; among the runs of the same other labels) minus the run&#8217;s, "
+         "in the same period; positive where the run is lower. ";
+    const std::int64_t without =
+        static_cast<std::int64_t>(std::count_if(runs.begin(), runs.end(), [](const RunView& v) {
+          return v.row->baseline == BaselineRole::kWithoutBaseline;
+        }));
+    h.integer(without) << (without == 1 ? " run has" : " runs have")
+                       << " no baseline in the study (marked &#8220;no baseline&#8221;). ";
   }
   if (with_periods) {
     h << "Under each run, its results year by year (period), each as a run on that "

@@ -37,6 +37,8 @@
 #include "files/file_set.h"
 #include "files/method1_file.h"
 #include "files/report_file.h"
+#include "files/run_lock.h"
+#include "files/temporaries.h"
 #include "files/writers.h"
 #include "input/input_file.h"
 #include "input/record_values.h"
@@ -64,20 +66,6 @@ void report_input_summary(Terminal& term, const InputFile& in, const RunOptions&
   term.line(
       ConsoleLine().text("number of receptors from CALPUFF header= ").integer(in.header.nrecpt));
   term.line(ConsoleLine().text("CALPOST species processed= ").text(opt.species.spelling));
-}
-
-// The results page, written once every other file but the report is complete; a page that
-// cannot be written in full is removed, so that no page stands for a failed run.
-void write_view_file(const std::string& name, const ViewData& vd) {
-  try {
-    OutFile view;
-    view.open(name);
-    write_html_view(view, vd);
-    view.close();
-  } catch (...) {
-    ::unlink(name.c_str());
-    throw;
-  }
 }
 
 // The records the page shows species for, found once the statistics are done: the Method 1
@@ -140,17 +128,14 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Phase 3: input summary.
   report_input_summary(term, in, opt);
 
-  // Phase 4: output file set.
-  open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.dir);
+  // Phase 4: output file set, each file under a temporary name until the run's end.
+  open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.html, extras.dir);
   if (row != nullptr) {
     row->name = name_prefix(in.header.hdrname);
-    row->report = extras.dir + file_set_name(in.header.hdrname, opt.species, "_dv_report_");
-    row->written = file_set_names(in.header.hdrname, opt.species, opt.qa());
+    row->report = files.report.name();
+    // At a stop the page is given up: the files the run leaves are the others.
+    row->written = file_set_names(in.header.hdrname, opt.species, opt.qa(), false);
   }
-  const std::string page = extras.dir + html_view_name(in.header.hdrname, opt.species);
-  // A page left by an earlier run must not stand beside this run's files: the page exists
-  // only once this run has reached its normal end.
-  if (extras.html) ::unlink(page.c_str());
 
   // Phase 5: empty input.
   if (in.maxrec == 0) {
@@ -255,8 +240,9 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 
   // Phase 21: summary report body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
-  // beside a file that failed. The report is closed last; when it fails, the page goes too.
-  close_all_but_report(files);
+  // beside a file that failed. The report is closed last, and only then is any file of the
+  // run put in place.
+  finish_files_before(files, &FileSet::view);
   const ResultsView results{.header = &in.header,
                             .species = opt.species,
                             .threshold = opt.threshold,
@@ -268,25 +254,21 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                             .m2b = &m2b};
   if (extras.html) {
     // The page is the same wherever the run was started from.
-    write_view_file(page, ViewData{.results = results,
-                                   .warnings = term.warning_lines_inside(extras.dir),
-                                   .by_year = by_year,
-                                   .key_records = std::move(keys),
-                                   .provenance = std::move(provenance)});
+    write_html_view(files.view, ViewData{.results = results,
+                                         .warnings = term.warning_lines_inside(extras.dir),
+                                         .by_year = by_year,
+                                         .key_records = std::move(keys),
+                                         .provenance = std::move(provenance)});
+    files.view.finish();
   }
-  try {
-    write_report_body(files.report, results);
-    files.report.close();
-  } catch (...) {
-    if (extras.html) ::unlink(page.c_str());
-    throw;
-  }
+  write_report_body(files.report, results);
+  place_file_set(files, true);
   if (row != nullptr) {
     row->results = run_results(results);
     if (extras.by_year) row->years = std::move(by_year);
     if (extras.html) {
-      row->page = page;
-      row->written.push_back(html_view_name(in.header.hdrname, opt.species));
+      row->page = files.view.name();
+      row->written = file_set_names(in.header.hdrname, opt.species, opt.qa(), true);
     }
   }
   // Phase 22: completion, only once every byte has reached its file.
@@ -299,22 +281,39 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
 }  // namespace
 
 int run_program(Terminal& term, const RunExtras& extras) {
+  // One run at a time in a directory.
+  RunLock lock;
+  std::string refused;
+  if (!lock.take(extras.dir, refused)) {
+    term.error(refused);
+    term.finish_warnings();
+    return 2;
+  }
+  // An interrupted run leaves no temporary file: the directory keeps its earlier files.
+  remove_temporaries_on_interrupt();
   FileSet files;
+  files.dir_fd = lock.fd();
   int status = 0;
+  // A failure after the file set was opened leaves every earlier file as it was, and says so.
+  const auto kept = [&] {
+    return file_set_replaces(files) ? std::string("; the earlier results were kept")
+                                    : std::string();
+  };
   try {
     status = run_phases(term, files, extras);
-    if (status != 0) close_file_set(files);  // files keep what was written to them
+    if (status != 0) place_file_set(files, false);  // files keep what was written to them
   } catch (const RunStop& stop) {
     status = stop.status;
   } catch (const FileLayerError& e) {
-    term.error(e.what());
+    discard_file_set(files);
+    term.error(e.what() + kept());
     status = 2;
   } catch (const std::bad_alloc&) {
-    term.error("not enough memory for the run");
+    discard_file_set(files);
+    term.error("not enough memory for the run" + kept());
     status = 2;
   }
-  // Every file keeps what was written to it before the failure.
-  if (status == 2) close_file_set_quietly(files);
+  if (status == 2) discard_file_set(files);
   term.finish_warnings();
   return status;
 }

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "base/value_columns.h"
 #include "base/warnings.h"
@@ -65,6 +66,34 @@ struct OptionRow {
 // beyond these numbers no machine the program runs on gains, and memory is wasted.
 constexpr int kMostJobs = 4096;
 constexpr int kMostThreads = 4096;
+
+// A whole number of digits alone (no sign, no blank) of at most int's range.
+bool whole(std::string_view text, int& n) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// `--part K/N`: false, with the message in `error`, unless K and N are whole numbers with
+// 1 <= K <= N.
+bool read_part(const std::string& text, StudyPart& part, std::string& error) {
+  const std::size_t slash = text.find('/');
+  const std::string_view v = text;
+  if (slash == std::string::npos || !whole(v.substr(0, slash), part.k) ||
+      !whole(v.substr(slash + 1), part.n)) {
+    error = "--part needs K/N, two whole numbers (the K-th of N parts), not '" + shown(text) + "'";
+    return false;
+  }
+  if (part.k < 1) {
+    error = "--part " + shown(text) + ": K counts the parts from 1";
+    return false;
+  }
+  if (part.k > part.n) {
+    error = "--part " + shown(text) + ": K is above N, the number of parts";
+    return false;
+  }
+  return true;
+}
 
 // The options, in the order the usage lists them.
 constexpr std::array kOptions = {
@@ -119,6 +148,31 @@ constexpr std::array kOptions = {
               "after each run's summary row, one row for each year of\n"
               "its records (the run's own row has period 'all')",
               [](Arguments& out, const Given&, std::string&) { return out.by_year = true; }},
+    OptionRow{"baseline", 0, Takes::kText, "LABEL=VALUE", "LABEL=VALUE", 0, false,
+              "with --study: each summary row also\n"
+              "holds its run's improvement over its baseline, the run\n"
+              "of the same other labels whose LABEL is VALUE (the\n"
+              "baseline's value minus the run's)",
+              [](Arguments& out, const Given& v, std::string& error) {
+                const std::size_t eq = v.text.find('=');
+                if (eq == std::string::npos || eq == 0) {
+                  error =
+                      "--baseline needs LABEL=VALUE, a label column of the sheet and its value "
+                      "in the baseline runs, not '" +
+                      shown(v.text) + "'";
+                  return false;
+                }
+                out.baseline = BaselineChoice{v.text.substr(0, eq), v.text.substr(eq + 1)};
+                return true;
+              }},
+    OptionRow{"part", 0, Takes::kText, "K/N", "K/N", 0, false,
+              "run only the K-th of N contiguous parts of the runs\n"
+              "(of M runs, runs (K-1)M/N+1 to KM/N, each rounded\n"
+              "down); not with --baseline",
+              [](Arguments& out, const Given& v, std::string& error) {
+                out.part.emplace();
+                return read_part(v.text, *out.part, error);
+              }},
     OptionRow{"resume", 0, Takes::kNothing, "", "", 0, false,
               "reuse the rows of the first --summary .csv or .json file\n"
               "whose runs are up to date, and run only the others",
@@ -373,7 +427,8 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
     return false;
   }
   if (out.merge) {
-    for (const char* other : {"study", "resume", "html", "by-year", "jobs", "threads"}) {
+    for (const char* other :
+         {"study", "resume", "part", "html", "by-year", "jobs", "threads"}) {
       if (seen_options.count(other) != 0) {
         error = std::string("option --") + other +
                 " cannot be given with --merge, which runs nothing and writes what its parts "
@@ -401,6 +456,16 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   if (!out.study.empty() && !out.dirs.empty()) {
     error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +
             "--study (here '" + shown(out.dirs.front()) + "')";
+    return false;
+  }
+  if (out.baseline && out.study.empty()) {
+    error = "--baseline needs --study: its LABEL is a label column of the sample sheet";
+    return false;
+  }
+  if (out.baseline && out.part) {
+    error =
+        "--part cannot take --baseline (a run and its baseline may fall in different "
+        "parts): give --baseline to --merge of the parts' summaries";
     return false;
   }
   if (out.by_year && out.summaries.empty()) {

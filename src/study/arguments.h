@@ -3,8 +3,11 @@
 // `--jobs N`, `--jobs=N`, `-j N`, `-jN`; `--` ends the options.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "summary/improvements.h"
 
 namespace dv98 {
 
@@ -16,6 +19,12 @@ struct SummaryFile {
   SummaryForm form = SummaryForm::kNone;
 };
 
+// One of N contiguous parts of a study's runs (`--part K/N`), 1 <= K <= N.
+struct StudyPart {
+  int k = 1;
+  int n = 1;
+};
+
 struct Arguments {
   bool help = false;
   bool version = false;
@@ -23,9 +32,11 @@ struct Arguments {
   bool by_year = false;  // a summary row for each year of each run, after the run's row
   int jobs = 0;          // 0: as many runs at once as the process has cores
   int threads = 0;       // the threads of each run; 0: the cores shared among the runs at once
-  std::vector<SummaryFile> summaries;  // in the order given, each file once
-  std::string study;                   // the sample sheet, or "" for none
-  std::vector<std::string> dirs;       // the run directories (with --merge, the parts)
+  std::vector<SummaryFile> summaries;      // in the order given, each file once
+  std::string study;                       // the sample sheet, or "" for none
+  std::vector<std::string> dirs;           // the run directories (with --merge, the parts)
+  std::optional<BaselineChoice> baseline;  // the runs' baselines, with --study or --merge
+  std::optional<StudyPart> part;           // only this part of the runs
   // Write the summaries from the CSV summaries `dirs` names, in their order, running nothing.
   bool merge = false;
   // Reuse the up-to-date rows of the first CSV or JSON summary file that exists.
@@ -43,8 +54,10 @@ std::string usage_text();
 // (without the program's name), for an unknown, ambiguous or repeated option, a missing or
 // malformed value, a number above the option's largest (4096 runs at once or threads of a run),
 // --by-year without --summary, a summary file with an unknown ending or given twice, a directory
-// given twice, or a sheet given with directories. Directories and summary files are told apart by
-// their lexical form (a trailing '/' or "./" does not make another one).
+// given twice, a sheet given with directories, --baseline without --study or not LABEL=VALUE,
+// --part not K/N of whole numbers with 1 <= K <= N, or --part with --baseline. Directories and
+// summary files are told apart by their lexical form (a trailing '/' or "./" does not make another
+// one).
 bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::string& error);
 
 }  // namespace dv98

@@ -14,6 +14,7 @@
 #include "run/diagnostics.h"
 #include "study/resume.h"
 #include "study/summary_files.h"
+#include "summary/improvements.h"
 #include "summary/summary_read.h"
 
 namespace dv98 {
@@ -104,6 +105,18 @@ int run_merge(const Arguments& args, const char* version) {
   std::vector<StudyRow> runs;
   std::vector<std::string> labels;
   if (!read_parts(args.dirs, version, runs, labels)) return 2;
+  // The improvements over the baseline, from the merged runs: a run and its baseline may
+  // come from different parts. Each row's stamp then names the baseline, as one call's does.
+  if (args.baseline) {
+    std::string error;
+    if (!add_improvements(runs, labels, *args.baseline, error)) {
+      refuse(error);
+      return 2;
+    }
+  }
+  const std::string baseline =
+      args.baseline ? " --baseline " + args.baseline->label + "=" + args.baseline->value : "";
+  for (StudyRow& r : runs) r.stamp_call = without_baseline(r.stamp_call) + baseline;
   int status = 0;
   for (const StudyRow& r : runs) status = std::max(status, r.status);
   for (const SummaryFile& f : args.summaries) {

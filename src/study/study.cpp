@@ -26,6 +26,7 @@
 #include "study/row_exchange.h"
 #include "study/sample_sheet.h"
 #include "study/summary_files.h"
+#include "summary/improvements.h"
 #include "summary/study_row.h"
 
 namespace dv98 {
@@ -153,8 +154,9 @@ std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
   return line + "\n";
 }
 
-// SIGINT and SIGTERM held back while a summary file is written, so that a signal cannot cut
-// one short: a signal that comes meanwhile takes its action once the file is whole.
+// SIGINT, SIGTERM and SIGHUP held back while a summary file is written, so that a signal cannot
+// cut one short or leave its temporary: a signal that comes meanwhile takes its action once
+// the file is in place.
 class SignalsHeldForWriting {
  public:
   SignalsHeldForWriting() {
@@ -162,6 +164,7 @@ class SignalsHeldForWriting {
     sigemptyset(&held);
     sigaddset(&held, SIGINT);
     sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~SignalsHeldForWriting() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -287,7 +290,29 @@ std::string resumed_line(const std::string& from, const std::vector<std::string>
   line += n_ran == 0 ? ", none ran" : "; " + std::to_string(n_ran) + " ran: " + why;
   return line + "\n";
 }
+// Refuses a baseline the sheet's runs cannot have (improvements.h), before any run: false,
+// with the message in `error`.
+bool baseline_fits(const Arguments& args, const SampleSheet& sheet, std::string& error) {
+  if (!args.baseline) return true;
+  std::vector<StudyRow> runs(sheet.runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i].directory = sheet.runs[i].directory;
+    runs[i].labels = sheet.runs[i].labels;
+  }
+  if (add_improvements(runs, sheet.labels, *args.baseline, error)) return true;
+  error = shown_text(args.study, false) + ": " + error;
+  return false;
+}
+
 }  // namespace
+
+std::pair<std::size_t, std::size_t> part_runs(std::size_t runs, const StudyPart& part) {
+  using Wide = unsigned __int128;  // (K - 1) * runs cannot overflow
+  const auto n = static_cast<Wide>(part.n);
+  const auto first = static_cast<std::size_t>(static_cast<Wide>(part.k - 1) * runs / n);
+  const auto last = static_cast<std::size_t>(static_cast<Wide>(part.k) * runs / n);
+  return {first, last};
+}
 
 int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
@@ -307,10 +332,40 @@ int run_study(const Arguments& args, const char* version) {
       write_fd(STDERR_FILENO, "dv98: " + error + "\n");
       return 2;
     }
+    if (!baseline_fits(args, sheet, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
     labels = sheet.labels;
     for (SampleSheet::Run& run : sheet.runs) {
       dirs.push_back(run.directory);
       run_labels.push_back(std::move(run.labels));
+    }
+  }
+  // A part: the whole list is checked as above, then cut to the part's runs (the working
+  // directory's run alone, where none is named). A part without runs writes summaries
+  // without rows.
+  if (args.part) {
+    const bool none_named = dirs.empty();
+    if (!none_named && !distinct_directories(dirs, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
+    const auto [first, last] = part_runs(none_named ? 1 : dirs.size(), *args.part);
+    if (first == last) {
+      for (const SummaryFile& f : args.summaries) {
+        if (!write_summary(f.path, f.form, {}, labels)) status = 2;
+      }
+      return status;
+    }
+    if (!none_named) {
+      const auto from = static_cast<std::ptrdiff_t>(first);
+      const auto to = static_cast<std::ptrdiff_t>(last);
+      dirs = std::vector<std::string>(dirs.begin() + from, dirs.begin() + to);
+      if (!run_labels.empty()) {
+        run_labels = std::vector<std::vector<std::string>>(run_labels.begin() + from,
+                                                           run_labels.begin() + to);
+      }
     }
   }
   if (dirs.empty() && args.summaries.empty()) {
@@ -328,7 +383,9 @@ int run_study(const Arguments& args, const char* version) {
     write_fd(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
   }
-  const std::string stamp = call_stamp(version, args.by_year, args.html, std::string());
+  const std::string stamp = call_stamp(
+      version, args.by_year, args.html,
+      args.baseline ? args.baseline->label + "=" + args.baseline->value : std::string());
   rows.resize(dirs.size());
   // With --resume, the rows of the summary read back that are up to date stand for their
   // runs; only the others run.
@@ -420,6 +477,11 @@ int run_study(const Arguments& args, const char* version) {
     rows[i].stamp_call = stamp;
   }
   if (pool.interrupt != 0) status = 128 + pool.interrupt;
+  // The improvements over the baseline, checked on the sheet before the runs.
+  if (args.baseline && !add_improvements(rows, labels, *args.baseline, error)) {
+    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+    return 2;
+  }
   // Every summary asked for, each as a call with it alone writes it. An interrupted study
   // keeps its status when one cannot be written.
   for (const SummaryFile& f : args.summaries) {

@@ -46,15 +46,17 @@ bool write_summary(const std::string& file, SummaryForm form, const std::vector<
     case SummaryForm::kNone:
       return true;
   }
+  // Written under a temporary name and renamed into place whole: a summary that cannot be
+  // written leaves the file of that name as it was (and removes only its own temporary).
+  OutFile f;
   try {
-    OutFile f;
-    f.open(file);
+    f.open(file, kSummaryTemporary);
     char* p = f.room(text.size());
     std::memcpy(p, text.data(), text.size());
     f.commit(p + text.size());
     f.close();
   } catch (const FileLayerError& e) {
-    ::unlink(file.c_str());
+    f.discard();
     write_fd(STDERR_FILENO, std::string("dv98: ") + e.what() + "\n");
     return false;
   }

@@ -10,8 +10,8 @@
 namespace dv98 {
 
 // Writes the summary of the runs in its form to `file`, with the sample sheet's label
-// columns; false, after a message on standard error, when it cannot be written (no partial
-// file is left).
+// columns; false, after a message on standard error, when it cannot be written (the file of
+// that name is then left as it was, and no partial file is left).
 bool write_summary(const std::string& file, SummaryForm form, const std::vector<StudyRow>& rows,
                    const std::vector<std::string>& labels);
 

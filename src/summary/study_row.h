@@ -11,6 +11,18 @@
 
 namespace dv98 {
 
+// A run's improvement over its baseline in one period: the baseline's Method 1, 2a and 2b
+// values minus the run's. Each is absent where the run or its baseline has no result in that
+// period.
+struct Improvement {
+  std::optional<double> m1;
+  std::optional<double> m2a;
+  std::optional<double> m2b;
+};
+
+// How a run stands to the study's baseline (improvements.h); kNone where the study names none.
+enum class BaselineRole { kNone, kBaseline, kCompared, kWithoutBaseline };
+
 // One run of a study. What the run did not reach is absent.
 struct StudyRow {
   std::string directory;            // as given on the command line or in the sample sheet
@@ -43,11 +55,16 @@ struct StudyRow {
   // The run's results year by year, where they were asked for: in the summary, a row for
   // each year after the run's own.
   std::vector<YearResults> years;
+  // Against the study's baseline, where it names one (add_improvements): the run's role, its
+  // improvement in its own period, and one for each of `years`, in their order.
+  BaselineRole baseline = BaselineRole::kNone;
+  Improvement improvement;
+  std::vector<Improvement> year_improvements;
 };
 
 // A run's rows in the summary: its own, then one per year of `years`, ascending, each with
-// the run's facts, the year as its period, the year's results, an empty report and empty
-// stamps.
+// the run's facts, the year as its period, the year's results and improvement, an empty
+// report and empty stamps.
 std::vector<StudyRow> summary_rows(const StudyRow& run);
 
 }  // namespace dv98

@@ -6,6 +6,7 @@
 
 #include "format/decimal.h"
 #include "format/utf8.h"
+#include "summary/improvements.h"
 
 namespace dv98 {
 namespace {
@@ -68,9 +69,14 @@ struct Column {
   }
 };
 
-std::vector<Column> columns(const std::vector<std::string>& labels) {
+// The summary's columns: the fields, with the labels after `directory`; the improvements
+// only where the runs were compared with a baseline.
+std::vector<Column> columns(const std::vector<StudyRow>& runs,
+                            const std::vector<std::string>& labels) {
   std::vector<Column> out;
+  const bool compared = compared_with_baseline(runs);
   for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kImprovement && !compared) continue;
     out.push_back({f.key, &f, 0});
     if (std::string_view(f.key) == "directory") {
       for (std::size_t k = 0; k < labels.size(); ++k)
@@ -94,7 +100,7 @@ std::vector<StudyRow> all_rows(const std::vector<StudyRow>& runs) {
 
 std::string summary_csv(const std::vector<StudyRow>& runs, const std::vector<std::string>& labels) {
   std::string out;
-  const std::vector<Column> cols = columns(labels);
+  const std::vector<Column> cols = columns(runs, labels);
   for (std::size_t k = 0; k < cols.size(); ++k) {
     if (k > 0) out += ',';
     csv_field(out, cols[k].key);
@@ -130,7 +136,7 @@ std::string summary_json(const std::vector<StudyRow>& runs,
   // The library escapes every text; the numbers are written as their own texts, so that a
   // real is the shortest text that reads back as its double.
   auto quoted = [](const std::string& t) { return nlohmann::json(t).dump(); };
-  const std::vector<Column> cols = columns(labels);
+  const std::vector<Column> cols = columns(runs, labels);
   const std::vector<StudyRow> rows = all_rows(runs);
   std::string out = "[";
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -75,6 +75,16 @@ bool result_set(StudyRow& r, const FieldValue& v) {
   return store((*r.results).*Member, v);
 }
 
+// A field of the improvement over the baseline.
+template <auto Member>
+FieldValue improvement_get(const StudyRow& r) {
+  return value_of(r.improvement.*Member);
+}
+template <auto Member>
+bool improvement_set(StudyRow& r, const FieldValue& v) {
+  return store(r.improvement.*Member, v);
+}
+
 #define DV98_ROW(key, kind, cell, heading)                                \
   {                                                                       \
 #key, FieldKind::kind, FieldSource::kRun, &row_get < &StudyRow::key>, \
@@ -85,12 +95,19 @@ bool result_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
         &result_set < &RunResults::key>, PageCell::cell, heading, group            \
   }
+#define DV98_IMPROVEMENT(method, heading)                                                   \
+  {                                                                                         \
+#method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
+        &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
+        PageCell::kImprovement, heading, kBetter                                            \
+  }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
 constexpr const char* kDaily = "Daily maximum";
 constexpr const char* kM1 = "Method 1";
 constexpr const char* kM2a = "Method 2a";
 constexpr const char* kM2b = "Method 2b";
+constexpr const char* kBetter = "Improvement over the baseline";
 
 constexpr SummaryField kFields[] = {
     DV98_ROW(directory, kText, kDirectory, "Directory"),
@@ -128,10 +145,14 @@ constexpr SummaryField kFields[] = {
     DV98_ROW(page, kText, kNone, ""),
     DV98_ROW(stamp_call, kText, kNone, ""),
     DV98_ROW(stamp_files, kLines, kNone, ""),
+    DV98_IMPROVEMENT(m1, "Method 1"),
+    DV98_IMPROVEMENT(m2a, "Method 2a"),
+    DV98_IMPROVEMENT(m2b, "Method 2b"),
 };
 
 #undef DV98_ROW
 #undef DV98_RESULT
+#undef DV98_IMPROVEMENT
 
 }  // namespace
 
@@ -142,10 +163,13 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
   out.reserve(1 + run.years.size());
   out.push_back(run);
   out.back().years.clear();
-  for (const YearResults& y : run.years) {
+  out.back().year_improvements.clear();
+  for (std::size_t k = 0; k < run.years.size(); ++k) {
+    const YearResults& y = run.years[k];
     StudyRow row = out.front();
     row.period = std::to_string(y.year);
     row.results = y.results;
+    row.improvement = k < run.year_improvements.size() ? run.year_improvements[k] : Improvement{};
     row.report = std::string();
     row.page.reset();
     // The stamps stand in the run's own row.

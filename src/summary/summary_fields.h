@@ -20,9 +20,11 @@ enum class FieldKind { kText, kInteger, kReal, kLines };
 using Lines = std::vector<std::string>;
 using FieldValue = std::variant<std::monostate, std::string, std::int64_t, double, Lines>;
 
-// Where a field's value is taken from: the run's own facts, or its results (present exactly
-// when the run ended normally).
-enum class FieldSource { kRun, kResults };
+// Where a field's value is taken from: the run's own facts, its results (present exactly
+// when the run ended normally), or its improvement over the study's baseline (worked out by
+// the study from every run's rows, add_improvements; the fields are in the summary only when
+// the study names a baseline).
+enum class FieldSource { kRun, kResults, kImprovement };
 
 // How the overview page shows a field; kNone for a field that has no column there.
 enum class PageCell {
@@ -41,6 +43,7 @@ enum class PageCell {
   kValueAt,
   kValueAtPair,
   kListedUnder,  // a text or lines, in a row of their own under the run's row
+  kImprovement,  // an improvement over the baseline: a column only where the study names one
 };
 
 struct SummaryField {

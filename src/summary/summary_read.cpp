@@ -16,24 +16,39 @@ bool always_present(const SummaryField& f) {
   return f.source == FieldSource::kRun && !std::holds_alternative<std::monostate>(f.get({}));
 }
 
+// The fields a summary holds in every case: all but the improvements, which come last and
+// only where the runs were compared with a baseline.
+std::size_t fields_always() {
+  std::size_t n = 0;
+  for (const SummaryField& f : summary_fields()) n += f.source != FieldSource::kImprovement;
+  return n;
+}
+
 // The labels, where `header` is the summary's columns: "directory", the labels, then the
-// other fields in order. False where it is not; `fault` says how.
+// other fields in order, the improvements with them or not (`compared`). False where it is
+// not; `fault` says how.
 bool labels_of(const std::vector<std::string>& header, std::vector<std::string>& labels,
-               SummaryFault& fault) {
+               bool& compared, SummaryFault& fault) {
   const std::span<const SummaryField> fields = summary_fields();
   std::set<std::string_view> keys;
   for (const SummaryField& f : fields) keys.insert(f.key);
+  for (const bool with : {true, false}) {
+    const std::size_t n = with ? fields.size() : fields_always();
+    labels.clear();
+    compared = with;
+    bool matches = header.size() >= n && header[0] == fields[0].key;
+    const std::size_t n_labels = matches ? header.size() - n : 0;
+    for (std::size_t k = 0; matches && k < n_labels; ++k) {
+      if (keys.count(header[1 + k]) != 0) matches = false;
+      labels.push_back(header[1 + k]);
+    }
+    for (std::size_t k = 1; matches && k < n; ++k) {
+      matches = header[n_labels + k] == fields[k].key;
+    }
+    if (matches) return true;
+  }
   labels.clear();
-  bool matches = header.size() >= fields.size() && header[0] == fields[0].key;
-  const std::size_t n_labels = matches ? header.size() - fields.size() : 0;
-  for (std::size_t k = 0; matches && k < n_labels; ++k) {
-    if (keys.count(header[1 + k]) != 0) matches = false;
-    labels.push_back(header[1 + k]);
-  }
-  for (std::size_t k = 1; matches && k < fields.size(); ++k) {
-    matches = header[n_labels + k] == fields[k].key;
-  }
-  if (matches) return true;
+  compared = false;
   // A header of a summary's first keys is that of a summary of another version.
   std::size_t known = 0;
   for (const std::string& h : header) known += keys.count(h);
@@ -76,6 +91,8 @@ bool add_row(ReadRow& in, std::vector<StudyRow>& runs, SummaryFault& fault) {
   std::size_t results_fields = 0;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const SummaryField& f = fields[k];
+    // The improvements are worked out again from the runs (improvements.h).
+    if (f.source == FieldSource::kImprovement) continue;
     if (f.source == FieldSource::kResults) ++results_fields;
     if (std::holds_alternative<std::monostate>(in.values[k])) {
       if (always_present(f)) return bad(std::string("no value for ") + f.key);
@@ -192,7 +209,7 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
              text.empty() ? "it is empty" : "its header is not that of a dv98 summary"};
     return false;
   }
-  if (!labels_of(records[0].fields, out.labels, fault)) return false;
+  if (!labels_of(records[0].fields, out.labels, out.compared, fault)) return false;
   // The summary's rows end in CR LF, its last one too: text without that end is cut short.
   const bool whole = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
   if (!read_csv(text, records, csv)) {
@@ -203,7 +220,8 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
   }
   const std::span<const SummaryField> fields = summary_fields();
   const std::size_t n_labels = out.labels.size();
-  const std::size_t width = fields.size() + n_labels;
+  const std::size_t n_fields = out.compared ? fields.size() : fields_always();
+  const std::size_t width = n_fields + n_labels;
   for (std::size_t r = 1; r < records.size(); ++r) {
     CsvRecord& rec = records[r];
     if (r + 1 == records.size() && !whole) {
@@ -221,7 +239,7 @@ bool read_summary_csv(std::string_view text, SummaryRead& out, SummaryFault& fau
     row.labels.assign(rec.fields.begin() + 1,
                       rec.fields.begin() + 1 + static_cast<std::ptrdiff_t>(n_labels));
     row.values.resize(fields.size());
-    for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (std::size_t k = 0; k < n_fields; ++k) {
       const std::size_t col = k == 0 ? 0 : k + n_labels;
       if (!csv_value(fields[k], rec.fields[col], rec.quoted[col], row.values[k])) {
         fault = {SummaryFault::kBadRow, rec.line,
@@ -287,7 +305,7 @@ bool read_summary_json(std::string_view text, SummaryRead& out, SummaryFault& fa
     std::vector<std::string> keys;
     for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
     if (header.empty()) {
-      if (!labels_of(keys, out.labels, fault)) {
+      if (!labels_of(keys, out.labels, out.compared, fault)) {
         fault.line = line;
         return false;
       }
@@ -309,6 +327,7 @@ bool read_summary_json(std::string_view text, SummaryRead& out, SummaryFault& fa
     }
     row.values.resize(fields.size());
     for (std::size_t k = 0; k < fields.size(); ++k) {
+      if (!out.compared && fields[k].source == FieldSource::kImprovement) continue;
       if (!json_value(fields[k], obj[fields[k].key], row.values[k])) {
         fault = {SummaryFault::kBadRow, line,
                  std::string("the value of ") + fields[k].key + " is not of its kind"};

@@ -16,6 +16,9 @@ namespace dv98 {
 struct SummaryRead {
   std::vector<std::string> labels;  // the label columns, in order
   std::vector<StudyRow> runs;       // in the summary's order
+  // Whether the summary holds the improvement keys. Their values are not read back: they
+  // follow from the runs and the baseline (improvements.h).
+  bool compared = false;
 };
 
 struct SummaryFault {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,8 @@ struct Started {
   int err = -1;
 };
 
-Started start_dv98(const std::string& dir, const std::vector<std::string>& args) {
+Started start_dv98(const std::string& dir, const std::vector<std::string>& args,
+                   void (*setup)() = nullptr) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
@@ -59,6 +61,7 @@ Started start_dv98(const std::string& dir, const std::vector<std::string>& args)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (setup != nullptr) setup();
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
@@ -198,6 +201,77 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
       EXPECT_TRUE(row[key].is_null()) << key;
     }
   }
+}
+
+// A SIGINT that is pending when dv98 starts (blocked, as exec keeps it): the study
+// takes it before its first run.
+void sigint_pending() {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::raise(SIGINT);
+}
+
+// The same, and no file may grow beyond 10 bytes: the summary cannot be written (the write
+// fails with EFBIG, dv98 ignoring SIGXFSZ), though it can be created.
+void sigint_pending_and_tiny_files() {
+  const rlimit tiny{10, 10};
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  sigint_pending();
+}
+
+// Interrupted before any run started: no run stopped, every run not started, and the line
+// still says what their rows hold; the summary has a row for each, and no run wrote a file.
+TEST(StudyInterruptedAtItsStart, NoRunStartsAndTheirRowsSaySo) {
+  const std::string input =
+      read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
+  RunDir top;
+  for (const char* d : {"a", "b"}) {
+    top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
+    top.write(std::string(d) + "/deciview24.dat", input);
+  }
+  const Started dv = start_dv98(top.path(), {"--summary", "s.json", "a", "b"}, sigint_pending);
+  ASSERT_GT(dv.pid, 0);
+  const Ended e = collect(dv);
+  ASSERT_TRUE(e.waited);
+  ASSERT_TRUE(WIFEXITED(e.wait_status)) << "wait status " << e.wait_status;
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130);
+  EXPECT_EQ(e.out, "");
+  const std::string line =
+      "dv98: interrupted by SIGINT: 0 runs stopped, 2 not started; their summary rows have "
+      "status 130\n";
+  EXPECT_EQ(e.err.substr(0, line.size()), line) << e.err;
+  for (const char* d : {"a", "b"}) {
+    EXPECT_EQ(regular_files(top.path() + "/" + d).size(), 2U) << d;
+  }
+  const nlohmann::ordered_json rows =
+      nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
+  ASSERT_EQ(rows.size(), 2U);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string dir = i == 0 ? "a" : "b";
+    EXPECT_EQ(rows[i]["directory"], dir);
+    EXPECT_EQ(rows[i]["status"], 130);
+    EXPECT_EQ(rows[i]["message"],
+              dir + ": the run was not started: the study was interrupted by SIGINT");
+  }
+}
+
+// An interrupted study whose summary cannot be written still ends with 128 + the signal:
+// the interruption is what ended it, and the failed summary is said on standard error.
+TEST(StudyInterruptedAtItsStart, ASummaryThatCannotBeWrittenKeepsTheSignalsStatus) {
+  RunDir top;
+  for (const char* d : {"a", "b"})
+    top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
+  const Started dv =
+      start_dv98(top.path(), {"--summary", "s.csv", "a", "b"}, sigint_pending_and_tiny_files);
+  ASSERT_GT(dv.pid, 0);
+  const Ended e = collect(dv);
+  ASSERT_TRUE(e.waited);
+  ASSERT_TRUE(WIFEXITED(e.wait_status)) << "wait status " << e.wait_status;
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130) << e.err;
+  EXPECT_NE(e.err.find("interrupted by SIGINT"), std::string::npos) << e.err;
+  EXPECT_NE(e.err.find("s.csv"), std::string::npos) << e.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedStudy,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "support/run_dir.h"
 
@@ -43,6 +44,63 @@ std::string without_progress(const std::string& shown) {
   return out;
 }
 
+// dv98 run in `dir` with `args`, its standard error a terminal 100 columns wide and its
+// standard output the file `out_file`: its exit status (-1 when it did not exit) and what
+// the terminal was sent. False in `had` when no pseudo-terminal can be had.
+struct OnTerminal {
+  bool had = false;
+  int status = -1;
+  std::string shown;
+};
+
+OnTerminal run_on_terminal(const std::string& dir, const std::vector<const char*>& args,
+                           const std::string& out_file) {
+  OnTerminal t;
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 24;
+  // A system without pseudo-terminals (a chroot without /dev/pts) cannot show the line.
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return t;
+  t.had = true;
+  termios raw{};
+  if (::tcgetattr(slave, &raw) != 0) ADD_FAILURE() << "tcgetattr";
+  ::cfmakeraw(&raw);  // the bytes as written, without line-end translation
+  if (::tcsetattr(slave, TCSANOW, &raw) != 0) ADD_FAILURE() << "tcsetattr";
+  const std::string bin = dv98_binary();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(bin.c_str()));
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork";
+    return t;
+  }
+  if (pid == 0) {
+    ::close(master);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once dv98 has ended and closed the terminal
+    t.shown.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int st = 0;
+  if (::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) t.status = WEXITSTATUS(st);
+  return t;
+}
+
 TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   const std::string input =
       read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
@@ -55,46 +113,11 @@ TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   ASSERT_EQ(plain.status, 1);
   ASSERT_NE(plain.err, "");
 
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_col = 100;
-  size.ws_row = 24;
-  // A system without pseudo-terminals (a chroot without /dev/pts) cannot show the line.
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    GTEST_SKIP() << "no pseudo-terminal to be had here (openpty failed)";
-  }
-  termios raw{};
-  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
-  ::cfmakeraw(&raw);  // the bytes as written, without line-end translation
-  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
-  const std::string bin = dv98_binary();
   const std::string out_file = top.path() + "/out.txt";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(master);
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || ::chdir(top.path().c_str()) != 0) ::_exit(126);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(slave, STDERR_FILENO);
-    ::execl(bin.c_str(), bin.c_str(), "-j", "1", "a", "b", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(slave);
-  std::string shown;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO once dv98 has ended and closed the terminal
-    shown.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(master);
-  int st = 0;
-  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const OnTerminal t = run_on_terminal(top.path(), {"-j", "1", "a", "b"}, out_file);
+  if (!t.had) GTEST_SKIP() << "no pseudo-terminal to be had here (openpty failed)";
+  const std::string& shown = t.shown;
+  EXPECT_EQ(t.status, 1);
   EXPECT_EQ(read_file(out_file), plain.out);  // standard output is as before
 
   SCOPED_TRACE(shown);
@@ -114,6 +137,25 @@ TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   // Without its drawings and clearings, the terminal shows what standard error holds
   // elsewhere.
   EXPECT_EQ(without_progress(shown), plain.err);
+}
+
+// A study of one run has no progress line: on a terminal its standard error is exactly what
+// it is elsewhere, without a carriage return.
+TEST(StudyProgress, AStudyOfOneRunDrawsNoLine) {
+  const std::string input =
+      read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
+  RunDir top;
+  top.write("b/nephel_options.txt", "xx\n0.5\nn\n");  // stops, with a line on standard error
+  top.write("b/deciview24.dat", input);
+  const RunResult plain = top.run({"b"});
+  ASSERT_EQ(plain.status, 1);
+  ASSERT_NE(plain.err, "");
+  const std::string out_file = top.path() + "/out.txt";
+  const OnTerminal t = run_on_terminal(top.path(), {"b"}, out_file);
+  if (!t.had) GTEST_SKIP() << "no pseudo-terminal to be had here (openpty failed)";
+  EXPECT_EQ(t.status, 1);
+  EXPECT_EQ(read_file(out_file), plain.out);
+  EXPECT_EQ(t.shown, plain.err);
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST(YearRows, EachYearRowIsTheRunOnThatYearsRecordsAlone) {
   }
 }
 
-// A run that stopped has no year rows; a call without --by-year has none either.
+// A run that stopped has no year rows; a call without --by-year has none either, not even
+// with --html, whose page shows the years.
 TEST(YearRows, OnlyRunsWithResultsAndOnlyWhenAsked) {
   RunDir top;
   const std::vector<Rec> recs = {{2016, 1, 1, 0.5}, {2017, 1, 1, 0.7}};
@@ -164,6 +165,12 @@ TEST(YearRows, OnlyRunsWithResultsAndOnlyWhenAsked) {
   EXPECT_EQ(rows[3]["period"], "all");
   const RunResult plain = top.run({"--summary", "t.json", "a"});
   EXPECT_EQ(nlohmann::ordered_json::parse(read_file(top.path() + "/t.json")).size(), 1U);
+  const RunResult with_page = top.run({"--html", "--summary", "u.json", "a"});
+  ASSERT_EQ(with_page.status, 0) << with_page.err;
+  const nlohmann::ordered_json page_rows =
+      nlohmann::ordered_json::parse(read_file(top.path() + "/u.json"));
+  ASSERT_EQ(page_rows.size(), 1U);
+  EXPECT_EQ(page_rows[0]["period"], "all");
 }
 
 }  // namespace

@@ -258,7 +258,8 @@ TEST(QaFilesThreads, EveryFileConsoleAndStatusAsOnOneThread) {
 
 // Writes that fail in several of the large files at once: the message names the file that
 // comes first in the order the files are written on one thread (unranked, ranked, top
-// ranks), whichever thread met its failure first, and the report has no results.
+// ranks), whichever thread met its failure first, and the run leaves no file of its own: the
+// directory holds its inputs alone.
 TEST(QaFilesThreads, TheFirstFileInOrderThatFailsIsReported) {
   InputCase c{
       .what = "tables of some size", .receptors = 40, .days = 400, .answer = "y", .values = tied};
@@ -284,8 +285,9 @@ TEST(QaFilesThreads, TheFirstFileInOrderThatFailsIsReported) {
       EXPECT_EQ(o.err.rfind("dv98: " + f.named + ": cannot write the output file: ", 0), 0U)
           << o.err;
       EXPECT_EQ(o.out.find("processing complete"), std::string::npos);
-      const std::string report = o.files.at("QT_dv_report_ALL.txt");
-      EXPECT_EQ(report.find("Days processed"), std::string::npos) << report;
+      std::vector<std::string> left;
+      for (const auto& [name, bytes] : o.files) left.push_back(name);
+      EXPECT_EQ(left, (std::vector<std::string>{"deciview24.dat", "nephel_options.txt"}));
     }
   }
 }

@@ -132,12 +132,12 @@ std::string generator_path() {
   return (std::filesystem::path(DV98_BINARY).parent_path() / "tools" / "dv98_gen").string();
 }
 
-// Runs the generator with `args` plus --out DIR; false when it cannot be run or fails.
-bool generate(const RunDir& dir, std::vector<std::string> args) {
+// Runs the generator with `args` plus --out OUT; false when it cannot be run or fails.
+bool generate_into(const std::string& out, std::vector<std::string> args) {
   const std::string bin = generator_path();
   args.insert(args.begin(), bin);
   args.push_back("--out");
-  args.push_back(dir.path());
+  args.push_back(out);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -147,6 +147,10 @@ bool generate(const RunDir& dir, std::vector<std::string> args) {
   while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+bool generate(const RunDir& dir, std::vector<std::string> args) {
+  return generate_into(dir.path(), std::move(args));
 }
 
 struct Generated {
@@ -210,6 +214,19 @@ TEST(ReferenceRun, GeneratedInputsMatchTheModel) {
     ASSERT_TRUE(generate(dir, c.args));
     expect_same_run(dir, "RUN1", c.opt);
   }
+}
+
+// --out names a directory that is made where missing, with its parents; one that cannot be
+// made (a file stands in its path) fails with status 1 and leaves no input.
+TEST(ReferenceRun, GeneratorMakesItsOutputDirectory) {
+  RunDir dir;
+  const std::string out = dir.path() + "/new/deeper";
+  ASSERT_TRUE(generate_into(out, {"--receptors", "3", "--days", "4"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/deciview24.dat"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out + "/nephel_options.txt"));
+  dir.write("file", "x");
+  EXPECT_FALSE(generate_into(dir.path() + "/file/sub", {"--receptors", "3", "--days", "4"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/file/sub"));
 }
 
 TEST(ReferenceRun, AllEqualValuesGiveTheHandDerivedReport) {

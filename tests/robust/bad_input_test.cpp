@@ -265,6 +265,10 @@ void make_method1_name_directory(const RunDir& d) {
 void make_first_high_name_directory(const RunDir& d) {
   ASSERT_EQ(::mkdir((d.path() + "/RB_Method2a_1st-High_ALL.txt").c_str(), 0755), 0);
 }
+void make_report_and_first_high_names_directories(const RunDir& d) {
+  make_first_high_name_directory(d);
+  ASSERT_EQ(::mkdir((d.path() + "/RB_dv_report_ALL.txt").c_str(), 0755), 0);
+}
 // Writing to /dev/full fails with ENOSPC: the output name, opened with truncation, follows
 // the link.
 void method1_name_to_dev_full(const RunDir& d) {
@@ -302,8 +306,9 @@ struct Row {
   std::map<std::string, std::string> outputs;  // every file besides the two inputs
   // Files whose content must be a prefix of the text given (written partly or not at all).
   std::map<std::string, std::string> partial;
-  std::vector<std::string> err_has;  // texts that standard error must contain
-  int err_lines = -1;                // number of standard-error lines, when fixed
+  std::vector<std::string> err_has;    // texts that standard error must contain
+  std::vector<std::string> err_lacks;  // texts that it must not contain
+  int err_lines = -1;                  // number of standard-error lines, when fixed
   // Per standard-error line (in order), texts it must contain.
   std::vector<std::vector<std::string>> err_line_has;
 };
@@ -932,67 +937,83 @@ std::vector<Row> rows() {
     r.push_back(w);
   }
   {  // The Method 1 file's name is taken by a directory: opening it fails in phase 4,
-     // after the console summary; the report, opened before it, exists and is empty.
+     // after the console summary; a failed run leaves no file of its own (the files opened
+     // before it are given up with their temporaries).
     Row w;
     w.name = "OutputNameIsADirectory";
     w.prepare = make_method1_name_directory;
     w.status = 2;
     w.out = dialogue() + summary("4", "2");
-    w.outputs = {{"RB_dv_report_ALL.txt", ""}};
+    w.outputs = {};
     w.err_has = {"RB_Method1_1st-High_ALL.txt"};
     r.push_back(w);
   }
-  {  // With answer y the Method 2a first-high file is the last one opened: the five QA files
-     // before the report, then the report and the Method 1 file, all exist and are empty
-     // when the first-high file's name, taken by a directory, fails.
+  {  // With answer y, the Method 2a first-high file's name taken by a directory: its opening
+     // fails in phase 4, and the run gives up the files opened before it (the five QA files
+     // before it in the set's order), so that it leaves no file of its own.
     Row w;
     w.name = "OutputNameIsADirectoryAnswerY";
     w.options = "ALL\n0.5\ny\n";
     w.prepare = make_first_high_name_directory;
     w.status = 2;
     w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
-    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},     {"RB_dv_ranked_ALL.txt", ""},
-                 {"RB_dv_top37_ALL.txt", ""},        {"RB_Method2a_nth-High_ALL.txt", ""},
-                 {"RB_dv_98th_ALL.txt", ""},         {"RB_dv_report_ALL.txt", ""},
-                 {"RB_Method1_1st-High_ALL.txt", ""}};
+    w.outputs = {};
     w.err_has = {"RB_Method2a_1st-High_ALL.txt"};
+    r.push_back(w);
+  }
+  {  // Both the report's and the first-high file's names taken by directories: the report,
+     // opened before the first-high file, is the one that fails and is named; the five QA
+     // files opened before it exist and are empty.
+    Row w;
+    w.name = "ReportAndFirstHighNamesAreDirectories";
+    w.options = "ALL\n0.5\ny\n";
+    w.prepare = make_report_and_first_high_names_directories;
+    w.status = 2;
+    w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
+    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},
+                 {"RB_dv_ranked_ALL.txt", ""},
+                 {"RB_dv_top37_ALL.txt", ""},
+                 {"RB_Method2a_nth-High_ALL.txt", ""},
+                 {"RB_dv_98th_ALL.txt", ""}};
+    w.err_has = {"RB_dv_report_ALL.txt"};
+    w.err_lacks = {"RB_Method2a_1st-High_ALL.txt"};
     r.push_back(w);
   }
   {  // Files limited to 200 bytes. The Method 1 file (171 bytes) is written out and closed
      // first; the report, written last, goes out in one write of its title block and
      // results: the write that crosses the limit moves the 200 bytes below it, the next one
-     // fails. The report keeps exactly those 200 bytes of its title block (269 bytes), and
-     // the run has shown every line up to the statistics.
+     // fails. The run has shown every line up to the statistics, and leaves no file of its
+     // own: the Method 1 file, complete under its temporary name, is given up with the rest.
     Row w;
     w.name = "FileSizeLimit";
     w.child_setup = limit_file_size;
     w.status = 2;
     w.out = base_until_stats();
-    w.outputs = {{"RB_dv_report_ALL.txt", title_block().substr(0, 200)},
-                 {"RB_Method1_1st-High_ALL.txt", base_method1()}};
+    w.outputs = {};
     w.err_has = {"RB_dv_report_ALL.txt", "cannot write"};
     r.push_back(w);
   }
-  {  // The report goes to a full device: the run fails naming it, once every other file has
-     // been closed; the Method 1 file is complete.
+  {  // The report goes to a full device (a name that is a device is written to straight
+     // away): the run fails naming it, once every other file has been closed, and gives up
+     // the Method 1 file, complete under its temporary name.
     Row w;
     w.name = "DiskFullReport";
     w.prepare = report_name_to_dev_full;
     w.status = 2;
     w.out = base_until_stats();
-    w.outputs = {{"RB_Method1_1st-High_ALL.txt", base_method1()}};
+    w.outputs = {};
     w.err_has = {"RB_dv_report_ALL.txt", "cannot write"};
     r.push_back(w);
   }
   {  // The Method 1 file goes to a full device. It is written out and closed before the
-     // report's results (phase 21), so the failure leaves the report exactly its title
-     // block: a file that fails late keeps what was written before the failure.
+     // report's results (phase 21); the failure gives up the report, which held its title
+     // block under its temporary name: nothing of the run is left.
     Row w;
     w.name = "DiskFullMethod1File";
     w.prepare = method1_name_to_dev_full;
     w.status = 2;
     w.out = base_until_stats();
-    w.outputs = {{"RB_dv_report_ALL.txt", title_block()}};
+    w.outputs = {};
     w.err_has = {"RB_Method1_1st-High_ALL.txt", "cannot write"};
     r.push_back(w);
   }
@@ -1098,6 +1119,9 @@ void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResu
 
   for (const std::string& t : row.err_has) {
     EXPECT_NE(r.err.find(t), std::string::npos) << "stderr lacks \"" << t << "\": " << r.err;
+  }
+  for (const std::string& t : row.err_lacks) {
+    EXPECT_EQ(r.err.find(t), std::string::npos) << "stderr has \"" << t << "\": " << r.err;
   }
   const std::vector<std::string> err_lines = lines_of(r.err);
   if (row.err_lines >= 0) {
@@ -1239,7 +1263,7 @@ void limit_address_space() {
 // Two million records need some 88 MB of record storage (44 bytes each); with 64 MB of
 // address space the run must stop with a message and status 2 when it comes to store them
 // (phase 6): the console shows the options dialogue and the input
-// summary, and the two output files exist, empty. The same limit lets the base run
+// summary, and the run leaves no file of its own. The same limit lets the base run
 // through, so it is the records that do not fit.
 TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
 #ifdef DV98_SANITIZED
@@ -1288,13 +1312,10 @@ TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
   EXPECT_EQ(r.out, dialogue("0.5000000000000000", "y") + summary("2000000", "1"));
   EXPECT_NE(r.err.find("deciview24.dat"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
-  // The output files were opened before the records were read; none holds anything.
-  ASSERT_EQ(r.files.size(), 10U);
-  for (const auto& [name, bytes] : r.files) {
-    if (name != "deciview24.dat" && name != "nephel_options.txt") {
-      EXPECT_EQ(bytes, "") << name;
-    }
-  }
+  // The output files were opened before the records were read, under temporary names; the
+  // failure gave them all up.
+  ASSERT_EQ(r.files.size(), 2U);
+  EXPECT_EQ(r.files.at("nephel_options.txt"), "ALL\n0.5\ny\n");
   EXPECT_TRUE(r.files.at("deciview24.dat") == input);
 #endif
 }

@@ -6,9 +6,10 @@
 // runs until a run ends without meeting it.
 //
 // Every faulted run must end with status 2 and a message naming the file and what failed,
-// never look finished, and leave no report results and no page beside a failed file. Every
-// file holds a start of what the clean run writes into it. A run whose read failed once may
-// read the file again, and then must give exactly the clean run's result.
+// never look finished, and leave no file of its own: in a fresh directory only the inputs
+// remain, and on a rerun every earlier file keeps its bytes and its modification time, and
+// the message says that the earlier results were kept. A run whose read failed once may read
+// the file again, and then must give exactly the clean run's result.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -170,12 +171,24 @@ struct Faulted {
   std::string log;  // what the shim failed: "<call> <file name>" lines, empty when nothing
 };
 
-// One run of a setup in a fresh directory with a shim in front of the program.
+// The files of an earlier run in the directory (a rerun), besides the inputs, or none.
+const Files* earlier_files = nullptr;
+// Their modification time: long before the runs.
+constexpr long long kEarlierTime = 946684800LL * 1000000000LL + 123456789;  // 2000-01-01
+
+// One run of a setup in a fresh directory (holding the earlier files, for a rerun) with a
+// shim in front of the program.
 Faulted run_faulted(const RunSetup& s, const std::vector<std::pair<std::string, std::string>>& vars,
                     const char* shim = DV98_FAULT_SHIM) {
   RunDir logs;
   const std::string log = logs.path() + "/log";
   RunDir dir;
+  if (earlier_files != nullptr) {
+    for (const auto& [name, bytes] : *earlier_files) {
+      dir.write(name, bytes);
+      set_mtime(dir.path() + "/" + name, kEarlierTime);
+    }
+  }
   dir.write("nephel_options.txt", s.options);
   dir.write("deciview24.dat", *s.input);
   // The page shows the input's time: every run of a sweep sees the same one.
@@ -224,14 +237,42 @@ std::string failed_file(const std::string& log) {
   return log.substr(blank + 1, end - blank - 1);
 }
 
-enum class Late { kNo, kWrite, kClose };
+// A failed run leaves no file of its own: the directory holds its inputs (the input grown,
+// where it grew while it was read) and, on a rerun, every earlier file with its bytes and
+// its modification time; no temporary file is left.
+// `says_kept`: the failure came once the run had opened its files, and its message says that
+// the earlier results were kept.
+void expect_nothing_of_the_run(const RunResult& clean, const RunResult& r, bool input_grew = false,
+                               bool says_kept = true) {
+  Files want;
+  for (const char* input : {"deciview24.dat", "nephel_options.txt"}) {
+    want[input] = clean.files.at(input);
+  }
+  if (earlier_files != nullptr) {
+    for (const auto& [name, bytes] : *earlier_files) want[name] = bytes;
+  }
+  if (input_grew) {
+    const auto it = r.files.find("deciview24.dat");
+    ASSERT_NE(it, r.files.end());
+    EXPECT_TRUE(starts_with(it->second, want["deciview24.dat"]));
+    want["deciview24.dat"] = it->second;
+  }
+  expect_files(r, want);
+  if (earlier_files != nullptr) {
+    for (const auto& [name, bytes] : *earlier_files) {
+      const auto it = r.mtimes.find(name);
+      ASSERT_NE(it, r.mtimes.end()) << name;
+      EXPECT_EQ(it->second, kEarlierTime) << name << ": an earlier file was touched";
+    }
+    if (says_kept) {
+      EXPECT_NE(r.err.find("; the earlier results were kept"), std::string::npos) << r.err;
+    }
+  }
+}
 
 // What every run with an injected fault must show. `phrase` is what the message says failed.
-// A late fault (a write or close while the files are written out at the end) leaves every
-// other file complete and the report exactly its title block; a failed close leaves the
-// failed file complete too (its bytes were written, the close reported their loss).
 void expect_failed_run(const RunResult& clean, const Faulted& f, const std::string& phrase,
-                       Late late, bool input_grew = false) {
+                       bool input_grew = false) {
   const RunResult& r = f.r;
   const std::string file = failed_file(f.log);
   EXPECT_EQ(r.status, 2) << r.err;
@@ -239,38 +280,23 @@ void expect_failed_run(const RunResult& clean, const Faulted& f, const std::stri
       << "the message must name " << file << " and say \"" << phrase << "\": " << r.err;
   EXPECT_EQ(r.out.find("processing complete"), std::string::npos);
   EXPECT_TRUE(starts_with(clean.out, r.out)) << "the console beyond the clean run's:\n" << r.out;
-  EXPECT_EQ(r.files.count(kPage), 0U) << "a page beside a failed run";
-  const std::string titles = title_block(clean.files.at(kReport));
-  for (const auto& [name, bytes] : r.files) {
-    SCOPED_TRACE(name);
-    const auto it = clean.files.find(name);
-    ASSERT_NE(it, clean.files.end()) << "a file the clean run does not write";
-    if (name == "deciview24.dat" && input_grew) {
-      EXPECT_TRUE(starts_with(bytes, it->second));
-      continue;
-    }
-    EXPECT_TRUE(starts_with(it->second, bytes)) << "not a start of the clean file:\n" << bytes;
-    if (name == kReport && file != kReport) {
-      EXPECT_LE(bytes.size(), titles.size()) << "report results beside a failed file";
-    }
-    if (late == Late::kNo || name == "deciview24.dat" || name == "nephel_options.txt") continue;
-    if (name == file) {
-      if (late == Late::kClose) {
-        EXPECT_EQ(bytes, it->second) << "a closed file lost bytes";
-      }
-    } else if (name == kReport) {
-      EXPECT_EQ(bytes, titles) << "the report must keep its title block";
-    } else {
-      EXPECT_EQ(bytes, it->second) << "a file written before or after the failure lost bytes";
-    }
-  }
+  // The files are opened once the input's header is read: a failed write or close comes after.
+  const bool opened = phrase.rfind("cannot write", 0) == 0 || phrase.rfind("cannot finish", 0) == 0;
+  expect_nothing_of_the_run(clean, r, input_grew, opened);
 }
 
+// A run that ended as the clean one did, in a fresh directory or over an earlier run's files
+// (where it replaced each of them: the clean run's files are the same set).
 void expect_same_as_clean(const RunResult& clean, const RunResult& r) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, clean.out);
   EXPECT_EQ(r.err, clean.err);
   expect_files(r, clean.files);
+  for (const auto& [name, time] : r.mtimes) {
+    if (name != "deciview24.dat" && name != "nephel_options.txt") {
+      EXPECT_NE(time, kEarlierTime) << name << " was not replaced";
+    }
+  }
 }
 
 // Runs the fault at k = 1, 2, ... until a run ends without meeting it; `check` sees every
@@ -305,8 +331,7 @@ TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
     // Large tables are written while the run goes on: a write that fails there leaves the
     // later files unwritten.
     const int writes = sweep(s, "write", {}, [&](const Faulted& f) {
-      expect_failed_run(clean, f, "cannot write the output file: No space left on device",
-                        s.small ? Late::kWrite : Late::kNo);
+      expect_failed_run(clean, f, "cannot write the output file: No space left on device");
     });
     if (s.small) {
       // One write per output file, each at its end: the files are small.
@@ -316,8 +341,7 @@ TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
     }
 
     const int closes = sweep(s, "close", {}, [&](const Faulted& f) {
-      expect_failed_run(clean, f, "cannot finish the output file: No space left on device",
-                        Late::kClose);
+      expect_failed_run(clean, f, "cannot finish the output file: No space left on device");
     });
     EXPECT_EQ(closes, static_cast<int>(clean.files.size()) - 2);
 
@@ -327,13 +351,13 @@ TEST(FaultSweep, EveryWriteCloseAndReadInTurn) {
       if (f.r.status == 0) {
         expect_same_as_clean(clean, f.r);
       } else {
-        expect_failed_run(clean, f, "cannot read", Late::kNo);
+        expect_failed_run(clean, f, "cannot read");
       }
     });
     EXPECT_GE(reads, 3);  // the options file, then the input
     // A dead disk: a failing read never ends in a result.
     sweep(s, "read-from", {},
-          [&](const Faulted& f) { expect_failed_run(clean, f, "cannot read", Late::kNo); });
+          [&](const Faulted& f) { expect_failed_run(clean, f, "cannot read"); });
 
     // Writes that move 7 bytes each give the same files.
     const Faulted short_writes = run_faulted(s, {{"DV98_FAULT_SHORT", "7"}});
@@ -350,8 +374,7 @@ TEST(FaultSweep, WritesThatFailAmongShortWrites) {
   // Fewer positions under the sanitizers: every 5th.
   const std::string moved = sanitized() ? "160" : "32";
   const int met = sweep(s, "write", {{"DV98_FAULT_SHORT", moved}}, [&](const Faulted& f) {
-    expect_failed_run(clean, f, "cannot write the output file: No space left on device",
-                      Late::kWrite);
+    expect_failed_run(clean, f, "cannot write the output file: No space left on device");
   });
   EXPECT_GT(met, 20);
 }
@@ -368,7 +391,7 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
         s, "touch",
         {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
         [&](const Faulted& f) {
-          expect_failed_run(clean, f, "the file changed while it was being read", Late::kNo, true);
+          expect_failed_run(clean, f, "the file changed while it was being read", true);
         });
     EXPECT_GE(met, 2);
   }
@@ -376,7 +399,7 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
 
 // The stop for no receptor in range writes the report's title block and the Method 1 file's
 // heading, then closes the files: the Method 1 file before the report, as at a normal end. When
-// the first write fails, it is the Method 1 file's, and the report still gets its title block.
+// the first write fails, it is the Method 1 file's, and the run leaves neither file.
 TEST(FaultSweep, StopWithoutReceptorsFailsOnTheMethod1FileFirst) {
   const std::string no_receptor = "FS.DAT\nT1\nT2\nT3\n     0\n" + record(1, 1, "0.500000");
   const RunSetup s{"receptor count 0", &no_receptor, "ALL\n0.5\nn\n", false, false};
@@ -393,36 +416,85 @@ TEST(FaultSweep, StopWithoutReceptorsFailsOnTheMethod1FileFirst) {
             std::string::npos)
       << f.r.err;
   EXPECT_EQ(f.r.out, clean.out);
-  Files want = clean.files;
-  want[method1] = "";  // its one write failed
-  expect_files(f.r, want);
+  expect_nothing_of_the_run(clean, f.r);
 }
 
-// A summary whose write or close fails is removed, whatever its form: no summary stands as if
-// complete. The run itself ended normally and keeps its files.
+// A summary whose write or close fails leaves no summary, whatever its form: no summary stands
+// as if complete, and an earlier summary of that name keeps its bytes and time. The run itself
+// ended normally and keeps its files.
 TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
   struct Case {
     const char* summary;
     const char* fault;
   };
-  for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
-                        Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
-    SCOPED_TRACE(std::string(c.summary) + " " + c.fault);
-    const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
+  for (const bool earlier : {false, true}) {
+    for (const Case& c : {Case{"s.csv", "write:1"}, Case{"s.json", "write:1"},
+                          Case{"s.html", "write:1"}, Case{"s.csv", "close:1"}}) {
+      SCOPED_TRACE(std::string(c.summary) + " " + c.fault + (earlier ? ", earlier summary" : ""));
+      const Files earlier_summary{{c.summary, "an earlier summary\n"}};
+      const RunSetup s{"summary", &kRegular, "ALL\n0.5\nn\n", false, false, c.summary};
+      const RunResult clean = clean_run(s);
+      ASSERT_EQ(clean.status, 0) << clean.err;
+      ASSERT_EQ(clean.files.count(c.summary), 1U);
+      if (earlier) earlier_files = &earlier_summary;
+      const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
+      earlier_files = nullptr;
+      const std::string call(c.fault, std::strchr(c.fault, ':'));
+      EXPECT_EQ(f.log, call + " " + c.summary + "\n");
+      EXPECT_EQ(f.r.status, 2);
+      const std::string what = call == "write" ? "write" : "finish";
+      EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
+                             " the output file: No space left on device\n");
+      EXPECT_EQ(f.r.out, clean.out);
+      Files want = clean.files;
+      want.erase(c.summary);
+      if (earlier) {
+        want[c.summary] = earlier_summary.at(c.summary);
+        EXPECT_EQ(f.r.mtimes.at(c.summary), kEarlierTime);
+      }
+      expect_files(f.r, want);
+    }
+  }
+}
+
+// Every fault of the sweep again, on a rerun: the directory holds the files of an earlier run
+// (of another threshold, so that each differs from the new run's), long ago. A failed rerun
+// keeps every one of them, bytes and time, leaves no temporary file and says that the
+// earlier results were kept; a rerun that ends normally replaces each with the new run's.
+TEST(FaultSweep, EveryFaultOnARerunKeepsTheEarlierFiles) {
+  for (const std::size_t i : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+    const RunSetup& s = setups()[i];
+    if (!runs(s)) continue;
+    SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
-    ASSERT_EQ(clean.files.count(c.summary), 1U);
-    const Faulted f = run_faulted(s, {{"DV98_FAULT", c.fault}, {"DV98_FAULT_FILE", c.summary}});
-    const std::string call(c.fault, std::strchr(c.fault, ':'));
-    EXPECT_EQ(f.log, call + " " + c.summary + "\n");
-    EXPECT_EQ(f.r.status, 2);
-    const std::string what = call == "write" ? "write" : "finish";
-    EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
-                           " the output file: No space left on device\n");
-    EXPECT_EQ(f.r.out, clean.out);
-    Files want = clean.files;
-    want.erase(c.summary);
-    expect_files(f.r, want);
+    std::string other_options = s.options;
+    other_options.replace(other_options.find("0.5"), 3, "0.6");
+    RunSetup other = s;
+    other.options = other_options.c_str();
+    const RunResult before = clean_run(other);
+    ASSERT_EQ(before.status, 0) << before.err;
+    Files earlier = before.files;
+    earlier.erase("deciview24.dat");
+    earlier.erase("nephel_options.txt");
+    ASSERT_NE(earlier.at(kReport), clean.files.at(kReport));
+    earlier_files = &earlier;
+    sweep(s, "write", {}, [&](const Faulted& f) {
+      expect_failed_run(clean, f, "cannot write the output file: No space left on device");
+    });
+    sweep(s, "close", {}, [&](const Faulted& f) {
+      expect_failed_run(clean, f, "cannot finish the output file: No space left on device");
+    });
+    sweep(s, "read-from", {},
+          [&](const Faulted& f) { expect_failed_run(clean, f, "cannot read"); });
+    sweep(s, "touch",
+          {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
+          [&](const Faulted& f) {
+            expect_failed_run(clean, f, "the file changed while it was being read", true);
+          });
+    expect_same_as_clean(clean, run_faulted(s, {{"DV98_FAULT_SHORT", "7"}}).r);
+    earlier_files = nullptr;
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -439,7 +511,6 @@ TEST(FaultSweep, StorageThatRunsOutAtEachAllocation) {
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
-    const std::string titles = title_block(clean.files.at(kReport));
     int in_statistics = 0;
     int met = 0;
     for (int k = 1; k < 100000; ++k) {
@@ -459,18 +530,13 @@ TEST(FaultSweep, StorageThatRunsOutAtEachAllocation) {
       EXPECT_EQ(f.r.out.find("processing complete"), std::string::npos);
       EXPECT_TRUE(starts_with(clean.out, f.r.out)) << f.r.out;
       const auto rep = f.r.files.find(kReport);
-      const bool results = rep != f.r.files.end() && rep->second.size() > titles.size();
+      const bool results = rep != f.r.files.end() && rep->second == clean.files.at(kReport);
       if (results) {
-        // The report holds its results only once every other file is complete, and then
-        // the failure came after the last file was closed (the closing console line).
+        // The files are in place only once every one is complete, and then the failure
+        // came after the last was put in place (the closing console line).
         expect_files(f.r, clean.files);
       } else {
-        EXPECT_EQ(f.r.files.count(kPage), 0U);
-        for (const auto& [name, bytes] : f.r.files) {
-          const auto it = clean.files.find(name);
-          ASSERT_NE(it, clean.files.end()) << name;
-          EXPECT_TRUE(starts_with(it->second, bytes)) << name;
-        }
+        expect_nothing_of_the_run(clean, f.r, false, false);
       }
       if (!results && f.r.out.find("mdays,days,np,jnth=") != std::string::npos) ++in_statistics;
     }

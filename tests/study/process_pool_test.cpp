@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace dv98 {
 namespace {
@@ -71,6 +72,51 @@ TEST(ProcessPool, ASecondSignalEndsThePoolAtOnce) {
   ::kill(child, SIGKILL);
   ::close(ready[0]);
   ::close(told[0]);
+}
+
+// A SIGINT or SIGTERM that the caller ignores (as a shell does for a background job) does not
+// interrupt the pool: the child runs to its end and the pool reports no interruption.
+TEST(ProcessPool, ASignalTheCallerIgnoresInterruptsNothing) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pool = ::fork();
+    ASSERT_GE(pool, 0);
+    if (pool == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(sig, SIG_IGN);
+      ::alarm(30);
+      const PoolEnd end = run_children(
+          {"one"}, 1,
+          [&](std::size_t, std::string&) {
+            // Running: says so, then waits for the test's word to end.
+            const char b = 'R';
+            if (::write(ready[1], &b, 1) != 1) return 3;
+            char w = 0;
+            return ::read(go[0], &w, 1) == 1 ? 0 : 4;
+          },
+          [](std::size_t, ChildEnd&) {});
+      // 0: not interrupted and every child started; else the signal that interrupted it.
+      ::_exit(end.interrupt == 0 && end.started == std::vector<bool>{true} ? 0
+                                                                           : 10 + end.interrupt);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    ASSERT_EQ(read_byte(ready[0], 20000), 'R');
+    // A signal the pool holds is pending there once kill returns: before the child ends.
+    ASSERT_EQ(::kill(pool, sig), 0);
+    const char w = 'G';
+    ASSERT_EQ(::write(go[1], &w, 1), 1);
+    int st = 0;
+    ASSERT_EQ(::waitpid(pool, &st, 0), pool);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "wait status " << st;
+    ::close(ready[0]);
+    ::close(go[1]);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   const std::string csv = summary_csv(rows);
   std::string header;
   for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kImprovement) continue;  // without a baseline, none
     if (!header.empty()) header += ',';
     header += f.key;
   }
@@ -91,6 +92,10 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   EXPECT_EQ(j[0]["m2b_dv"].get<double>(), 0.1 + 0.2);
   EXPECT_EQ(j[0]["days"].get<int>(), 365);
   for (const SummaryField& f : summary_fields()) {
+    if (f.source == FieldSource::kImprovement) {
+      EXPECT_FALSE(j[1].contains(f.key)) << f.key;
+      continue;
+    }
     const char* k = f.key;
     const std::string key = k;
     const bool fact = key == "directory" || key == "period" || key == "status" ||

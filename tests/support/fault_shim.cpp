@@ -1,7 +1,8 @@
 // A preload library for the fault tests: it fails chosen write, close and read calls of the
 // program it is loaded into, makes writes short, or changes the input while it is read. Only
 // calls on files opened by a name in the working directory count (not the console, not
-// /dev/null, not /proc), and, when DV98_FAULT_FILE is set, only those on that one file.
+// /dev/null, not /proc), and, when DV98_FAULT_FILE is set, only those on that one file. A
+// file written under a temporary name counts, and is named, as the file it becomes.
 //
 //   DV98_FAULT=write:K       the K-th write (write or pwrite, counted over all threads) fails
 //                            with ENOSPC (once)
@@ -10,6 +11,12 @@
 //   DV98_FAULT=read:K        the K-th read (read or pread) fails with EIO (once)
 //   DV98_FAULT=read-from:K   the K-th read and every later one fail with EIO (a dead disk)
 //   DV98_FAULT=touch:K       before the K-th read, DV98_FAULT_APPEND is appended to the file
+//   DV98_FAULT=signal:K      before the K-th write, the process sends itself the signal
+//                            numbered DV98_FAULT_SIGNAL
+//   DV98_FAULT=hold:K        before the K-th write, the process opens the FIFO DV98_FAULT_HOLD
+//                            for reading and reads it to its end: it waits there until the
+//                            test has opened the FIFO (the run is then held at that write)
+//                            and closed it again
 //   DV98_FAULT_SHORT=N       every write moves at most N bytes
 //   DV98_FAULT_LOG=PATH      when a fault is injected, "<what> <file name>" is appended there
 //
@@ -32,7 +39,7 @@ namespace {
 constexpr int kMaxFd = 1024;
 constexpr std::size_t kNameCap = 256;
 
-enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch };
+enum class Op { kNone, kWrite, kClose, kRead, kReadFrom, kTouch, kSignal, kHold };
 
 struct Config {
   bool loaded = false;
@@ -42,6 +49,8 @@ struct Config {
   const char* file = nullptr;
   const char* log = nullptr;
   const char* append = nullptr;
+  long signal = 0;
+  const char* hold = nullptr;
 };
 
 Config config;
@@ -72,6 +81,8 @@ const Config& cfg() {
       if (is("read")) config.op = Op::kRead;
       if (is("read-from")) config.op = Op::kReadFrom;
       if (is("touch")) config.op = Op::kTouch;
+      if (is("signal")) config.op = Op::kSignal;
+      if (is("hold")) config.op = Op::kHold;
     }
   }
   if (const char* s = std::getenv("DV98_FAULT_SHORT"); s != nullptr) {
@@ -80,6 +91,10 @@ const Config& cfg() {
   config.file = std::getenv("DV98_FAULT_FILE");
   config.log = std::getenv("DV98_FAULT_LOG");
   config.append = std::getenv("DV98_FAULT_APPEND");
+  if (const char* s = std::getenv("DV98_FAULT_SIGNAL"); s != nullptr) {
+    config.signal = std::strtol(s, nullptr, 10);
+  }
+  config.hold = std::getenv("DV98_FAULT_HOLD");
   return config;
 }
 
@@ -119,9 +134,22 @@ void log_fault(const char* what, int fd) {
   errno = saved;
 }
 
+// The name a file is written under: a temporary ".dv98-partial.PID.NAME" (or
+// ".dv98-summary.PID.NAME") counts as NAME, the file it becomes.
+const char* final_name(const char* path) {
+  for (const char* tag : {".dv98-partial.", ".dv98-summary."}) {
+    if (!starts_with(path, tag)) continue;
+    const char* p = path + std::strlen(tag);
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') return p + 1;
+  }
+  return path;
+}
+
 // A name in the working directory: no directory part.
-void note_open(long fd, const char* path, int flags) {
+void note_open(long fd, const char* opened, int flags) {
   if (fd < 0 || fd >= kMaxFd) return;
+  const char* path = final_name(opened);
   const bool here = std::strchr(path, '/') == nullptr;
   const bool chosen = cfg().file == nullptr || std::strcmp(cfg().file, path) == 0;
   counted[fd] = here && chosen;
@@ -176,10 +204,25 @@ int openat(int dirfd, const char* path, int flags, ...) {
 bool write_fails(int fd, size_t& n) {
   if (!counts(fd)) return false;
   const Config& c = cfg();
-  if (writes.fetch_add(1) + 1 == c.at && c.op == Op::kWrite) {
+  const long k = writes.fetch_add(1) + 1;
+  if (k == c.at && c.op == Op::kWrite) {
     log_fault("write", fd);
     errno = ENOSPC;
     return true;
+  }
+  if (k == c.at && c.op == Op::kSignal) {
+    log_fault("signal", fd);
+    ::syscall(SYS_kill, ::syscall(SYS_getpid), c.signal);
+  }
+  if (k == c.at && c.op == Op::kHold && c.hold != nullptr) {
+    log_fault("hold", fd);
+    const long h = sys_open(c.hold, O_RDONLY | O_CLOEXEC, 0);
+    if (h >= 0) {
+      char b[64];
+      while (::syscall(SYS_read, h, b, sizeof b) > 0) {
+      }
+      ::syscall(SYS_close, h);
+    }
   }
   if (c.short_writes > 0 && n > static_cast<size_t>(c.short_writes)) {
     n = static_cast<size_t>(c.short_writes);

@@ -14,6 +14,8 @@ struct RunResult {
   std::string out;                           // standard output
   std::string err;                           // standard error
   std::map<std::string, std::string> files;  // every regular file after the run: name -> bytes
+  // Each of those files' modification time, in nanoseconds since the epoch.
+  std::map<std::string, long long> mtimes;
 };
 
 class RunDir {
@@ -35,6 +37,9 @@ class RunDir {
  private:
   std::string path_;
 };
+
+// Sets a file's modification (and access) time, in nanoseconds since the epoch.
+void set_mtime(const std::string& path, long long ns);
 
 // Reads a whole file; throws std::runtime_error when it cannot.
 std::string read_file(const std::string& path);

@@ -124,9 +124,24 @@ RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) con
       } catch (const std::runtime_error&) {
         r.files[e.path().filename().string()] = "<unreadable>";
       }
+      struct stat st {};
+      if (::stat(e.path().c_str(), &st) == 0) {
+        r.mtimes[e.path().filename().string()] =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+      }
     }
   }
   return r;
+}
+
+void set_mtime(const std::string& path, long long ns) {
+  const struct timespec t {
+    static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)
+  };
+  const struct timespec times[2] = {t, t};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + path);
+  }
 }
 
 void expect_files(const RunResult& r, const Files& expected) {
