@@ -109,6 +109,7 @@ td.note { text-align: left; color: #6a3d9a; font-weight: 600; }
   color: #1c2430; border-bottom: 1px solid #8a94a3; }
 #by-year tbody tr:last-child td { border-bottom: 1px solid #8a94a3; }
 #by-year span.yd { font-size: 11px; font-weight: 400; color: #5b6778; }
+#by-year span.part { display: block; font-size: 11px; font-weight: 700; color: #9a5b00; }
 th.l, td.l { text-align: left; }
 tr.m1 td { background: #f2edf8; }
 tr.ge td.v { color: #b35806; font-weight: 700; }
@@ -294,12 +295,19 @@ void by_year(Html& h, const Facts& fx) {
   h.esc(thr) << " dv</th><th>Days &#8805; 1.0 dv</th></tr></thead>\n";
   for (const YearResults& y : v.by_year) {
     const RunResults& r = y.results;
-    h << "<tbody><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
+    const bool partial = partial_year(y);
+    h << "<tbody" << (partial ? " class=\"partial\"" : "")
+      << "><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
     h.integer(y.year) << "<br/><span class=\"yd\">";
     h.integer(r.days) << (r.days == 1 ? " day" : " days") << ", ";
     h.integer(r.receptors) << (r.receptors == 1 ? " receptor" : " receptors") << ", n = ";
-    h.integer(r.m1_rank) << "</span></th><td class=\"l\">Method 1</td><td class=\"v\">"
-                         << value_text(r.m1_dv) << "</td><td>";
+    h.integer(r.m1_rank) << "</span>";
+    if (partial) {
+      h << "<span class=\"part\">partial year: ";
+      h.integer(r.days) << " of ";
+      h.integer(days_in_calendar_year(y.year)) << " days</span>";
+    }
+    h << "</th><td class=\"l\">Method 1</td><td class=\"v\">" << value_text(r.m1_dv) << "</td><td>";
     h.integer(r.m1_receptor) << "</td><td>" << date_text(r.m1_day, r.m1_year) << "</td><td>";
     h.integer(r.days_at_threshold) << "</td><td>";
     h.integer(r.days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
@@ -316,7 +324,9 @@ void by_year(Html& h, const Facts& fx) {
        "year&#8217;s "
        "records alone (in file order, with a receptor number in range), its n following from "
        "its own number of days by the rule of the whole run (n = days &#8722; the whole part of "
-       "0.98 &#215; days). Method 1 counts the days whose maximum over all receptors reaches "
+       "0.98 &#215; days). A year with fewer days than its calendar year is marked partial: "
+       "its results are those of a shorter run. Method 1 counts the days whose maximum over all "
+       "receptors reaches "
        "each level; Method 2a the distinct days on which a receptor reaches it outside its "
        "n &#8722; 1 highest values.</p>\n</section>\n";
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,8 +46,35 @@ struct RunView {
   std::array<bool, 3> ge_threshold{};
   std::array<bool, 3> ge_one{};
 
+  // The run's years, ascending, where it has year rows.
+  struct Year {
+    std::int32_t year = 0;
+    std::array<double, 3> value{};
+    std::array<bool, 3> ge_threshold{};
+    std::array<bool, 3> ge_one{};
+  };
+  std::vector<Year> years;
+
   bool any_ge_threshold() const { return ge_threshold[0] || ge_threshold[1] || ge_threshold[2]; }
   bool any_ge_one() const { return ge_one[0] || ge_one[1] || ge_one[2]; }
+  // The years in which a value reaches the threshold, or 1.0, e.g. "2016 2021".
+  std::string years_ge_threshold() const { return years_where(&Year::ge_threshold); }
+  std::string years_ge_one() const { return years_where(&Year::ge_one); }
+  // Whether a value of the whole period or of a year reaches the line.
+  bool reaches_threshold() const { return any_ge_threshold() || !years_ge_threshold().empty(); }
+  bool reaches_one() const { return any_ge_one() || !years_ge_one().empty(); }
+
+ private:
+  std::string years_where(std::array<bool, 3> Year::*flags) const {
+    std::string out;
+    for (const Year& y : years) {
+      const std::array<bool, 3>& f = y.*flags;
+      if (!(f[0] || f[1] || f[2])) continue;
+      if (!out.empty()) out += ' ';
+      out += int_text(y.year);
+    }
+    return out;
+  }
 };
 
 // The name the chart gives a run: its labels, joined by " \u00B7 ", or its directory.
@@ -72,6 +100,16 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
       v.ge_threshold[m] = row.threshold && v.value[m] >= *row.threshold;
       v.ge_one[m] = v.value[m] >= 1.0;
     }
+  }
+  for (const YearResults& y : row.years) {
+    RunView::Year yv;
+    yv.year = y.year;
+    yv.value = {y.results.m1_dv, y.results.m2a_dv, y.results.m2b_dv};
+    for (std::size_t m = 0; m < 3; ++m) {
+      yv.ge_threshold[m] = row.threshold && yv.value[m] >= *row.threshold;
+      yv.ge_one[m] = yv.value[m] >= 1.0;
+    }
+    v.years.push_back(yv);
   }
   return v;
 }
@@ -165,8 +203,12 @@ td.lines ul { margin: 0; padding-left: 18px; font-size: 0.92em; }
 tr.failed td.st { color: #b2182b; font-weight: 700; }
 td.st span.w { display: block; white-space: nowrap; color: #9a5b00; font-weight: 700;
   font-size: 0.92em; }
-td.ge { color: #b35806; font-weight: 700; }
-td.ge1 { color: #b2182b; }
+td.v.ge { color: #b35806; font-weight: 700; }
+td.v.ge1 { color: #b2182b; }
+td.per span.part { display: block; font-size: 0.85em; font-weight: 700; color: #9a5b00; }
+tr.highest td { background: #eef1f5; }
+tr.highest td.per { font-weight: 600; }
+dl.facts dd span.which { display: block; font-size: 11px; font-weight: 400; color: #5b6778; }
 td.imp { color: #1f5a96; }
 td.imp.role { text-align: center; color: #5b6778; font-style: italic; }
 tr { break-inside: avoid; page-break-inside: avoid; }
@@ -184,12 +226,20 @@ void fact(Html& h, std::string_view term, std::int64_t value) {
   h.integer(value) << "</dd></div>\n";
 }
 
+// The runs that reach each line: in the whole period or in a year (`ge_*`), and of these,
+// those whose whole-period values reach it (`*_period`) and those with a year that does
+// (`*_year`); a run may be in both.
 struct Counts {
   std::int64_t ok = 0;
   std::int64_t failed = 0;
   std::int64_t warned = 0;
   std::int64_t ge_threshold = 0;
+  std::int64_t ge_threshold_period = 0;
+  std::int64_t ge_threshold_year = 0;
   std::int64_t ge_one = 0;
+  std::int64_t ge_one_period = 0;
+  std::int64_t ge_one_year = 0;
+  bool years = false;  // some run has year rows
 };
 
 Counts counts_of(const std::vector<RunView>& runs) {
@@ -197,10 +247,31 @@ Counts counts_of(const std::vector<RunView>& runs) {
   for (const RunView& v : runs) {
     ++(v.failed ? c.failed : c.ok);
     if (v.row->warnings > 0) ++c.warned;
-    if (v.any_ge_threshold()) ++c.ge_threshold;
-    if (v.any_ge_one()) ++c.ge_one;
+    c.years = c.years || !v.years.empty();
+    if (v.reaches_threshold()) ++c.ge_threshold;
+    if (v.any_ge_threshold()) ++c.ge_threshold_period;
+    if (!v.years_ge_threshold().empty()) ++c.ge_threshold_year;
+    if (v.reaches_one()) ++c.ge_one;
+    if (v.any_ge_one()) ++c.ge_one_period;
+    if (!v.years_ge_one().empty()) ++c.ge_one_year;
   }
   return c;
+}
+
+// A count of the runs that reach a line, with beneath it where they reach it.
+void reach_fact(Html& h, std::string_view term, std::int64_t all, std::int64_t period,
+                std::int64_t year, bool years) {
+  h << "<div><dt>";
+  h.esc(term) << "</dt><dd>";
+  h.integer(all) << "<span class=\"which\">";
+  if (years) {
+    h << "over the whole period: ";
+    h.integer(period) << "; in a year: ";
+    h.integer(year);
+  } else {
+    h << "over the whole period";
+  }
+  h << "</span></dd></div>\n";
 }
 
 void header(Html& h, const std::vector<RunView>& runs, const Counts& c) {
@@ -212,8 +283,9 @@ void header(Html& h, const std::vector<RunView>& runs, const Counts& c) {
   fact(h, "Ended normally:", c.ok);
   fact(h, "Failed or stopped:", c.failed);
   fact(h, "With warnings:", c.warned);
-  fact(h, "At or above their threshold:", c.ge_threshold);
-  fact(h, "At or above 1.0 dv:", c.ge_one);
+  reach_fact(h, "At or above their threshold:", c.ge_threshold, c.ge_threshold_period,
+             c.ge_threshold_year, c.years);
+  reach_fact(h, "At or above 1.0 dv:", c.ge_one, c.ge_one_period, c.ge_one_year, c.years);
   h << "</dl>\n</header>\n";
 }
 
@@ -373,8 +445,12 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
   e.add(1.0);
   for (const RunView& v : runs) {
     if (v.row->threshold) e.add(*v.row->threshold);
-    if (!v.has_values) continue;
-    for (const double x : v.value) e.add(x);
+    if (v.has_values) {
+      for (const double x : v.value) e.add(x);
+    }
+    for (const RunView::Year& y : v.years) {
+      for (const double x : y.value) e.add(x);
+    }
   }
   const Ticks t = nice_ticks(e.lo, e.hi, 5);
   const Scale ys{t.lo, t.hi, bottom, top};
@@ -469,6 +545,8 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
     if (v.failed) h << " failed";
     if (v.any_ge_threshold()) h << " ge-threshold";
     if (v.any_ge_one()) h << " ge-one";
+    if (!v.years_ge_threshold().empty()) h << " year-ge-threshold";
+    if (!v.years_ge_one().empty()) h << " year-ge-one";
     h << "\" data-run=\"";
     h.integer(v.number) << "\" data-status=\"";
     h.integer(v.row->status) << '"';
@@ -479,6 +557,10 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
       }
       h << " data-ge-threshold=\"" << keys_of(v.ge_threshold) << "\" data-ge-one=\""
         << keys_of(v.ge_one) << '"';
+    }
+    if (!v.years.empty()) {
+      h << " data-years-ge-threshold=\"" << v.years_ge_threshold() << "\" data-years-ge-one=\""
+        << v.years_ge_one() << '"';
     }
     h << "><title>";
     h.esc(v.name);
@@ -506,26 +588,57 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
         marker(h, m, x + (static_cast<double>(m) - 1.0) * dx, ys(v.value[m]), r);
       }
     }
-    if (v.any_ge_threshold()) {
+    // Each year's values: a short dash of the method's colour right of its whole-period
+    // mark, so that a year above a line shows beside the run's own value.
+    const double tick = std::clamp(dx - r - 1.0, 2.0, 6.0);
+    for (const RunView::Year& y : v.years) {
+      for (std::size_t m = 0; m < 3; ++m) {
+        h << "<path d=\"M";
+        h.c(x + (static_cast<double>(m) - 1.0) * dx + r + 0.5) << ' ';
+        h.c(ys(y.value[m])) << 'h';
+        h.c(tick) << "\" stroke=\"" << kMethodColour[m] << "\" stroke-width=\"1.5\" data-mark=\""
+                  << kMethodKey[m] << "-year\" data-year=\"";
+        h.integer(y.year) << "\" data-v=\"" << shortest_text(y.value[m]) << "\"/>";
+      }
+    }
+    // The rows of marks: a dot where a whole-period value reaches the line, a ring where
+    // only a year's does.
+    const auto reach_mark = [&](bool period, bool year, double y, std::string_view colour,
+                                std::string_view key) {
+      if (!period && !year) return;
       h << "<path d=\"M";
       h.c(x) << ' ';
-      h.c(row_threshold) << "h0\" stroke=\"" << kThresholdColour << "\" stroke-width=\"";
-      h.c(std::max(2 * r, 3.0)) << "\" stroke-linecap=\"round\" data-mark=\"ge-threshold\"/>";
-    }
-    if (v.any_ge_one()) {
-      h << "<path d=\"M";
-      h.c(x) << ' ';
-      h.c(row_one) << "h0\" stroke=\"" << kOneColour << "\" stroke-width=\"";
-      h.c(std::max(2 * r, 3.0)) << "\" stroke-linecap=\"round\" data-mark=\"ge-one\"/>";
-    }
+      h.c(y) << "h0\" stroke=\"" << colour << "\" stroke-width=\"";
+      h.c(std::max(2 * r, 3.0)) << "\" stroke-linecap=\"round\" data-mark=\""
+                                << (period ? "" : "year-") << key << '"';
+      if (!period) {
+        // A ring: the white inside leaves the colour as an outline.
+        h << "/><path d=\"M";
+        h.c(x) << ' ';
+        h.c(y) << "h0\" stroke=\"#ffffff\" stroke-width=\"";
+        h.c(std::max(2 * r, 3.0) - 3.0) << "\" stroke-linecap=\"round\"";
+      }
+      h << "/>";
+    };
+    reach_mark(v.any_ge_threshold(), !v.years_ge_threshold().empty(), row_threshold,
+               kThresholdColour, "ge-threshold");
+    reach_mark(v.any_ge_one(), !v.years_ge_one().empty(), row_one, kOneColour, "ge-one");
     h << "</g>\n";
   }
-  h << "</svg>\n<figcaption>The Method 1, 2a and 2b values of each run. ";
+  h << "</svg>\n<figcaption>The Method 1, 2a and 2b values of each run";
+  if (c.years) {
+    h << ", each with its years&#8217; values as short dashes beside it";
+  }
+  h << ". ";
   h.integer(c.ge_threshold) << " of ";
   h.integer(n) << (c.ge_threshold == 1 ? " run has" : " runs have")
                << " a value at or above its threshold (marks in the row &#8220;&#8805; "
                   "thr.&#8221;), ";
-  h.integer(c.ge_one) << " at or above 1.0 dv (row &#8220;&#8805; 1.0&#8221;).";
+  h.integer(c.ge_one) << " at or above 1.0 dv (row &#8220;&#8805; 1.0&#8221;)";
+  if (c.years) {
+    h << ", over the whole period (a dot) or in a year only (a ring)";
+  }
+  h << ".";
   if (differ) {
     h << " The runs&#8217; thresholds differ: each run&#8217;s own threshold is the short line "
          "across its column.";
@@ -655,7 +768,8 @@ void text_cell(Html& h, const char* cls, const FieldValue& value) {
 void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, std::size_t k) {
   const std::span<const SummaryField> fields = summary_fields();
   const SummaryField& f = fields[k];
-  if (year_row && f.source == FieldSource::kRun && f.cell != PageCell::kPeriod) {
+  if (year_row && f.source == FieldSource::kRun && f.cell != PageCell::kPeriod &&
+      f.cell != PageCell::kStatus) {
     h << "<td></td>";  // the run's own facts stand in its row above
     return;
   }
@@ -677,11 +791,22 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
       h << "</td>";
       break;
     case PageCell::kPeriod:
-      text_cell(h, "per", value);
+      h << "<td class=\"per\">";
+      if (const auto* p = std::get_if<std::string>(&value)) h.esc(*p);
+      if (year_row && row.results) {
+        // A year with fewer days than its calendar year: its results are a shorter run's.
+        const YearResults y{static_cast<std::int32_t>(std::atoi(row.period.c_str())), *row.results};
+        if (partial_year(y)) {
+          h << "<span class=\"part\" title=\"";
+          h.integer(row.results->days) << " of ";
+          h.integer(days_in_calendar_year(y.year)) << " days\">partial</span>";
+        }
+      }
+      h << "</td>";
       break;
     case PageCell::kStatus:
       h << "<td class=\"st\">";
-      h.esc(status_text(v));
+      if (!year_row) h.esc(status_text(v));  // a year row's status is its run's
       // The warning count beneath, where the run wrote warnings.
       for (const SummaryField& w : fields) {
         if (w.cell != PageCell::kWarnings) continue;
@@ -689,7 +814,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         const auto* n = std::get_if<std::int64_t>(&count);
         if (n == nullptr || *n == 0) continue;
         h << "<span class=\"w\" title=\"" << (*n == 1 ? "warning" : "warnings")
-          << " of the run, listed beneath\">&#9888;&#160;";
+          << (year_row ? " of the year" : " of the run") << ", listed beneath\">&#9888;&#160;";
         h.integer(*n) << "</span>";
       }
       h << "</td>";
@@ -792,6 +917,36 @@ void listed_under(Html& h, const StudyRow& row, std::size_t width) {
   }
 }
 
+// The row under a run's years: for each method, the highest of its years' values and that
+// year (the earliest of equal highest values), in the method's value column.
+void highest_year(Html& h, const RunView& v, const std::vector<std::size_t>& columns,
+                  std::size_t labels) {
+  const std::span<const SummaryField> fields = summary_fields();
+  h << "<tr class=\"year highest\" id=\"run-";
+  h.integer(v.number) << "-highest\" data-status=\"";
+  h.integer(v.row->status) << "\">";
+  for (std::size_t l = 0; l < labels; ++l) h << "<td class=\"lab\"></td>";
+  for (const std::size_t k : columns) {
+    const SummaryField& f = fields[k];
+    std::size_t m = 3;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (std::string_view(f.key) == std::string(kMethodKey[i]) + "_dv") m = i;
+    }
+    if (f.cell == PageCell::kPeriod) {
+      h << "<td class=\"per\">highest year</td>";
+    } else if (m < 3) {
+      const RunView::Year* top = &v.years.front();
+      for (const RunView::Year& y : v.years) {
+        if (y.value[m] > top->value[m]) top = &y;
+      }
+      value_cell(h, top->value[m], v.row->threshold, "in " + int_text(top->year));
+    } else {
+      h << "<td></td>";
+    }
+  }
+  h << "</tr>\n";
+}
+
 void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::string>& labels) {
   const std::span<const SummaryField> fields = summary_fields();
   bool with_periods = false;
@@ -832,6 +987,12 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
         if (v.failed) h << " failed";
         if (run.warnings > 0) h << " warn";
         if (!labels.empty() && (before == nullptr || same == 0)) h << " group";
+      } else {
+        if (row.results && partial_year({static_cast<std::int32_t>(std::atoi(row.period.c_str())),
+                                         *row.results})) {
+          h << " partial";
+        }
+        if (row.warnings > 0) h << " warn";
       }
       h << "\" id=\"run-";
       h.integer(v.number);
@@ -876,8 +1037,9 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
         table_cell(h, v, row, year_row, k);
       }
       h << "</tr>\n";
-      if (!year_row) listed_under(h, run, width);
+      listed_under(h, row, width);
     }
+    if (!v.years.empty()) highest_year(h, v, columns, labels.size());
     before = &v;
   }
   h << "</tbody>\n</table>\n</div>\n<p class=\"tn\">";
@@ -898,7 +1060,8 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
   }
   if (with_periods) {
     h << "Under each run, its results year by year (period), each as a run on that "
-         "year&#8217;s records alone. ";
+         "year&#8217;s records alone, and the highest year of each method; a year with fewer "
+         "days than its calendar year is marked partial. ";
   }
   h << "Values in deciviews with the three decimals of the summary reports; the CSV and JSON "
        "summaries hold them exactly. Values at or above the run&#8217;s threshold are shown in "

@@ -16,6 +16,18 @@ struct YearResults {
   RunResults results;
 };
 
+// The days of calendar year `year` in the Gregorian calendar: 366 in a leap year, else 365.
+constexpr std::int64_t days_in_calendar_year(std::int64_t year) {
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return leap ? 366 : 365;
+}
+
+// Whether a year's results cover fewer days than its calendar year has: a partial year, whose
+// n and values are those of a shorter run (183 days give n = 4).
+constexpr bool partial_year(const YearResults& y) {
+  return y.results.days < days_in_calendar_year(y.year);
+}
+
 // One entry per year of the records in the tables, years ascending. A year's results are those
 // of a run on the input cut to that year (the same header, then that year's records with a
 // receptor number in range, in file order), under the run's analysed column `ispec` and

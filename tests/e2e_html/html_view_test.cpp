@@ -217,7 +217,7 @@ std::vector<std::string> table_rows(const std::string& page, const std::string& 
   const std::size_t at = page.find(open);
   if (at == std::string::npos) return rows;
   const std::size_t end = page.find("</table>", at);
-  for (std::size_t p = page.find("<tbody>", at); p < end;) {
+  for (std::size_t p = page.find("<tbody", at); p < end;) {
     const std::size_t tr = page.find("<tr", p);
     if (tr == std::string::npos || tr > end) break;
     const std::size_t tr_end = page.find("</tr>", tr);
@@ -277,10 +277,15 @@ TEST(HtmlViewRun, ExhibitSectionsFollowTheRun) {
   }
   const std::string head = "<br/><span class=\"yd\">";
   const std::vector<std::string> years = {
-      "2020" + head + "30 days, 3 receptors, n = 1</span>|Method 1|2.000|2|10(2020)|3|3",
+      // Both years have fewer days than their calendar years (2020 has 366, 2021 365): partial.
+      "2020" + head +
+          "30 days, 3 receptors, n = 1</span><span class=\"part\">partial year: 30 of 366 "
+          "days</span>|Method 1|2.000|2|10(2020)|3|3",
       "Method 2a|2.000|2|10(2020)|3|3",
       "Method 2b|2.000|2|10(2020) and 10(2020)||",
-      "2021" + head + "21 days, 3 receptors, n = 1</span>|Method 1|1.200|3|40(2021)|1|1",
+      "2021" + head +
+          "21 days, 3 receptors, n = 1</span><span class=\"part\">partial year: 21 of 365 "
+          "days</span>|Method 1|1.200|3|40(2021)|1|1",
       "Method 2a|1.200|3|40(2021)|1|1",
       "Method 2b|1.200|3|40(2021) and 40(2021)||"};
   const std::vector<Case> cases = {
@@ -461,7 +466,14 @@ TEST(HtmlViewRun, ByYearRowsAreTheRunsOnEachYearAlone) {
         head += days == "1" ? " day" : " days";
         head += ", 3 receptors, n = ";
         head += n;
-        head += "</span>|";
+        head += "</span>";
+        // Every year of the fixture is shorter than its calendar year (2020 has 366 days).
+        const int calendar = year == 2020 ? 366 : 365;
+        if (std::stoi(days) < calendar) {
+          head += "<span class=\"part\">partial year: " + days + " of " + std::to_string(calendar) +
+                  " days</span>";
+        }
+        head += "|";
         rows[0].insert(0, head);
         want.insert(want.end(), rows.begin(), rows.end());
       }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -137,6 +138,39 @@ std::string xmllint(const std::string& page, const std::string& xpath = "") {
   auto [st, out] = run_shell("xmllint --xpath '" + xpath + "' " + file + " 2>&1");
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return st == 0 ? out : "xpath failed: " + out;
+}
+
+// The Chromium found on PATH, or "" where there is none.
+std::string chromium_name() {
+  for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+    if (on_path(name)) return name;
+  }
+  return "";
+}
+
+// What `script` (the body of a function that returns an array of lines) finds in the page
+// rendered by headless Chromium at `width` px: the page is copied with the script added (the
+// page itself has none), and its lines come back through the dumped DOM. Empty when
+// Chromium fails.
+std::string measured_in_chromium(const std::string& chromium, const std::string& page,
+                                 const std::string& script, int width = 1200) {
+  std::string measured = page;
+  measured.insert(measured.rfind("</body>"),
+                  "<script>(function () { var out = (function () {" + script +
+                      "})(); var pre = document.createElement('pre'); pre.id = 'measured'; "
+                      "pre.textContent = out.join('\\n'); document.body.appendChild(pre); "
+                      "})();</script>");
+  RunDir dir;
+  dir.write("page.html", measured);
+  const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
+  const auto [st, dom] =
+      run_shell("timeout 120 " + chromium +
+                " --headless --disable-gpu --no-first-run --hide-scrollbars"
+                " --disable-background-networking --user-data-dir='" +
+                dir.path() + "/profile'" + sandbox + " --window-size=" + std::to_string(width) +
+                ",900 --dump-dom 'file://" + dir.path() + "/page.html' 2>/dev/null");
+  if (st != 0) return "";
+  return between(dom, "<pre id=\"measured\">", "</pre>");
 }
 
 // The rows of the chart's run groups, in order: their opening tags.
@@ -525,6 +559,126 @@ TEST(SummaryPage, ValuesAtOrAboveEachLineAreMarked) {
   expect_sane_geometry(page);
 }
 
+// A run with year rows: three years, 2021 the one whose Method 1 and 2a reach 1.0 (1.140 and
+// 1.003) while the whole period stays below the threshold.
+StudyRow run_with_years(const std::string& dir, std::int32_t seed) {
+  StudyRow r = good_run(dir, 0.45, 0.42, 0.44, 0.5, seed);
+  const std::vector<std::array<double, 4>> years = {// year, Method 1, 2a, 2b
+                                                    {2019, 0.31, 0.30, 0.32},
+                                                    {2020, 0.52, 0.40, 0.45},
+                                                    {2021, 1.14, 1.003, 0.99}};
+  for (const auto& [year, m1, m2a, m2b] : years) {
+    YearResults y;
+    y.year = static_cast<std::int32_t>(year);
+    y.results = *r.results;
+    y.results.days = year == 2020 ? 366 : 365;
+    y.results.m1_dv = m1;
+    y.results.m2a_dv = m2a;
+    y.results.m2b_dv = m2b;
+    r.years.push_back(y);
+  }
+  return r;
+}
+
+// The headline counts the runs that reach each line in the whole period or in a year, and
+// says which; the chart draws every year's values beside the run's and marks a run that
+// reaches a line only in a year with a ring; each run with years has its highest year.
+TEST(SummaryPage, YearValuesAreCountedAndDrawn) {
+  const std::vector<StudyRow> rows = {
+      run_with_years("a", 1),                // reaches both lines in 2021 (and 0.5 in 2020)
+      good_run("b", 1.2, 0.4, 0.3, 0.5, 2),  // reaches both over the whole period, no years
+      good_run("c", 0.1, 0.2, 0.3, 0.5, 3),  // reaches neither
+      failed_run("d", 2, "x")};
+  const std::string page = summary_page(rows);
+  EXPECT_NE(page.find("<dt>At or above their threshold:</dt><dd>2<span class=\"which\">over "
+                      "the whole period: 1; in a year: 1</span></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt>At or above 1.0 dv:</dt><dd>2<span class=\"which\">over the whole "
+                      "period: 1; in a year: 1</span></dd>"),
+            std::string::npos);
+  // Without year rows the count is the whole period's, and says so.
+  const std::string plain = summary_page({rows[1], rows[2]});
+  EXPECT_NE(plain.find("<dt>At or above 1.0 dv:</dt><dd>1<span class=\"which\">over the whole "
+                       "period</span></dd>"),
+            std::string::npos);
+
+  const std::vector<std::string> groups = chart_runs(page);
+  ASSERT_EQ(groups.size(), 4U);
+  EXPECT_TRUE(has_class(groups[0], "year-ge-one"));
+  EXPECT_TRUE(has_class(groups[0], "year-ge-threshold"));
+  EXPECT_FALSE(has_class(groups[0], "ge-one"));
+  EXPECT_EQ(attr(groups[0], "data-years-ge-one"), "2021");
+  EXPECT_EQ(attr(groups[0], "data-years-ge-threshold"), "2020 2021");
+  EXPECT_EQ(attr(groups[1], "data-years-ge-one"), "<none>");
+  const std::string a = group_of(page, 1);
+  EXPECT_EQ(count(a, "data-mark=\"year-ge-one\""), 1U);
+  EXPECT_EQ(count(a, "data-mark=\"ge-one\""), 0U);
+  EXPECT_EQ(count(group_of(page, 2), "data-mark=\"ge-one\""), 1U);
+  EXPECT_EQ(count(group_of(page, 2), "-year\" data-year="), 0U);
+  // A dash for each method and year, at the year's value on the chart's scale: the 1.0 line
+  // and the 0.5 threshold line fix the scale, so 1.14 lies 0.14 / 0.5 of their distance
+  // above the 1.0 line.
+  EXPECT_EQ(count(a, "-year\" data-year="), 9U);
+  auto line_y = [&](const std::string& key) {
+    const std::string d = between(
+        page.substr(page.rfind("<path", page.find("data-line=\"" + key + "\""))), "d=\"M", "H");
+    return std::stod(d.substr(d.find(' ') + 1));
+  };
+  const std::string tick =
+      a.substr(a.rfind("<path", a.find("data-mark=\"m1-year\" data-year=\"2021\"")));
+  const std::string d = between(tick, "d=\"M", "h");
+  const double y_one = line_y("one");
+  const double y_thr = line_y("threshold");
+  EXPECT_NEAR(std::stod(d.substr(d.find(' ') + 1)), y_one - (y_thr - y_one) * 0.14 / 0.5, 0.02);
+  EXPECT_NE(tick.find("data-v=\"1.14\""), std::string::npos);
+
+  // The highest year of each method: 2021 for all three.
+  const std::string body = between(page, "<tbody>", "</tbody>");
+  const std::string highest = between(body, "id=\"run-1-highest\"", "</tr>");
+  EXPECT_EQ(text_of(highest.substr(highest.find('>') + 1)),
+            "highest year1.140in 20211.003in 20210.990in 2021");
+  EXPECT_EQ(count(highest, "class=\"v ge ge1\""), 2U);  // Method 1 and 2a reach 1.0
+  EXPECT_EQ(count(highest, "class=\"v ge\""), 1U);      // Method 2b the threshold only
+  EXPECT_EQ(body.find("id=\"run-2-highest\""), std::string::npos);
+  // No year of this run is partial: 2020 has its 366 days.
+  EXPECT_EQ(body.find("partial"), std::string::npos);
+  expect_sane_geometry(page);
+}
+
+// In Chromium, a year row's value at or above 1.0 shows the colour of a run row's, and so
+// does one at or above the threshold; a year row's other values keep the year rows' grey.
+TEST(SummaryPage, YearRowsTakeTheColoursOfRunRows) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  StudyRow run = run_with_years("a", 1);
+  run.results->m1_dv = 1.2;  // the run's own row: Method 1 at or above 1.0
+  const std::string page = summary_page({run});
+  const std::string m = measured_in_chromium(chromium, page, R"js(
+    var out = [];
+    function colour(sel) {
+      var el = document.querySelector(sel);
+      return sel + ' ' + (el ? getComputedStyle(el).color : 'none');
+    }
+    out.push(colour('tr.run td.v.ge1'));
+    out.push(colour('tr[id="run-1-2021"] td.v.ge1'));
+    out.push(colour('tr[id="run-1-2020"] td.v.ge'));
+    out.push(colour('tr.run td.v.ge:not(.ge1)'));
+    out.push(colour('tr[id="run-1-2019"] td.v:not(.ge)'));
+    return out;)js");
+  ASSERT_FALSE(m.empty());
+  SCOPED_TRACE(m);
+  const std::string red = "rgb(178, 24, 43)";    // #b2182b
+  const std::string orange = "rgb(179, 88, 6)";  // #b35806
+  const std::string grey = "rgb(61, 71, 86)";    // #3d4756, the year rows' text
+  EXPECT_NE(m.find("tr.run td.v.ge1 " + red), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2021\"] td.v.ge1 " + red), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2020\"] td.v.ge " + orange), std::string::npos);
+  EXPECT_NE(m.find("tr.run td.v.ge:not(.ge1) " + orange), std::string::npos);
+  EXPECT_NE(m.find("tr[id=\"run-1-2019\"] td.v:not(.ge) " + grey), std::string::npos);
+}
+
 // One threshold shared by all runs is one line across the chart; differing thresholds are
 // each drawn in their run's column, and the legend says so.
 TEST(SummaryPage, EachRunsThresholdIsDrawn) {
@@ -708,16 +862,55 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
     // The year rows follow the run's row and the rows listed under it.
     std::size_t at = page.find("</tr>", page.find(rows[k].tag)) + 6;
     while (page.compare(at, 17, "<tr class=\"lines\"") == 0) at = page.find("</tr>", at) + 6;
-    for (const YearResults& y : r.years) {
+    // Each year row's warnings are those its summary row carries, marked as a run's are.
+    const std::vector<StudyRow> summary = summary_rows(r);
+    for (std::size_t i = 0; i < r.years.size(); ++i) {
+      const YearResults& y = r.years[i];
+      const StudyRow& yr = summary[i + 1];
       const std::string tr = page.substr(at, page.find("</tr>", at) - at);
       const std::string year = std::to_string(y.year);
-      EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year");
+      // Every year holds 365 days: 2016 and 2020, of 366, are partial.
+      const bool partial = y.year == 2016 || y.year == 2020;
+      EXPECT_EQ(
+          between(tr, "<tr class=\"", "\""),
+          std::string("year") + (partial ? " partial" : "") + (yr.warnings > 0 ? " warn" : ""));
       EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-" + year);
-      EXPECT_NE(tr.find("<td class=\"per\">" + year + "</td>"), std::string::npos);
+      EXPECT_NE(
+          tr.find("<td class=\"per\">" + year +
+                  (partial ? "<span class=\"part\" title=\"365 of 366 days\">partial</span>" : "") +
+                  "</td>"),
+          std::string::npos);
+      EXPECT_EQ(count(tr, "&#9888;&#160;" + std::to_string(yr.warnings) + "</span>"),
+                yr.warnings > 0 ? 1U : 0U);
       EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""), std::string::npos);
       at = page.find("</tr>", at) + 6;
+      const std::map<std::string, std::string> under =
+          listed_under(page, tr.substr(0, tr.find('>') + 1));
+      EXPECT_EQ(under.count("warning_lines"), yr.warning_lines.empty() ? 0U : 1U);
+      while (page.compare(at, 17, "<tr class=\"lines\"") == 0) at = page.find("</tr>", at) + 6;
     }
-    EXPECT_NE(page.compare(at, 16, "<tr class=\"year\""), 0);  // no more than its years
+    if (!r.years.empty()) {
+      // The highest year of each method: Method 1 grows year by year, so its last year;
+      // Methods 2a and 2b are equal in every year, so the first of them.
+      const std::string tr = page.substr(at, page.find("</tr>", at) - at);
+      EXPECT_EQ(between(tr, "<tr class=\"", "\""), "year highest");
+      EXPECT_EQ(between(tr, "id=\"", "\""), "run-" + number + "-highest");
+      EXPECT_NE(tr.find("<td class=\"per\">highest year</td>"), std::string::npos);
+      const YearResults& last = r.years.back();
+      const YearResults& first = r.years.front();
+      std::vector<std::string> values;
+      for (std::size_t p = tr.find("<td class=\"v"); p != std::string::npos;
+           p = tr.find("<td class=\"v", p + 1)) {
+        values.push_back(text_of(tr.substr(p, tr.find("</td>", p) - p + 5)));
+      }
+      EXPECT_EQ(values,
+                (std::vector<std::string>{
+                    three_decimals(last.results.m1_dv) + "in " + std::to_string(last.year),
+                    three_decimals(first.results.m2a_dv) + "in " + std::to_string(first.year),
+                    three_decimals(first.results.m2b_dv) + "in " + std::to_string(first.year)}));
+      at = page.find("</tr>", at) + 6;
+    }
+    EXPECT_NE(page.compare(at, 16, "<tr class=\"year"), 0);  // no more than its years
   }
   // Brackets: one for each meteorology of each area (12), one for each area (4), the area's
   // name written along it as far as it fits.

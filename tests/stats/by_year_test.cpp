@@ -113,6 +113,31 @@ std::string input_text(const std::vector<std::pair<int, int>>& years, std::uint3
   return s;
 }
 
+// A year is partial when its results cover fewer days than its calendar year has: 366 in
+// the Gregorian leap years (every fourth, but not the centuries other than every fourth).
+TEST(ResultsByYear, PartialYearsHaveFewerDaysThanTheirCalendarYear) {
+  struct Case {
+    std::int32_t year;
+    std::int64_t days;
+    bool partial;
+  };
+  for (const Case& c : std::vector<Case>{{2021, 365, false},
+                                         {2021, 364, true},
+                                         {2021, 183, true},
+                                         {2020, 366, false},
+                                         {2020, 365, true},
+                                         {1900, 365, false},
+                                         {2000, 365, true},
+                                         {2000, 366, false},
+                                         {2100, 365, false},
+                                         {2019, 400, false}}) {
+    YearResults y;
+    y.year = c.year;
+    y.results.days = c.days;
+    EXPECT_EQ(partial_year(y), c.partial) << c.year << " with " << c.days << " days";
+  }
+}
+
 TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
   struct Case {
     std::vector<std::pair<int, int>> years;
