@@ -89,22 +89,34 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 void write_parts(const RunDir& top, const std::vector<std::string>& options) {
   for (int k = 1; k <= 3; ++k) {
     const std::string n = std::to_string(k);
-    const RunResult p = top.run(
-        with(options, {"--study", "sheet" + n + ".csv", "--summary", "parts/" + n + ".csv"}));
+    const RunResult p = top.run(with(
+        options, {"--study", "sheet.csv", "--part", n + "/3", "--summary", "parts/" + n + ".csv"}));
     ASSERT_LE(p.status, 2) << p.err;
   }
 }
 
 TEST(Merge, ThePartsMakeTheSummariesOfOneCall) {
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--by-year", "--html"}, std::vector<std::string>{}}) {
-    SCOPED_TRACE(options.empty() ? "plain" : "--by-year --html");
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;   // of the calls that run
+    std::vector<std::string> baseline;  // of the one call, and of the merge
+  };
+  const std::vector<Case> cases = {
+      {"--by-year --html", {"--by-year", "--html"}, {}},
+      {"plain", {}, {}},
+      {"--by-year --html, and the improvements over a baseline in another part",
+       {"--by-year", "--html"},
+       {"--baseline", "scenario=base"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
     RunDir top;
     lay_out(top);
-    const RunResult one = top.run(with(with(options, {"--study", "sheet.csv"}), summaries("one")));
+    const RunResult one = top.run(
+        with(with(with(c.options, {"--study", "sheet.csv"}), c.baseline), summaries("one")));
     ASSERT_EQ(one.status, 2);  // the highest of the runs': the run of no directory
-    write_parts(top, options);
-    const RunResult merged = top.run(with(with({"--merge"}, summaries("merged")),
+    write_parts(top, c.options);
+    const RunResult merged = top.run(with(with(with({"--merge"}, c.baseline), summaries("merged")),
                                           {"parts/1.csv", "parts/2.csv", "parts/3.csv"}));
     EXPECT_EQ(merged.status, one.status);
     EXPECT_EQ(merged.out, "");
@@ -118,9 +130,10 @@ TEST(Merge, ThePartsMakeTheSummariesOfOneCall) {
     }
     // The overview shows no stamps: it is the same to the byte.
     EXPECT_EQ(read_file(top.path() + "/merged/s.html"), read_file(top.path() + "/one/s.html"));
+    const std::string csv = read_file(top.path() + "/merged/s.csv");
+    EXPECT_EQ(csv.find("m1_improvement") != std::string::npos, !c.baseline.empty());
     // Each year row stands under its run, with the labels.
-    if (!options.empty()) {
-      const std::string csv = read_file(top.path() + "/merged/s.csv");
+    if (!c.options.empty()) {
       EXPECT_NE(csv.find("study/bibe/ctl,\"Big Bend, TX\",\"control \"\"B\"\"\",2017,0,"),
                 std::string::npos);
     }
@@ -135,8 +148,8 @@ TEST(Merge, TheStatusIsThatOfOneCall) {
   write_parts(top, {});
   const std::vector<std::pair<std::vector<std::string>, int>> cases = {
       {{"parts/1.csv"}, 0},
-      {{"parts/1.csv", "parts/2.csv"}, 2},
-      {{"parts/3.csv", "parts/1.csv"}, 0},
+      {{"parts/1.csv", "parts/2.csv"}, 1},  // a run that stopped
+      {{"parts/3.csv", "parts/1.csv"}, 2},  // a run that failed
   };
   for (const auto& [parts, status] : cases) {
     const RunResult r = top.run(with({"--merge", "--summary", "m.csv"}, parts));
@@ -144,7 +157,7 @@ TEST(Merge, TheStatusIsThatOfOneCall) {
     EXPECT_EQ(r.err, "");
   }
   // The rows in the order of the parts.
-  ASSERT_EQ(top.run({"--merge", "--summary", "m.csv", "parts/3.csv", "parts/1.csv"}).status, 0);
+  ASSERT_EQ(top.run({"--merge", "--summary", "m.csv", "parts/3.csv", "parts/1.csv"}).status, 2);
   const std::string csv = read_file(top.path() + "/m.csv");
   EXPECT_LT(csv.find("\r\nstudy/cave/ctl,"), csv.find("\r\nstudy/bibe/base,"));
   // An interrupted part's rows have status 143; the merge of it exits 143, as the call did.
@@ -241,6 +254,9 @@ TEST(Merge, APartThatCannotBeMergedIsRefusedBeforeAnythingIsWritten) {
        "parts hold"},
       {{"--merge", "--resume", "--summary", "m.csv", "parts/1.csv"},
        "option --resume cannot be given with --merge, which runs nothing and writes what its "
+       "parts hold"},
+      {{"--merge", "--part", "1/2", "--summary", "m.csv", "parts/1.csv"},
+       "option --part cannot be given with --merge, which runs nothing and writes what its "
        "parts hold"},
       {{"--merge", "--summary", "m.csv"},
        "--merge needs the CSV summaries to merge, in their order (try dv98 --help)"},
