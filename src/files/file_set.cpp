@@ -51,6 +51,21 @@ bool written(const FileOfSet& f, bool qa, bool page) {
   return false;
 }
 
+// The set in the order of closing and putting in place: the table's, the page and then the
+// report moved to the end.
+std::vector<const FileOfSet*> closing_order() {
+  std::vector<const FileOfSet*> order;
+  for (const FileOfSet& f : kFileSet) {
+    if (f.file != &FileSet::view && f.file != &FileSet::report) order.push_back(&f);
+  }
+  for (const auto last : {&FileSet::view, &FileSet::report}) {
+    for (const FileOfSet& f : kFileSet) {
+      if (f.file == last) order.push_back(&f);
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
 std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species, bool qa,
@@ -80,17 +95,18 @@ void open_file_set(FileSet& files, const std::string& hdrname, const Species& sp
 }
 
 void finish_files_before(FileSet& files, OutFile FileSet::*last) {
-  for (const FileOfSet& f : kFileSet) {
-    if (f.file == last) return;
-    (files.*f.file).finish();
+  for (const FileOfSet* f : closing_order()) {
+    if (f->file == last) return;
+    (files.*f->file).finish();
   }
 }
 
 void place_file_set(FileSet& files, bool normal_end) {
   if (!files.opened) return;
-  for (const FileOfSet& f : kFileSet) {
-    OutFile& file = files.*f.file;
-    if (f.when == FileWhen::kPage && !normal_end) {
+  const std::vector<const FileOfSet*> order = closing_order();
+  for (const FileOfSet* f : order) {
+    OutFile& file = files.*f->file;
+    if (f->when == FileWhen::kPage && !normal_end) {
       if (!file.name().empty()) {
         file.discard();
         ::unlink(file.name().c_str());
@@ -103,7 +119,7 @@ void place_file_set(FileSet& files, bool normal_end) {
     // A signal now takes its action once every file is in place: the directory never holds
     // a mix of the two runs' files.
     const InterruptsHeld held;
-    for (const FileOfSet& f : kFileSet) (files.*f.file).place();
+    for (const FileOfSet* f : order) (files.*f->file).place();
   }
   const bool replaced = file_set_replaces(files);
   files.placed = true;

@@ -54,19 +54,20 @@ struct FileOfSet {
   FileWhen when;
 };
 
-// The output file set, in the order in which the files are opened, written out, closed and
-// put in place: the summary report last, so that a report under its name always stands beside
-// the files of its own run.
+// The output file set, in the order in which the files are opened. They are closed and put in
+// place in the same order, except that the page and then the summary report come last (both
+// are written from the results once every other file is closed), so that a report under its
+// name always stands beside the files of its own run.
 inline constexpr FileOfSet kFileSet[] = {
     {&FileSet::unranked, "_dv_unranked_", ".txt", FileWhen::kQa},
     {&FileSet::ranked, "_dv_ranked_", ".txt", FileWhen::kQa},
     {&FileSet::top37, "_dv_top37_", ".txt", FileWhen::kQa},
     {&FileSet::nth_high, "_Method2a_nth-High_", ".txt", FileWhen::kQa},
     {&FileSet::p98, "_dv_98th_", ".txt", FileWhen::kQa},
-    {&FileSet::first_high, "_Method2a_1st-High_", ".txt", FileWhen::kQa},
-    {&FileSet::method1, "_Method1_1st-High_", ".txt", FileWhen::kAlways},
-    {&FileSet::view, "_dv_view_", ".html", FileWhen::kPage},
     {&FileSet::report, "_dv_report_", ".txt", FileWhen::kAlways},
+    {&FileSet::method1, "_Method1_1st-High_", ".txt", FileWhen::kAlways},
+    {&FileSet::first_high, "_Method2a_1st-High_", ".txt", FileWhen::kQa},
+    {&FileSet::view, "_dv_view_", ".html", FileWhen::kPage},
 };
 
 // The name of a file of the set: the prefix, the file's own part (e.g. "_dv_report_"), the
@@ -83,13 +84,13 @@ std::vector<std::string> file_set_names(const std::string& hdrname, const Specie
 void open_file_set(FileSet& files, const std::string& hdrname, const Species& species, bool qa,
                    bool page, const std::string& dir = "");
 
-// Writes out and closes every open file that comes before `last` in the set's order, so that a
-// failure to write or finish any of them (a close can report a deferred write error) shows
-// before the later files are written.
+// Writes out and closes every open file that comes before `last` in the order of closing, so
+// that a failure to write or finish any of them (a close can report a deferred write error)
+// shows before the later files are written.
 void finish_files_before(FileSet& files, OutFile FileSet::*last);
 
 // At the run's end (normal or at one of its own stops): writes out and closes every open
-// file, then puts them in place in the set's order, the report last. At a stop
+// file, then puts them in place, in the order of closing: the report last. At a stop
 // (`normal_end` false) the page is given up, and a page of an earlier run removed, so that no
 // page stands beside the files of a run that has none.
 void place_file_set(FileSet& files, bool normal_end);

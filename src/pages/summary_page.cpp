@@ -95,7 +95,7 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
   v.failed = row.status != 0 || !row.results;
   if (row.results) {
     v.has_values = true;
-    v.value = {row.results->m1_dv, row.results->m2a_dv, row.results->m2b_dv};
+    v.value = {row.results->dv98_m1, row.results->dv98_m2a, row.results->dv98_m2b};
     for (std::size_t m = 0; m < 3; ++m) {
       v.ge_threshold[m] = row.threshold && v.value[m] >= *row.threshold;
       v.ge_one[m] = v.value[m] >= 1.0;
@@ -104,7 +104,7 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
   for (const YearResults& y : row.years) {
     RunView::Year yv;
     yv.year = y.year;
-    yv.value = {y.results.m1_dv, y.results.m2a_dv, y.results.m2b_dv};
+    yv.value = {y.results.dv98_m1, y.results.dv98_m2a, y.results.dv98_m2b};
     for (std::size_t m = 0; m < 3; ++m) {
       yv.ge_threshold[m] = row.threshold && yv.value[m] >= *row.threshold;
       yv.ge_one[m] = yv.value[m] >= 1.0;
@@ -798,7 +798,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         const YearResults y{static_cast<std::int32_t>(std::atoi(row.period.c_str())), *row.results};
         if (partial_year(y)) {
           h << "<span class=\"part\" title=\"";
-          h.integer(row.results->days) << " of ";
+          h.integer(row.results->mdays) << " of ";
           h.integer(days_in_calendar_year(y.year)) << " days\">partial</span>";
         }
       }

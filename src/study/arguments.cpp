@@ -101,7 +101,9 @@ constexpr std::array kOptions = {
               "also write PREFIX_dv_view_SP.html, a page of the results",
               [](Arguments& out, const Given&, std::string&) { return out.html = true; }},
     OptionRow{"jobs", 'j', Takes::kCount, "N", "runs", kMostJobs, false,
-              "run at most N directories at once (default: the cores)",
+              "run at most N directories at once (default: the cores);\n"
+              "a run the limits on open files or processes leave no\n"
+              "room for fails: then give a smaller N",
               [](Arguments& out, const Given& v, std::string&) {
                 out.jobs = v.number;
                 return true;
@@ -427,8 +429,7 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
     return false;
   }
   if (out.merge) {
-    for (const char* other :
-         {"study", "resume", "part", "html", "by-year", "jobs", "threads"}) {
+    for (const char* other : {"study", "resume", "part", "html", "by-year", "jobs", "threads"}) {
       if (seen_options.count(other) != 0) {
         error = std::string("option --") + other +
                 " cannot be given with --merge, which runs nothing and writes what its parts "

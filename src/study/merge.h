@@ -12,8 +12,8 @@ namespace dv98 {
 // part that cannot be read, is not a whole CSV summary of this dv98, differs from the first
 // in its columns or options, or holds a run directory another part holds, is refused with one
 // line on standard error naming it, and status 2. With a baseline, the improvements are
-// worked out from the merged runs, as one call with it does. Returns the status that one call would have
-// returned: the highest status of the runs, or 2 where a summary cannot be written.
+// worked out from the merged runs, as one call with it does. Returns the status that one call would
+// have returned: the highest status of the runs, or 2 where a summary cannot be written.
 int run_merge(const Arguments& args, const char* version);
 
 }  // namespace dv98

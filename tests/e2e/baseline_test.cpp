@@ -66,7 +66,10 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   EXPECT_EQ(r.status, 1);  // the stopped run's
   EXPECT_EQ(r.status, plain.status);
   EXPECT_EQ(r.out, plain.out);
-  EXPECT_EQ(r.err, plain.err);
+  // The same standard error but for the closing line's summary files.
+  EXPECT_EQ(r.err.substr(0, r.err.rfind("dv98: ")), plain.err.substr(0, plain.err.rfind("dv98: ")));
+  EXPECT_EQ(r.err.substr(r.err.rfind("dv98: ")),
+            "dv98: 10 runs: 9 ended normally, 1 stopped (status 1); wrote s.csv, s.json, s.html\n");
   const std::vector<CsvRecord> rows = csv_of(r.files.at("s.csv"));
   const std::vector<CsvRecord> plain_rows = csv_of(r.files.at("p.csv"));
 

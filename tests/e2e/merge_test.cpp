@@ -19,8 +19,8 @@ std::string example_input() {
   return read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
 }
 
-// A run of the study: its directory, labels and options file ("" for a directory that is not
-// there, whose run fails).
+// A run of the study: its directory, labels and options file ("" for a directory without
+// its input file, whose run fails).
 struct Run {
   const char* dir;
   const char* area;
@@ -62,8 +62,10 @@ std::string sheet(std::size_t from, std::size_t to, const char* columns = "area,
 void lay_out(const RunDir& top) {
   const std::string input = example_input();
   for (const Run& r : runs()) {
-    if (*r.options == '\0') continue;
-    std::filesystem::create_directories(top.path() + "/" + r.dir);
+    if (*r.options == '\0') {
+      top.write(std::string(r.dir) + "/nephel_options.txt", "ALL\n0.5\nn\n");
+      continue;
+    }
     top.write(std::string(r.dir) + "/nephel_options.txt", r.options);
     top.write(std::string(r.dir) + "/deciview24.dat", input);
   }
@@ -114,7 +116,7 @@ TEST(Merge, ThePartsMakeTheSummariesOfOneCall) {
     lay_out(top);
     const RunResult one = top.run(
         with(with(with(c.options, {"--study", "sheet.csv"}), c.baseline), summaries("one")));
-    ASSERT_EQ(one.status, 2);  // the highest of the runs': the run of no directory
+    ASSERT_EQ(one.status, 2);  // the highest of the runs': the run without its input
     write_parts(top, c.options);
     const RunResult merged = top.run(with(with(with({"--merge"}, c.baseline), summaries("merged")),
                                           {"parts/1.csv", "parts/2.csv", "parts/3.csv"}));

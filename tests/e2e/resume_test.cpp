@@ -27,7 +27,7 @@ namespace {
 struct RunSpec {
   std::string dir;
   std::string label;
-  std::string options;  // "" for a directory that is not there
+  std::string options;  // "" for a directory without its input file
 };
 
 std::vector<RunSpec> study_runs(std::size_t n) {
@@ -51,7 +51,10 @@ void lay_out(const RunDir& top, const std::vector<RunSpec>& runs) {
   const std::string input =
       read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat");
   for (const RunSpec& r : runs) {
-    if (r.options.empty()) continue;
+    if (r.options.empty()) {
+      top.write(r.dir + "/nephel_options.txt", "ALL\n0.5\nn\n");  // without its input
+      continue;
+    }
     top.write(r.dir + "/nephel_options.txt", r.options);
     top.write(r.dir + "/deciview24.dat", input);
   }
@@ -166,8 +169,8 @@ TEST(ResumedStudy, AfterSigtermAtAnyMomentItEqualsAStudyNeverInterrupted) {
     EXPECT_EQ(stamps_of(top.path(), finished), before);
     // Resumed again, nothing changes: every run is reused but the failed one.
     const RunResult third = top.run(resumed(kCall));
-    EXPECT_EQ(third.err.substr(third.err.rfind("dv98: resumed")),
-              "dv98: resumed from s.csv: 11 runs up to date, reused; 1 ran: 'study/gone' "
+    EXPECT_EQ(third.err.substr(third.err.rfind("resumed from")),
+              "resumed from s.csv: 11 runs up to date, reused; 1 ran: 'study/gone' "
               "(failed, status 2)\n");
     EXPECT_EQ(third.files.at("s.csv"), again.files.at("s.csv"));
   }
@@ -225,9 +228,9 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
     const Stamps before = stamps_of(top.path(), runs);
     const RunResult r = top.run(resumed(c.call));
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.substr(r.err.rfind("dv98: resumed")),
-              "dv98: resumed from s.csv: 4 runs up to date, reused; 2 ran: '" + c.dir + "' (" +
-                  c.reason + "), 'study/gone' (failed, status 2)\n");
+    EXPECT_EQ(r.err.substr(r.err.rfind("resumed from")),
+              "resumed from s.csv: 4 runs up to date, reused; 2 ran: '" + c.dir + "' (" + c.reason +
+                  "), 'study/gone' (failed, status 2)\n");
     EXPECT_EQ(r.out.find("==> " + c.dir + " <==") != std::string::npos, true) << r.out;
     // The other runs' files are as they were; the summaries are those of a study of the
     // changed runs that runs them all.
@@ -246,8 +249,8 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
   std::vector<std::string> plain = kCall;
   plain.erase(plain.begin(), plain.begin() + 2);  // without --by-year and --html
   const RunResult r = top.run(resumed(plain));
-  EXPECT_EQ(r.err.substr(r.err.rfind("dv98: resumed")),
-            "dv98: resumed from s.csv: 0 runs up to date, reused; 6 ran: 'study/r0' (other "
+  EXPECT_EQ(r.err.substr(r.err.rfind("resumed from")),
+            "resumed from s.csv: 0 runs up to date, reused; 6 ran: 'study/r0' (other "
             "options), 'study/r1' (other options), 'study/r2' (other options), 'study/r3' "
             "(other options), 'study/stop' (other options), 'study/gone' (failed, status 2)\n");
   // A new run in the sheet runs; the JSON summary serves as well as the CSV one.
@@ -256,8 +259,8 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
   top.write("study/r4/deciview24.dat", read_file(top.path() + "/study/r0/deciview24.dat"));
   top.write("sheet.csv", sheet_of(more));
   const RunResult added = top.run({"--resume", "--study", "sheet.csv", "--summary", "s.json"});
-  EXPECT_EQ(added.err.substr(added.err.rfind("dv98: resumed")),
-            "dv98: resumed from s.json: 5 runs up to date, reused; 2 ran: 'study/r4' (new), "
+  EXPECT_EQ(added.err.substr(added.err.rfind("resumed from")),
+            "resumed from s.json: 5 runs up to date, reused; 2 ran: 'study/r4' (new), "
             "'study/gone' (failed, status 2)\n");
 }
 

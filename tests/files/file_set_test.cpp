@@ -52,6 +52,8 @@ TEST(FileSet, TheTableNamesEveryFileARunLeaves) {
         RunDir dir;
         dir.write("deciview24.dat", input);
         dir.write("nephel_options.txt", std::string("so4\n0.5\n") + answer + "\n");
+        // The page shows the input's time: every run sees the same one.
+        set_mtime(dir.path() + "/deciview24.dat", 946684800LL * 1000000000LL);
         std::vector<std::string> args = {"--threads", threads};
         if (page) args.emplace_back("--html");
         const RunResult r = dir.run(args);

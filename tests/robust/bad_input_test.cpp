@@ -948,9 +948,9 @@ std::vector<Row> rows() {
     w.err_has = {"RB_Method1_1st-High_ALL.txt"};
     r.push_back(w);
   }
-  {  // With answer y, the Method 2a first-high file's name taken by a directory: its opening
-     // fails in phase 4, and the run gives up the files opened before it (the five QA files
-     // before it in the set's order), so that it leaves no file of its own.
+  {  // With answer y, the Method 2a first-high file's name taken by a directory: it is the
+     // last one opened, in phase 4, and the run gives up the files opened before it (the five
+     // QA files, the report and the Method 1 file), so that it leaves no file of its own.
     Row w;
     w.name = "OutputNameIsADirectoryAnswerY";
     w.options = "ALL\n0.5\ny\n";
@@ -962,19 +962,15 @@ std::vector<Row> rows() {
     r.push_back(w);
   }
   {  // Both the report's and the first-high file's names taken by directories: the report,
-     // opened before the first-high file, is the one that fails and is named; the five QA
-     // files opened before it exist and are empty.
+     // opened before the first-high file, is the one that fails and is named; the run gives
+     // up the five QA files opened before it and leaves no file of its own.
     Row w;
     w.name = "ReportAndFirstHighNamesAreDirectories";
     w.options = "ALL\n0.5\ny\n";
     w.prepare = make_report_and_first_high_names_directories;
     w.status = 2;
     w.out = dialogue("0.5000000000000000", "y") + summary("4", "2");
-    w.outputs = {{"RB_dv_unranked_ALL.txt", ""},
-                 {"RB_dv_ranked_ALL.txt", ""},
-                 {"RB_dv_top37_ALL.txt", ""},
-                 {"RB_Method2a_nth-High_ALL.txt", ""},
-                 {"RB_dv_98th_ALL.txt", ""}};
+    w.outputs = {};
     w.err_has = {"RB_dv_report_ALL.txt"};
     w.err_lacks = {"RB_Method2a_1st-High_ALL.txt"};
     r.push_back(w);

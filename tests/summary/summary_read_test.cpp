@@ -16,26 +16,26 @@ namespace {
 
 RunResults results(double base) {
   RunResults r;
-  r.days = 366;
-  r.receptors = 9;
-  r.max_dv = base * 3;
-  r.days_at_threshold = 10;
-  r.days_at_1 = 5;
-  r.m1_rank = 8;
-  r.m1_dv = base;
-  r.m1_receptor = 2;
-  r.m1_day = 337;
-  r.m1_year = 2016;
-  r.m2a_dv = base / 3;
-  r.m2a_receptor = 9;
-  r.m2a_day = 60;
-  r.m2a_year = 2017;
-  r.m2b_dv = 0.1 + 0.2;
-  r.m2b_receptor = 4;
-  r.m2b_day1 = 60;
-  r.m2b_year1 = 2017;
-  r.m2b_day2 = 337;
-  r.m2b_year2 = 2016;
+  r.mdays = 366;
+  r.maxrecpt = 9;
+  r.dvmax = base * 3;
+  r.ndays_max_ge_thr = 10;
+  r.ndays_max_ge_1 = 5;
+  r.jnth = 8;
+  r.dv98_m1 = base;
+  r.irecpt98_m1 = 2;
+  r.iday98_m1 = 337;
+  r.iyear98_m1 = 2016;
+  r.dv98_m2a = base / 3;
+  r.irecpt98_m2a = 9;
+  r.iday98_m2a = 60;
+  r.iyear98_m2a = 2017;
+  r.dv98_m2b = 0.1 + 0.2;
+  r.irecpt98_m2b = 4;
+  r.iday98hi_m2b = 60;
+  r.iyear98hi_m2b = 2017;
+  r.iday98lo_m2b = 337;
+  r.iyear98lo_m2b = 2016;
   return r;
 }
 
@@ -75,8 +75,8 @@ std::vector<Study> studies() {
   years.warnings = 2;
   years.warning_lines = {"warning: a, \"quoted\"", ""};
   StudyRow odd = ended("caf\xC3\xA9 dir,x", 1e-300);
-  odd.results->max_dv = 5e-324;  // the least subnormal
-  odd.results->m2a_dv = std::numeric_limits<double>::max();
+  odd.results->dvmax = 5e-324;  // the least subnormal
+  odd.results->dv98_m2a = std::numeric_limits<double>::max();
   odd.warnings = 1;
   odd.warning_lines = {""};  // one empty line, told from none
   odd.labels = {"", "two\r\nlines"};
