@@ -244,7 +244,8 @@ std::string listed_name(const std::string& path) {
 
 // The line that ends a study of more than one run: how many runs ended normally, stopped at
 // one of their own stops, failed and were interrupted (each count shown where it is not 0),
-// and the summary files written.
+// the runs without a baseline (where the study names one and there are such runs), and the
+// summary files written.
 std::string closing_line(const std::vector<StudyRow>& rows, const std::vector<SummaryFile>& asked,
                          const std::vector<std::string>& written) {
   std::int64_t normal = 0;
@@ -274,6 +275,10 @@ std::string closing_line(const std::vector<StudyRow>& rows, const std::vector<Su
   }
   std::string line = "dv98: " + counted(static_cast<std::int64_t>(rows.size()), "run") + ":";
   for (std::size_t k = 0; k < parts.size(); ++k) line += (k == 0 ? " " : ", ") + parts[k];
+  // Compared with a baseline: the runs that have none, whose improvements are empty.
+  if (const std::size_t without = runs_without_baseline(rows); without > 0) {
+    line += "; " + std::to_string(without) + " without a baseline in the sheet";
+  }
   if (!written.empty()) {
     line += "; wrote";
     for (std::size_t k = 0; k < written.size(); ++k) {

@@ -95,11 +95,11 @@ bool improvement_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::member>, \
         &result_set < &RunResults::member>, PageCell::cell, heading, group            \
   }
-#define DV98_IMPROVEMENT(method, heading)                                                   \
+#define DV98_IMPROVEMENT(method)                                                            \
   {                                                                                         \
 #method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
         &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
-        PageCell::kImprovement, heading, kBetter                                            \
+        PageCell::kBeneathValue, #method "_dv", nullptr                                     \
   }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
@@ -107,7 +107,6 @@ constexpr const char* kDaily = "Daily maximum";
 constexpr const char* kM1 = "Method 1";
 constexpr const char* kM2a = "Method 2a";
 constexpr const char* kM2b = "Method 2b";
-constexpr const char* kBetter = "Improvement over the baseline";
 
 constexpr SummaryField kFields[] = {
     DV98_ROW(directory, kText, kDirectory, "Directory"),
@@ -147,9 +146,10 @@ constexpr SummaryField kFields[] = {
     DV98_ROW(page, kText, kNone, ""),
     DV98_ROW(stamp_call, kText, kNone, ""),
     DV98_ROW(stamp_files, kLines, kNone, ""),
-    DV98_IMPROVEMENT(m1, "Method 1"),
-    DV98_IMPROVEMENT(m2a, "Method 2a"),
-    DV98_IMPROVEMENT(m2b, "Method 2b"),
+    // On the overview, beneath the value of their method.
+    DV98_IMPROVEMENT(m1),
+    DV98_IMPROVEMENT(m2a),
+    DV98_IMPROVEMENT(m2b),
 };
 
 #undef DV98_ROW

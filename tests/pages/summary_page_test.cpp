@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "summary/improvements.h"
 #include "summary/study_summary.h"
 #include "support/png_stats.h"
 #include "support/run_dir.h"
@@ -989,7 +990,7 @@ TEST(SummaryPage, LongLabelsAreCutToTheirFirst35Characters) {
 // horizontal scroll, no directory wraps inside a name, no message or warning wraps inside a
 // word, every row is kept whole across printed pages, and printed it is A4 landscape. The
 // page is measured by a script added to a copy of it (the page itself has none).
-TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
+void expect_fits_the_screen_and_the_printed_page(const std::string& page) {
   std::string chromium;
   for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
     if (on_path(name)) {
@@ -1000,8 +1001,6 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   if (chromium.empty()) {
     GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
   }
-  const PermitStudy study = permit_study();
-  const std::string page = summary_page(study.runs, study.labels);
   constexpr const char* kMeasure = R"js(<script>
 (function () {
   var out = [];
@@ -1110,6 +1109,20 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   ASSERT_EQ(std::sscanf(pdf.c_str() + box, "/MediaBox [%lf %lf %lf %lf]", &x0, &y0, &w, &h), 4);
   EXPECT_NEAR(w, 842.0, 1.0);
   EXPECT_NEAR(h, 595.0, 1.0);
+}
+
+TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
+  const PermitStudy study = permit_study();
+  expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
+}
+
+// The same with the improvements over a baseline beside each run.
+TEST(SummaryPage, PermitTableWithImprovementsFitsTheScreenAndThePrintedPage) {
+  PermitStudy study = permit_study();
+  std::string error;
+  ASSERT_TRUE(add_improvements(study.runs, study.labels, {"Scenario", "base case"}, error))
+      << error;
+  expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
 }
 
 // The page of a study with good, failed and warned runs, rendered by headless Chromium: the
