@@ -31,12 +31,12 @@
 #include "format/text_read.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "study/arguments.h"
 #include "run/diagnostics.h"
-#include "study/row_exchange.h"
 #include "run/run.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
+#include "study/arguments.h"
+#include "study/row_exchange.h"
 
 // Present when the program runs under a sanitizer: sends its reports to another descriptor, so
 // that they still show while the run target points standard error at /dev/null.

@@ -1,3 +1,6 @@
+// The run's console and its reports on standard error. Standard output is buffered and
+// written out before every line on standard error, so that the two keep their true order on
+// a terminal; every message is one line, its control bytes shown as \xNN.
 #include "run/diagnostics.h"
 
 #include <unistd.h>

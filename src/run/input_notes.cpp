@@ -1,3 +1,7 @@
+// What the run says of its input on standard error: the warnings of the count and the
+// loading, of records with unequal counts and of an end mark, and the reasons of the stops for
+// an input without records or receptors. Each message names the input file and, where there
+// is one, its line.
 #include "run/input_notes.h"
 
 #include <map>

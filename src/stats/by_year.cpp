@@ -1,3 +1,6 @@
+// The results year by year. A year's results come from a cut of the run's tables holding
+// only that year's records, ranked and counted by the same steps as the whole run's, so that
+// they equal those of a run on the input cut to that year.
 #include "stats/by_year.h"
 
 #include <algorithm>

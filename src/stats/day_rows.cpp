@@ -1,3 +1,7 @@
+// The day-row statistics gathered during the single pass: each day row's own counts and
+// first-ranked receptor, and every receptor's top ranks, kept by rankers that take the rows in
+// order. Receptors and rows are worked apart from each other, so that the results are the
+// same on any number of threads.
 #include "stats/day_rows.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The two sources of the analysed values: the values by cell, and the day rows gathered while
+// the file was read. For the same input both give the same daily maxima, rankings and day
+// counts, on any number of threads.
 #include "stats/sources.h"
 
 #include <algorithm>

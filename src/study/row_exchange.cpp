@@ -1,3 +1,6 @@
+// The exchange form of a run's row: the summary's fields as key and text pairs, then each
+// year's results. Reals travel as their shortest exact texts, so that the parent reads back
+// the same bits; a form that does not read back whole is refused.
 #include "study/row_exchange.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The study sequence: the checks before any run, the pool of runs, the rows of runs that
+// ended, failed or were interrupted, the summary files and the closing lines. The status of
+// the study is the highest of its runs', or 128 + the signal that interrupted it.
 #include "study/study.h"
 
 #include <sys/stat.h>
@@ -307,8 +310,6 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
   return true;
 }
 
-// Two names of one summary file would have the second summary overwrite the first: refused,
-// with the message in `error`. Files are told apart by their directory and name.
 // A file's identity: the file itself where it exists, else its directory and name; false
 // where neither can be found.
 using FileKey = std::tuple<dev_t, ino_t, std::string>;

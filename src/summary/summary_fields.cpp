@@ -1,3 +1,6 @@
+// The table of the summary's fields (kFields): for each its key (a file format, kept as it
+// is), its kind, the member of the row or of the run's results it reads and sets, and its
+// overview column. Every reader and writer of the summary takes the fields from here.
 #include "summary/summary_fields.h"
 
 #include <limits>
