@@ -118,7 +118,11 @@ bool add_row(ReadRow& in, std::vector<StudyRow>& runs, SummaryFault& fault) {
     return bad("year rows out of order");
   }
   y.results = *row.results;
-  runs.back().years.push_back(y);
+  StudyRow& run = runs.back();
+  run.years.push_back(y);
+  // A year row's warning lines are those of the run on the year's cut.
+  run.year_warning_lines.resize(run.years.size() - 1);
+  run.year_warning_lines.push_back(std::move(row.warning_lines));
   return true;
 }
 

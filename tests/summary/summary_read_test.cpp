@@ -72,6 +72,7 @@ std::vector<Study> studies() {
   StudyRow years = ended("runs/a", 0.90692);
   years.page = "runs/a/EXAMPLE_dv_view_SO4.html";
   years.years = {{2016, results(0.974511)}, {2017, results(-0.0)}};
+  years.year_warning_lines = {{}, {"warning: only in 2017"}};
   years.warnings = 2;
   years.warning_lines = {"warning: a, \"quoted\"", ""};
   StudyRow odd = ended("caf\xC3\xA9 dir,x", 1e-300);
