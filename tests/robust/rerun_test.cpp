@@ -114,15 +114,21 @@ struct Started {
 Started start(const std::string& dir, const std::vector<std::string>& args,
               const std::vector<std::pair<std::string, std::string>>& vars,
               const char* shim = DV98_FAULT_SHIM) {
-  std::vector<std::string> env;
-  env.emplace_back(std::string("LD_PRELOAD=") + shim);
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.emplace_back(*e);
-  }
-  for (const auto& [k, v] : vars) env.push_back(k + "=" + v);
+  // The variables given first, then the test's own environment without them.
+  std::vector<std::pair<std::string, std::string>> set = vars;
+  set.emplace_back("LD_PRELOAD", shim);
 #ifdef DV98_SANITIZED
-  env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  // The sanitizer runtime must come first among the libraries; the shim is built without it.
+  set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
 #endif
+  std::vector<std::string> env;
+  for (const auto& [k, v] : set) env.push_back(k + "=" + v);
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool given = false;
+    for (const auto& [k, v] : set)
+      given = given || std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
+    if (!given) env.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
