@@ -122,7 +122,9 @@ void place_file_set(FileSet& files, bool normal_end) {
     std::size_t done = 0;
     try {
       for (const FileOfSet* f : order) {
-        (files.*f->file).place();
+        OutFile& file = files.*f->file;
+        if (!file.staged()) continue;
+        file.place();
         ++done;
       }
     } catch (...) {
