@@ -238,6 +238,32 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
   }
 }
 
+// The working directory's run of a study (with a summary, in a child process): SIGINT to the
+// study is passed on to the run held at its report's write; the run removes its temporaries,
+// the study writes its summary and ends with 130, and the earlier files stand as they were.
+TEST(Rerun, AnInterruptedStudyRerunKeepsTheEarlierFiles) {
+  Rerun r;
+  prepare(r);
+  if (::testing::Test::HasFatalFailure()) return;
+  RunDir hold;
+  const std::string fifo = hold.path() + "/hold";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Started s =
+      start(r.dir.path(), {"--html", "--summary", "s.csv"},
+            {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
+  const int held = open_when_held(fifo);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::kill(s.pid, SIGINT), 0);
+  const Ended e = wait_for(s);
+  ::close(held);
+  ASSERT_TRUE(WIFEXITED(e.wait_status)) << e.wait_status;
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130) << e.err;
+  const Entries after = entries(r.dir.path());
+  ASSERT_EQ(after.files.count("s.csv"), 1U);
+  EXPECT_NE(after.files.at("s.csv").find(",130,"), std::string::npos) << after.files.at("s.csv");
+  expect_earlier_kept(r, {{"s.csv", after.files.at("s.csv")}});
+}
+
 // The signal at each write of the rerun in turn, whichever file and thread it is: the earlier
 // files stay as they were, and no temporary is left.
 TEST(Rerun, ASignalAtAnyWriteKeepsTheEarlierFiles) {
