@@ -34,14 +34,18 @@ class FileSource final : public InputSource {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
-  // False for a file that is not regular.
+  // False for a file that is not regular. A look at the file that fails is a read failure:
+  // the answer would be a guess.
   bool ends_open() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) read_failed();
+    if (!S_ISREG(st.st_mode)) return false;
     char tail[64];
-    for (std::uint64_t end = size(); end > 0;) {
+    for (auto end = static_cast<std::uint64_t>(st.st_size); end > 0;) {
       const std::uint64_t at = end > sizeof tail ? end - sizeof tail : 0;
-      const ssize_t got =
-          ::pread(fd_, tail, static_cast<std::size_t>(end - at), static_cast<off_t>(at));
-      if (got != static_cast<ssize_t>(end - at)) return false;
+      const std::size_t want = static_cast<std::size_t>(end - at);
+      const std::size_t got = read_into(at, tail, want);
+      if (got != want) throw changed_file(path_);  // the file was cut short meanwhile
       for (std::uint64_t k = end - at; k > 0; --k) {
         if (tail[k - 1] != '\r') return tail[k - 1] != '\n';
       }

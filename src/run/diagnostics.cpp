@@ -45,7 +45,8 @@ void Terminal::text_line(std::string_view text) { line(ConsoleLine().text(text))
 
 std::string Terminal::to_stderr(const std::string& text) {
   flush();  // keep the true order of the two streams on a terminal
-  std::string line = "dv98: " + text;
+  // Control characters (in a directory's name, say) shown as \xNN: a message stays one line.
+  std::string line = "dv98: " + shown_text(text, false);
   write_fd(STDERR_FILENO, line + "\n");
   return line;
 }
@@ -77,12 +78,12 @@ void Terminal::warning(const std::string& message) {
 }
 
 void Terminal::error(const std::string& message) {
-  end_message_ = message;
+  end_message_ = shown_text(message, false);
   to_stderr(end_message_);
 }
 
 void Terminal::stop_reason(const std::string& message) {
-  end_message_ = message;
+  end_message_ = shown_text(message, false);
   to_stderr(end_message_);
 }
 
@@ -103,6 +104,8 @@ std::vector<std::string> Terminal::warning_lines() const {
 std::vector<std::string> Terminal::warning_lines_inside(std::string_view dir) const {
   std::vector<std::string> lines = warning_lines();
   if (dir.empty()) return lines;
+  const std::string shown_dir = shown_text(dir, false);  // as the lines show it
+  dir = shown_dir;
   constexpr std::string_view kLead = "dv98: warning: ";
   for (std::string& line : lines) {
     if (std::string_view(line).starts_with(kLead) &&

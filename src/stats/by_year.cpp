@@ -159,9 +159,10 @@ RunResults cut_results(const Tables& tables, const RecordValues& record_values,
   cut.assign_receptors(numbers, counts);
   cut.allocate_slots(1U << static_cast<unsigned>(ispec - 1));
   const auto mdays = static_cast<std::size_t>(cut.mdays);
-  std::vector<double> sel(static_cast<std::size_t>(cut.maxrecpt) * mdays, 0.0);  // unfilled: 0.0
-  std::int32_t q = -1;  // the cut's position of the record's receptor
-  std::size_t e = 0;    // the record's place among that receptor's records in the cut
+  std::vector<double> cell_values(static_cast<std::size_t>(cut.maxrecpt) * mdays,
+                                  0.0);  // unfilled: 0.0
+  std::int32_t q = -1;                   // the cut's position of the record's receptor
+  std::size_t e = 0;  // the record's place among that receptor's records in the cut
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const std::int32_t from = position_of[i];
     if (i == 0 || from != position_of[i - 1]) {
@@ -179,10 +180,10 @@ RunResults cut_results(const Tables& tables, const RecordValues& record_values,
     const std::size_t s = cut.first_slot(q) + e;
     cut.store_record(s, cut.encode_date(date.year, date.day), codes);
     cut.set_coordinates(q, s, codes[kFieldX], codes[kFieldY]);
-    if (e < mdays) sel[static_cast<std::size_t>(q) * mdays + e] = v;
+    if (e < mdays) cell_values[static_cast<std::size_t>(q) * mdays + e] = v;
     ++e;
   }
-  CellValues values(cut, std::move(sel), ispec);
+  CellValues values(cut, std::move(cell_values), ispec);
   return results_of(cut, values, threshold);
 }
 

@@ -25,7 +25,7 @@ constexpr std::int64_t days_in_calendar_year(std::int64_t year) {
 // Whether a year's results cover fewer days than its calendar year has: a partial year, whose
 // n and values are those of a shorter run (183 days give n = 4).
 constexpr bool partial_year(const YearResults& y) {
-  return y.results.days < days_in_calendar_year(y.year);
+  return y.results.mdays < days_in_calendar_year(y.year);
 }
 
 // One entry per year of the records in the tables, years ascending. A year's results are those

@@ -7,8 +7,8 @@
 
 namespace dv98 {
 
-CellValues::CellValues(const Tables& tables, std::vector<double> sel, int column)
-    : AnalysedValues(tables), sel_(std::move(sel)), column_(column) {}
+CellValues::CellValues(const Tables& tables, std::vector<double> cell_values, int column)
+    : AnalysedValues(tables), cell_values_(std::move(cell_values)), column_(column) {}
 
 std::vector<DailyMax> CellValues::daily_maxima(unsigned threads) {
   const std::int32_t maxrecpt = tables().maxrecpt;
@@ -19,21 +19,21 @@ std::vector<DailyMax> CellValues::daily_maxima(unsigned threads) {
   parallel_blocks(threads, md, 8, [&](std::size_t, std::size_t first, std::size_t last) {
     std::vector<FirstRanked<double>> state(last - first);
     for (std::int32_t p = 0; p < maxrecpt; ++p) {
-      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      const double* row = cell_values_.data() + static_cast<std::size_t>(p) * md;
       for (std::size_t d = first; d < last; ++d) {
         state[d - first].add(static_cast<std::size_t>(p), row[d]);
       }
     }
     for (std::size_t d = first; d < last; ++d) {
       const auto p = static_cast<std::int32_t>(state[d - first].first());
-      daily[d] = {sel_[static_cast<std::size_t>(p) * md + d], p};
+      daily[d] = {cell_values_[static_cast<std::size_t>(p) * md + d], p};
     }
   });
   return daily;
 }
 
 Ranking CellValues::rank(std::int32_t depth, unsigned threads) {
-  return rank_receptors(sel_, tables(), column_, depth, threads);
+  return rank_receptors(cell_values_, tables(), column_, depth, threads);
 }
 
 DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double threshold,
@@ -51,7 +51,7 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
     for (auto p = static_cast<std::int32_t>(first); p < static_cast<std::int32_t>(last); ++p) {
       for (std::int32_t k = 0; k < top; ++k) skipped_for[ranking.day_at(p, k)] = p;
       const ReceptorCells cells = tables().receptor(p);
-      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      const double* row = cell_values_.data() + static_cast<std::size_t>(p) * md;
       for (std::size_t di = 0; di < md; ++di) {
         const double v = row[di];
         const bool thr = v >= threshold;

@@ -100,7 +100,9 @@ constexpr std::array kOptions = {
               "also write PREFIX_dv_view_SP.html, a page of the results",
               [](Arguments& out, const Given&, std::string&) { return out.html = true; }},
     OptionRow{"jobs", 'j', Takes::kCount, "N", "runs", kMostJobs, false,
-              "run at most N directories at once (default: the cores)",
+              "run at most N directories at once (default: the cores);\n"
+              "a run the limits on open files or processes leave no\n"
+              "room for fails: then give a smaller N",
               [](Arguments& out, const Given& v, std::string&) {
                 out.jobs = v.number;
                 return true;

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,30 +17,24 @@
 #include "run/diagnostics.h"
 
 namespace dv98 {
-namespace {
 
-// Everything written to the file behind `fd`, from its start.
-std::string read_back(int fd) {
-  std::string text;
+bool read_back(int fd, std::string& text) {
+  text.clear();
   char buf[65536];
   off_t at = 0;
   for (;;) {
     const ssize_t n = ::pread(fd, buf, sizeof buf, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) return true;
     text.append(buf, static_cast<std::size_t>(n));
     at += n;
   }
-  return text;
 }
 
-int memory_file(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0)
-    throw FileLayerError(std::string("cannot make room for a run's output: ") +
-                         std::strerror(errno));
-  return fd;
-}
+namespace {
+
+int memory_file(const char* name) { return ::memfd_create(name, MFD_CLOEXEC); }
 
 struct Child {
   pid_t pid = -1;
@@ -50,15 +45,55 @@ struct Child {
   ChildEnd end;
 };
 
-void start(Child& c, std::size_t i, const ChildWork& work, bool own_console, const sigset_t& mask) {
+void close_files(Child& c) {
+  for (int* fd : {&c.out, &c.err, &c.handed}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// The signal that ends a child when the pool's process ends: SIGTERM, so that the run ends
+// as an interrupted one, unless it ignores SIGTERM.
+int parent_death_signal() {
+  struct sigaction act {};
+  if (::sigaction(SIGTERM, nullptr, &act) == 0 && (act.sa_flags & SA_SIGINFO) == 0 &&
+      act.sa_handler == SIG_IGN) {
+    return SIGKILL;
+  }
+  return SIGTERM;
+}
+
+// Starts child `i`; "" once it runs, else why it could not be started (its files are closed).
+std::string start(std::vector<Child>& children, std::size_t i, const ChildWork& work,
+                  bool own_console, const sigset_t& mask) {
+  Child& c = children[i];
   if (!own_console) {
     c.out = memory_file("dv98-stdout");
-    c.err = memory_file("dv98-stderr");
+    c.err = c.out < 0 ? -1 : memory_file("dv98-stderr");
   }
-  c.handed = memory_file("dv98-row");
+  c.handed = (!own_console && c.err < 0) ? -1 : memory_file("dv98-row");
+  if (c.handed < 0) {
+    const std::string why = std::string("no file for its output: ") + std::strerror(errno);
+    close_files(c);
+    return why;
+  }
+  const pid_t parent = ::getpid();
   c.pid = ::fork();
-  if (c.pid < 0) throw FileLayerError(std::string("cannot start a run: ") + std::strerror(errno));
+  if (c.pid < 0) {
+    const std::string why = std::string("no process for it: ") + std::strerror(errno);
+    close_files(c);
+    return why;
+  }
   if (c.pid == 0) {
+    // The run ends with the study's process, also when that one is killed: a run left
+    // behind would go on writing its files unseen. A parent that ended before the request
+    // was made is seen by the parent's change.
+    ::prctl(PR_SET_PDEATHSIG, parent_death_signal());
+    if (::getppid() != parent) ::_exit(2);
+    // The other runs' console files are theirs alone.
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      if (k != i) close_files(children[k]);
+    }
     // The run takes signals as the process did before the pool held them: a SIGINT that
     // came meanwhile is delivered now, and ends it.
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
@@ -76,19 +111,23 @@ void start(Child& c, std::size_t i, const ChildWork& work, bool own_console, con
     }
     ::_exit(status);
   }
+  return "";
+}
+
+// What was read back into `text`; the reason in `why` when a read failed.
+void take_back(int fd, std::string& text, std::string& why) {
+  if (!read_back(fd, text)) why = std::strerror(errno);
 }
 
 void finish(Child& c, int wait_status) {
   c.done = true;
   c.end.wait_status = wait_status;
-  c.end.handed = read_back(c.handed);
-  ::close(c.handed);
+  take_back(c.handed, c.end.handed, c.end.handed_unread);
   if (c.out >= 0) {
-    c.end.out = read_back(c.out);
-    c.end.err = read_back(c.err);
-    ::close(c.out);
-    ::close(c.err);
+    take_back(c.out, c.end.out, c.end.console_unread);
+    if (c.end.console_unread.empty()) take_back(c.err, c.end.err, c.end.console_unread);
   }
+  close_files(c);
 }
 
 // The signals the pool takes in turn instead of by their actions: a child's end (SIGCHLD),
@@ -195,12 +234,25 @@ PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, co
   ProgressLine line(progress);
   std::size_t next = 0;
   std::size_t running = 0;
+  std::size_t at_once = jobs;  // fewer after a child could not be started
   std::size_t shown = 0;
   const auto interrupt = [&](int sig) {
     result.interrupt = sig;
     signals.release_interrupts();
     for (const Child& c : children) {
       if (c.pid > 0 && !c.done) ::kill(c.pid, sig);
+    }
+  };
+  // Each run's block, whole and in the order given, once the runs before it are shown.
+  const auto show_ended = [&] {
+    if (shown < n && children[shown].done) line.clear();
+    while (shown < n && children[shown].done) {
+      const Child& c = children[shown];
+      if (!own_console) {
+        write_fd(STDOUT_FILENO, "==> " + names[shown] + " <==\n" + c.end.out);
+        write_fd(STDERR_FILENO, c.end.err);
+      }
+      ++shown;
     }
   };
   try {
@@ -212,14 +264,30 @@ PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, co
         if (const int sig = signals.pending_interrupt(); sig != 0) interrupt(sig);
       }
       if (result.interrupt == 0) {
-        while (running < jobs && next < n) {
-          start(children[next], next, work, own_console, signals.before());
-          result.started[next] = true;
-          ++next;
-          ++running;
+        while (running < at_once && next < n) {
+          const std::size_t i = next++;
+          result.started[i] = true;
+          Child& c = children[i];
+          c.end.not_started = start(children, i, work, own_console, signals.before());
+          if (c.end.not_started.empty()) {
+            ++running;
+            continue;
+          }
+          // It ends here, unstarted; from now on no more run at once than run now (at least
+          // one), so that the next ones start as the running ones end and give back what
+          // this one lacked.
+          c.done = true;
+          c.end.wait_status = 2 << 8;  // as waitpid gives an exit status of 2
+          ended(i, c.end);
+          if (own_console) write_fd(STDERR_FILENO, c.end.err);
+          at_once = std::max<std::size_t>(running, 1);
+          if (running > 0) break;
         }
       }
-      if (running == 0) break;
+      if (running == 0) {
+        if (next < n && result.interrupt == 0) continue;
+        break;
+      }
       int wait_status = 0;
       const pid_t pid = ::waitpid(-1, &wait_status, result.interrupt != 0 ? 0 : WNOHANG);
       if (pid < 0) {
@@ -248,18 +316,10 @@ PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, co
         // With its own console, what the parent adds goes out at once.
         if (own_console) write_fd(STDERR_FILENO, c.end.err.substr(err_before));
       }
-      // Each run's block, whole and in the order given, once the runs before it are shown.
-      if (shown < n && children[shown].done) line.clear();
-      while (shown < n && children[shown].done) {
-        const Child& c = children[shown];
-        if (!own_console) {
-          write_fd(STDOUT_FILENO, "==> " + names[shown] + " <==\n" + c.end.out);
-          write_fd(STDERR_FILENO, c.end.err);
-        }
-        ++shown;
-      }
+      show_ended();
       line.draw();
     }
+    show_ended();
     line.clear();
     // A signal after the last run ended still asks for an interrupted study's end.
     if (result.interrupt == 0) result.interrupt = signals.pending_interrupt();

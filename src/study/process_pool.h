@@ -18,6 +18,13 @@ struct ChildEnd {
   // SIGINT or SIGTERM when the pool had been interrupted by it (and had passed it on to this
   // child) before the child ended; 0 otherwise.
   int interrupt = 0;
+  // Why the child could not be started (its console files or its process could not be had),
+  // or "" for a child that ran. A child that could not be started has exit status 2.
+  std::string not_started;
+  // Why its standard output and error, or the text it handed over, could not be read back
+  // whole, or "" when they were.
+  std::string console_unread;
+  std::string handed_unread;
 };
 
 // The work of child `i`: returns its exit status, and leaves in `handed` the text for the
@@ -50,10 +57,20 @@ struct PoolEnd {
 // return, blanks over what is left of the longer line before), taken away while blocks are
 // shown, and cleared at the end.
 //
-// Throws FileLayerError when a child cannot be started or waited for, once the children
-// started have ended.
+// A child that cannot be started (no file or process to be had, as under the limits on open
+// files or processes) ends at once, unstarted, with its reason in `not_started`; no more
+// children start until one of those running has ended. The children end when the pool's
+// process does (also when it is killed): each is sent SIGTERM (SIGKILL where SIGTERM is
+// ignored) when its parent ends.
+//
+// Throws FileLayerError when a child cannot be waited for, once the children started have
+// ended.
 PoolEnd run_children(const std::vector<std::string>& names, std::size_t jobs, const ChildWork& work,
                      const ChildEnded& ended, const ProgressText& progress = {});
+
+// Everything written to the file behind `fd`, from its start, into `text`; false, with
+// errno set, when a read fails.
+bool read_back(int fd, std::string& text);
 
 // The cores this process may run on.
 int cores_available();

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "base/warnings.h"
 #include "format/csv_read.h"
@@ -70,6 +72,25 @@ bool has_control(const std::string& s) {
   return false;
 }
 
+// Drops the records of empty lines (nothing on them, or a CR alone), wherever they stand, as
+// CSV readers do: spreadsheets and editors leave them, at the end above all. A line holding
+// "" is a record of one empty field, and stays.
+void drop_empty_lines(std::string_view text, std::vector<CsvRecord>& records) {
+  std::vector<std::string_view> lines;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  std::erase_if(records, [&](const CsvRecord& r) {
+    const auto k = static_cast<std::size_t>(r.line - 1);
+    return r.fields.size() == 1 && r.fields[0].empty() && k < lines.size() && lines[k].empty();
+  });
+}
+
 bool is_summary_key(const std::string& name) {
   for (const SummaryField& f : summary_fields()) {
     if (name == f.key) return true;
@@ -81,7 +102,7 @@ bool is_summary_key(const std::string& name) {
 
 bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& error) {
   out = SampleSheet{};
-  const std::string head = shown_text(path, false) + ": ";
+  const std::string head = shown(path) + ": ";
   auto fail = [&](std::int64_t line, const std::string& what) {
     error = head + (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + what;
     return false;
@@ -92,6 +113,7 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
   std::vector<CsvRecord> records;
   CsvFault fault;
   if (!read_csv(text, records, fault)) return fail(fault.line, fault.what);
+  drop_empty_lines(text, records);
   if (records.empty()) {
     return fail(1,
                 "the sheet is empty: it needs a header row with a column 'directory', then "
@@ -155,6 +177,13 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
     if (run.directory.empty()) return fail(rec.line, "the directory cell is empty");
     if (has_control(run.directory)) {
       return fail(rec.line, "the directory " + shown(run.directory) + " holds a control character");
+    }
+    // A blank that a spreadsheet keeps at either end would name another directory than the
+    // one meant.
+    if (run.directory.front() == ' ' || run.directory.back() == ' ') {
+      return fail(rec.line, "the directory " + shown(run.directory) +
+                                " starts or ends with a blank, which names another directory; "
+                                "remove the blank");
     }
     if (const auto [it, fresh] = lexical.emplace(dir_key(run.directory), rec.line); !fresh) {
       return fail(rec.line, "the directory " + shown(run.directory) +

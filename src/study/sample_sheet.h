@@ -18,11 +18,12 @@ struct SampleSheet {
   std::vector<Run> runs;  // in the sheet's order
 };
 
-// Reads the sheet at `path`. False, with one line in `error` naming the sheet, the line and
-// the fault (without the program's name), for a sheet that cannot be read, is not UTF-8 or
-// not CSV, has no `directory` column (or two), a column without a name or named twice or
-// like a summary key, a row with another number of fields than the header, an empty
-// directory cell, no run, or one directory given twice (also under two names).
+// Reads the sheet at `path`; empty lines are skipped wherever they stand. False, with one line
+// in `error` naming the sheet (in quotes), the line and the fault (without the program's
+// name), for a sheet that cannot be read, is not UTF-8 or not CSV, has no `directory` column
+// (or two), a column without a name or named twice or like a summary key, a row with another
+// number of fields than the header, an empty directory cell or one with a blank at either
+// end, no run, or one directory given twice (also under two names).
 bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& error);
 
 }  // namespace dv98

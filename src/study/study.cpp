@@ -22,12 +22,21 @@
 #include "study/progress.h"
 #include "study/row_exchange.h"
 #include "study/sample_sheet.h"
+#include "study/study_checks.h"
 #include "study/summary_files.h"
 #include "summary/improvements.h"
 #include "summary/study_row.h"
 
 namespace dv98 {
 namespace {
+
+// A path as the messages name it: in quotes, control bytes as \xNN.
+std::string in_quotes(const std::string& path) {
+  std::string out = "'";
+  out += shown_text(path, false);
+  out += '\'';
+  return out;
+}
 
 // What the run's row says of how it ended.
 void note_end(const Terminal& term, int status, StudyRow& row) {
@@ -62,7 +71,7 @@ int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) 
     err = errno;
   }
   if (err != 0) {
-    term.error(dir + ": cannot enter the run directory: " + std::strerror(err));
+    term.error(in_quotes(dir) + ": cannot enter the run directory: " + std::strerror(err));
     status = 2;
   } else if (!dir.empty()) {
     RunExtras extras = base;
@@ -85,10 +94,11 @@ StudyRow interrupted_row(const std::string& dir, int sig, bool started) {
   StudyRow row;
   row.directory = dir;
   row.status = 128 + sig;
-  row.message =
-      started ? dir + ": the run was stopped by " + signal_name(sig) +
-                    " before it ended; run it again for its results"
-              : dir + ": the run was not started: the study was interrupted by " + signal_name(sig);
+  row.message = started
+                    ? in_quotes(dir) + ": the run was stopped by " + signal_name(sig) +
+                          " before it ended; run it again for its results"
+                    : in_quotes(dir) + ": the run was not started: the study was interrupted by " +
+                          signal_name(sig);
   return row;
 }
 
@@ -100,23 +110,50 @@ bool stopped_by_interrupt(const ChildEnd& end) {
          (WTERMSIG(ws) == SIGINT || WTERMSIG(ws) == SIGTERM);
 }
 
-// The row of a child that ended: the one it handed over, or, for a run that died or handed
-// none, a failure of status 2 whose message is also added to the run's standard error. A run
-// stopped by the study's interruption has the row of an interrupted run.
-StudyRow row_of(const std::string& dir, ChildEnd& end) {
-  if (stopped_by_interrupt(end)) return interrupted_row(dir, end.interrupt, true);
+// A run's failure that the study itself finds: the row says it, and the run's standard error
+// shows it.
+void fail_row(StudyRow& row, ChildEnd& end, const std::string& message) {
+  row.status = 2;
+  row.message = message;
+  end.err += "dv98: " + message + "\n";
+}
+
+// The row of a child that ended: the one it handed over, or, for a run that could not be
+// started, died or handed none, a failure of status 2 whose message is also added to the
+// run's standard error. A run stopped by the study's interruption has the row of an
+// interrupted run. A run whose console could not be read back keeps its results, with
+// status 2: what it showed is lost. `jobs` is the number of runs at once asked for.
+StudyRow row_of(const std::string& dir, ChildEnd& end, std::size_t jobs) {
   StudyRow row;
-  const bool read = decode_row(end.handed, row);
+  row.directory = dir;
+  const std::string named = in_quotes(dir);
+  if (!end.not_started.empty()) {
+    fail_row(row, end,
+             named + ": the run could not be started: " + end.not_started +
+                 "; the limits on open files and processes allow fewer than " +
+                 std::to_string(jobs) + " runs at once: give a smaller -j");
+    return row;
+  }
+  if (stopped_by_interrupt(end)) return interrupted_row(dir, end.interrupt, true);
   const int ws = end.wait_status;
+  if (!end.handed_unread.empty()) {
+    fail_row(row, end,
+             named + ": the study could not read the run's summary row: " + end.handed_unread +
+                 "; run it again for its results");
+    return row;
+  }
+  const bool read = decode_row(end.handed, row);
   if (WIFSIGNALED(ws) || !read) {
     row = StudyRow{};
-    row.status = 2;
-    row.message = WIFSIGNALED(ws)
-                      ? dir + ": the run ended by signal " + std::to_string(WTERMSIG(ws)) + " (" +
-                            ::strsignal(WTERMSIG(ws)) + ")"
-                      : dir + ": the run ended without its summary (exit status " +
-                            std::to_string(WEXITSTATUS(ws)) + ")";
-    end.err += "dv98: " + row.message + "\n";
+    fail_row(row, end,
+             WIFSIGNALED(ws) ? named + ": the run ended by signal " + std::to_string(WTERMSIG(ws)) +
+                                   " (" + ::strsignal(WTERMSIG(ws)) + ")"
+                             : named + ": the run ended without its summary (exit status " +
+                                   std::to_string(WEXITSTATUS(ws)) + ")");
+  } else if (!end.console_unread.empty()) {
+    fail_row(row, end,
+             named + ": the run's console could not be read back: " + end.console_unread +
+                 "; its output and messages may be cut short");
   }
   row.directory = dir;
   return row;
@@ -133,7 +170,7 @@ std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
     if (!pool.started[i]) {
       ++n_unstarted;
     } else if (stopped_runs[i]) {
-      stopped += (n_stopped++ == 0 ? "'" : ", '") + shown_text(dirs[i], false) + "'";
+      stopped += (n_stopped++ == 0 ? "" : ", ") + in_quotes(dirs[i]);
     }
   }
   std::string line =
@@ -146,9 +183,10 @@ std::string interrupted_line(int sig, const std::vector<std::string>& dirs,
   return line + "\n";
 }
 
-// SIGINT, SIGTERM and SIGHUP held back while a summary file is written, so that a signal cannot
-// cut one short or leave its temporary: a signal that comes meanwhile takes its action once
-// the file is in place.
+// SIGINT, SIGTERM and SIGHUP held back while the summary files are written, so that a signal
+// cannot cut one short, leave its temporary or leave the next ones unwritten: a signal that
+// comes meanwhile is taken (SIGINT, SIGTERM) or takes its action (SIGHUP) once every file is
+// in place.
 class SignalsHeldForWriting {
  public:
   SignalsHeldForWriting() {
@@ -163,9 +201,86 @@ class SignalsHeldForWriting {
   SignalsHeldForWriting(const SignalsHeldForWriting&) = delete;
   SignalsHeldForWriting& operator=(const SignalsHeldForWriting&) = delete;
 
+  // The SIGINT or SIGTERM that came meanwhile (taking it), or 0. One the caller ignores is
+  // left to be ignored.
+  int take_pending() {
+    sigset_t wanted;
+    sigemptyset(&wanted);
+    for (const int sig : {SIGINT, SIGTERM}) {
+      struct sigaction act {};
+      if (::sigaction(sig, nullptr, &act) == 0 && (act.sa_flags & SA_SIGINFO) == 0 &&
+          act.sa_handler == SIG_IGN) {
+        continue;
+      }
+      if (sigismember(&before_, sig) == 0) sigaddset(&wanted, sig);
+    }
+    const timespec now{0, 0};
+    for (;;) {
+      const int sig = ::sigtimedwait(&wanted, nullptr, &now);
+      if (sig > 0) return sig;
+      if (errno != EINTR) return 0;
+    }
+  }
+
  private:
   sigset_t before_;
 };
+
+// A file name as the closing line names it: as it is where it reads plainly, else in quotes
+// (a blank, a comma or a quote in it, or a control byte).
+std::string listed_name(const std::string& path) {
+  const bool plain =
+      path.find_first_of(" ,'\"") == std::string::npos && shown_text(path, false) == path;
+  return plain ? path : in_quotes(path);
+}
+
+// The line that ends a study of more than one run: how many runs ended normally, stopped at
+// one of their own stops, failed and were interrupted (each count shown where it is not 0),
+// the runs without a baseline (where the study names one and there are such runs), and the
+// summary files written.
+std::string closing_line(const std::vector<StudyRow>& rows, const std::vector<SummaryFile>& asked,
+                         const std::vector<std::string>& written) {
+  std::int64_t normal = 0;
+  std::int64_t stopped = 0;
+  std::int64_t failed = 0;
+  std::int64_t interrupted = 0;
+  int interrupt_status = 0;
+  for (const StudyRow& r : rows) {
+    if (r.status == 0) {
+      ++normal;
+    } else if (r.status == 1) {
+      ++stopped;
+    } else if (r.status >= 128) {
+      ++interrupted;
+      interrupt_status = r.status;
+    } else {
+      ++failed;
+    }
+  }
+  std::vector<std::string> parts;
+  if (normal > 0) parts.push_back(std::to_string(normal) + " ended normally");
+  if (stopped > 0) parts.push_back(std::to_string(stopped) + " stopped (status 1)");
+  if (failed > 0) parts.push_back(std::to_string(failed) + " failed (status 2)");
+  if (interrupted > 0) {
+    parts.push_back(std::to_string(interrupted) + " interrupted (status " +
+                    std::to_string(interrupt_status) + ")");
+  }
+  std::string line = "dv98: " + counted(static_cast<std::int64_t>(rows.size()), "run") + ":";
+  for (std::size_t k = 0; k < parts.size(); ++k) line += (k == 0 ? " " : ", ") + parts[k];
+  // Compared with a baseline: the runs that have none, whose improvements are empty.
+  if (const std::size_t without = runs_without_baseline(rows); without > 0) {
+    line += "; " + std::to_string(without) + " without a baseline in the sheet";
+  }
+  if (!written.empty()) {
+    line += "; wrote";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+      line += (k == 0 ? " " : ", ") + listed_name(written[k]);
+    }
+  } else if (!asked.empty()) {
+    line += "; wrote no summary";
+  }
+  return line + "\n";
+}
 
 // Two names of one directory (a link, "a" and "../x/a") would have two runs write the same
 // files at once: refused, with the message in `error`.
@@ -176,7 +291,8 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
     if (::stat(d.c_str(), &st) != 0) continue;  // the run itself reports it
     const auto [it, fresh] = seen.emplace(std::make_pair(st.st_dev, st.st_ino), d);
     if (!fresh) {
-      error = "run directories '" + it->second + "' and '" + d + "' are the same directory";
+      error = "run directories " + in_quotes(it->second) + " and " + in_quotes(d) +
+              " are the same directory";
       return false;
     }
   }
@@ -269,24 +385,24 @@ int run_study(const Arguments& args, const char* version) {
   std::vector<StudyRow> rows;
   int status = 0;
   std::string error;
-  if (!distinct_summaries(args.summaries, args.study, error)) {
+  // What is sure to fail, or to lose a file, is refused before any run starts: one line,
+  // status 2.
+  const auto refuse = [&] {
     write_fd(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
+  };
+  for (const SummaryFile& f : args.summaries) {
+    if (!summary_creatable(f.path, error)) return refuse();
   }
+  if (!distinct_summaries(args.summaries, args.study, error)) return refuse();
   // The run directories: those given, or the sample sheet's with their labels.
   std::vector<std::string> dirs = args.dirs;
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> run_labels;
   if (!args.study.empty()) {
     SampleSheet sheet;
-    if (!read_sample_sheet(args.study, sheet, error)) {
-      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
-      return 2;
-    }
-    if (!baseline_fits(args, sheet, error)) {
-      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
-      return 2;
-    }
+    if (!read_sample_sheet(args.study, sheet, error)) return refuse();
+    if (!baseline_fits(args, sheet, error)) return refuse();
     labels = sheet.labels;
     for (SampleSheet::Run& run : sheet.runs) {
       dirs.push_back(run.directory);
@@ -330,10 +446,9 @@ int run_study(const Arguments& args, const char* version) {
   // child process like a study's runs, so that an interruption still writes the summary.
   const bool here = dirs.empty();
   if (here) dirs.push_back(".");
-  if (!here && !distinct_directories(dirs, error)) {
-    write_fd(STDERR_FILENO, "dv98: " + error + "\n");
-    return 2;
-  }
+  if (!here && !run_directories_present(dirs, error)) return refuse();
+  if (!here && !distinct_directories(dirs, error)) return refuse();
+  if (!summaries_apart_from_runs(args.summaries, dirs, error)) return refuse();
   const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
   const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
   rows.resize(dirs.size());
@@ -353,9 +468,12 @@ int run_study(const Arguments& args, const char* version) {
       return progress_text(progress, columns > 1 ? columns - 1 : 0);
     };
   }
+  // The console's names of the runs: control bytes as \xNN, so that each stays one line.
+  std::vector<std::string> names;
+  for (const std::string& d : dirs) names.push_back(shown_text(d, false));
   try {
     pool = run_children(
-        dirs, jobs,
+        names, jobs,
         [&](std::size_t i, std::string& handed) {
           StudyRow row;
           row.directory = dirs[i];
@@ -365,7 +483,7 @@ int run_study(const Arguments& args, const char* version) {
         },
         [&](std::size_t i, ChildEnd& end) {
           stopped[i] = stopped_by_interrupt(end);
-          rows[i] = row_of(dirs[i], end);
+          rows[i] = row_of(dirs[i], end, jobs);
           ++progress.done;
           if (rows[i].status != 0) ++progress.failed;
         },
@@ -390,12 +508,27 @@ int run_study(const Arguments& args, const char* version) {
     write_fd(STDERR_FILENO, "dv98: " + error + "\n");
     return 2;
   }
-  // Every summary asked for, each as a call with it alone writes it. An interrupted study
-  // keeps its status when one cannot be written.
+  // Every summary asked for, each as a call with it alone writes it, with the signals held
+  // until the last is whole. An interrupted study keeps its status when one cannot be
+  // written.
+  SignalsHeldForWriting held;
+  std::vector<std::string> written;
   for (const SummaryFile& f : args.summaries) {
-    const SignalsHeldForWriting held;
-    if (!write_summary(f.path, f.form, rows, labels) && status < 128) status = 2;
+    if (write_summary(f.path, f.form, rows, labels)) {
+      written.push_back(f.path);
+    } else if (status < 128) {
+      status = 2;
+    }
   }
+  if (pool.interrupt == 0) {
+    if (const int sig = held.take_pending(); sig != 0) {
+      write_fd(STDERR_FILENO,
+               "dv98: interrupted by " + signal_name(sig) + " after the runs had ended" +
+                   (written.empty() ? std::string() : "; the summary files are whole") + "\n");
+      status = 128 + sig;
+    }
+  }
+  if (dirs.size() > 1) write_fd(STDERR_FILENO, closing_line(rows, args.summaries, written));
   return status;
 }
 

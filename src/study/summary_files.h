@@ -9,6 +9,11 @@
 
 namespace dv98 {
 
+// False, with one line in `error` (without the program's name), when a summary file cannot be
+// created: its directory is missing, is not a directory or cannot be written in, or the name
+// is a directory. It only looks: nothing is created or truncated.
+bool summary_creatable(const std::string& file, std::string& error);
+
 // Writes the summary of the runs in its form to `file`, with the sample sheet's label
 // columns; false, after a message on standard error, when it cannot be written (the file of
 // that name is then left as it was, and no partial file is left).

@@ -16,9 +16,9 @@ Improvement improvement_of(const std::optional<RunResults>& run,
                            const std::optional<RunResults>& baseline) {
   Improvement out;
   if (!run || !baseline) return out;
-  out.m1 = baseline->m1_dv - run->m1_dv;
-  out.m2a = baseline->m2a_dv - run->m2a_dv;
-  out.m2b = baseline->m2b_dv - run->m2b_dv;
+  out.m1 = baseline->dv98_m1 - run->dv98_m1;
+  out.m2a = baseline->dv98_m2a - run->dv98_m2a;
+  out.m2b = baseline->dv98_m2b - run->dv98_m2b;
   return out;
 }
 

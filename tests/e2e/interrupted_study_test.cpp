@@ -14,10 +14,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,7 +174,9 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   EXPECT_EQ(out, "==> done <==\n" + single.out + "==> waits <==\n");
   EXPECT_EQ(err, std::string("dv98: interrupted by ") + c.name +
                      ": 1 run stopped ('waits'), 1 not started; their summary rows have status " +
-                     std::to_string(c.status) + "\n");
+                     std::to_string(c.status) +
+                     "\ndv98: 3 runs: 1 ended normally, 2 interrupted (status " +
+                     std::to_string(c.status) + "); wrote s.json\n");
   EXPECT_EQ(regular_files(top.path() + "/later").size(), 2U);
 
   const nlohmann::ordered_json rows =
@@ -183,10 +188,10 @@ TEST_P(InterruptedStudy, FinishedRunsStandTheOthersAreMarkedAndTheStatusNamesThe
   EXPECT_TRUE(rows[0]["m1_dv"].is_number());
   EXPECT_EQ(rows[0]["report"], "done/EXAMPLE_dv_report_ALL.txt");
   const std::map<std::string, std::string> messages = {
-      {"waits", std::string("waits: the run was stopped by ") + c.name +
+      {"waits", std::string("'waits': the run was stopped by ") + c.name +
                     " before it ended; run it again for its results"},
       {"later",
-       std::string("later: the run was not started: the study was interrupted by ") + c.name},
+       std::string("'later': the run was not started: the study was interrupted by ") + c.name},
   };
   for (std::size_t i = 1; i < 3; ++i) {
     const nlohmann::ordered_json& row = rows[i];
@@ -253,7 +258,7 @@ TEST(StudyInterruptedAtItsStart, NoRunStartsAndTheirRowsSaySo) {
     EXPECT_EQ(rows[i]["directory"], dir);
     EXPECT_EQ(rows[i]["status"], 130);
     EXPECT_EQ(rows[i]["message"],
-              dir + ": the run was not started: the study was interrupted by SIGINT");
+              "'" + dir + "': the run was not started: the study was interrupted by SIGINT");
   }
 }
 
@@ -352,11 +357,155 @@ TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
             "rows have status 130\n");
   const std::string csv = read_file(top.path() + "/s.csv");
   const std::string row = csv.substr(csv.find("\r\n") + 2);
-  EXPECT_EQ(row.rfind(".,all,130,.: the run was stopped by SIGINT before it ended; run it again "
+  EXPECT_EQ(row.rfind(".,all,130,'.': the run was stopped by SIGINT before it ended; run it again "
                       "for its results,0,,",
                       0),
             0U)
       << row;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat;
+    try {
+      stat = read_file(e.path().string() + "/stat");
+    } catch (const std::runtime_error&) {
+      continue;  // ended meanwhile
+    }
+    const std::size_t close = stat.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) == 1 &&
+        ppid == parent) {
+      out.push_back(std::stoi(name));
+    }
+  }
+  return out;
+}
+
+// Whether a process is gone (or ended, and not yet waited for).
+bool ended_process(pid_t pid) {
+  std::string stat;
+  try {
+    stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// A study killed outright (SIGKILL, which it cannot take) takes its runs with it: a run left
+// behind would go on writing its files after the study has ended. Both runs wait for their
+// inputs on FIFOs the test holds open, so that only their ending can stop them.
+TEST(KilledStudy, ItsRunsEndWithIt) {
+  if (!std::filesystem::exists("/proc/self/stat")) GTEST_SKIP() << "no /proc to see the runs";
+  RunDir top;
+  std::vector<int> writers;
+  for (const char* d : {"w1", "w2"}) {
+    top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
+    ASSERT_EQ(::mkfifo((top.path() + "/" + d + "/deciview24.dat").c_str(), 0644), 0);
+  }
+  const Started dv = start_dv98(top.path(), {"-j", "2", "w1", "w2"});
+  ASSERT_GT(dv.pid, 0);
+  for (const char* d : {"w1", "w2"}) {
+    writers.push_back(open_when_read(top.path() + "/" + d + "/deciview24.dat"));
+    ASSERT_GE(writers.back(), 0) << d;
+  }
+  const std::vector<pid_t> runs = children_of(dv.pid);
+  ASSERT_EQ(runs.size(), 2U);
+  ASSERT_EQ(::kill(dv.pid, SIGKILL), 0);
+  // Its console pipes are not read: a run left behind would hold them open.
+  int st = 0;
+  ASSERT_EQ(::waitpid(dv.pid, &st, 0), dv.pid);
+  EXPECT_TRUE(WIFSIGNALED(st));
+  bool all_ended = false;
+  for (int tries = 0; tries < 500 && !all_ended; ++tries) {
+    all_ended = ended_process(runs[0]) && ended_process(runs[1]);
+    if (!all_ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(all_ended) << "a run goes on after its study was killed";
+  for (const pid_t run : runs) {
+    if (!ended_process(run)) ::kill(run, SIGKILL);
+  }
+  for (const int w : writers) ::close(w);
+  ::close(dv.out);
+  ::close(dv.err);
+}
+
+// Sets environment variables for the runs started while it lives, and restores them after.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::vector<std::pair<std::string, std::string>>& vars) {
+    for (const auto& [k, v] : vars) {
+      const char* old = std::getenv(k.c_str());
+      old_.emplace_back(k, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(k.c_str(), v.c_str(), 1);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> old_;
+};
+
+// A SIGTERM while the summary files are written, here as the first one's bytes go out, is
+// held until the last is whole: every file holds what an uninterrupted study writes, and the
+// study says it was interrupted and ends with 143.
+TEST(InterruptedSummaries, ASignalBetweenTwoSummaryFilesLosesNone) {
+  const std::vector<std::string> call = {"--summary", "s.csv",  "--summary", "s.json",
+                                         "--summary", "s.html", "a",         "b"};
+  auto lay_out = [](const RunDir& top) {
+    for (const char* d : {"a", "b"}) {
+      top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
+      top.write(std::string(d) + "/deciview24.dat",
+                read_file(std::string(DV98_SOURCE_DIR) + "/examples/basic/deciview24.dat"));
+    }
+  };
+  RunDir clean_dir;
+  lay_out(clean_dir);
+  const RunResult clean = clean_dir.run(call);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  RunDir logs;
+  RunDir top;
+  lay_out(top);
+  RunResult r;
+  {
+    std::vector<std::pair<std::string, std::string>> vars = {
+        {"LD_PRELOAD", DV98_FAULT_SHIM},
+        {"DV98_FAULT", "signal:1"},
+        {"DV98_FAULT_SIGNAL", std::to_string(SIGTERM)},
+        {"DV98_FAULT_LOG", logs.path() + "/log"}};
+#ifdef DV98_SANITIZED
+    vars.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+#endif
+    const ScopedEnv env(vars);
+    r = top.run(call);
+  }
+  ASSERT_EQ(read_file(logs.path() + "/log").rfind("signal ", 0), 0U);  // the signal was sent
+  EXPECT_EQ(r.status, 143);
+  EXPECT_EQ(r.out, clean.out);
+  EXPECT_EQ(r.err,
+            "dv98: interrupted by SIGTERM after the runs had ended; the summary files are "
+            "whole\ndv98: 2 runs: 2 ended normally; wrote s.csv, s.json, s.html\n");
+  for (const char* f : {"s.csv", "s.json", "s.html"}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(r.files.count(f), 1U);
+    EXPECT_EQ(r.files.at(f), clean.files.at(f));
+  }
 }
 
 }  // namespace

@@ -93,7 +93,12 @@ TEST(E2ePart, EachPartHoldsItsRunsRowsAsTheWholeCallWritesThem) {
                                    "p.csv", "--summary", "p.json"});
       const auto [first, last] = p.runs[static_cast<std::size_t>(k - 1)];
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "");
+      // A part of more than one run ends with the study's closing line.
+      const int n_runs = last - first;
+      EXPECT_EQ(r.err, n_runs > 1 ? "dv98: " + std::to_string(n_runs) +
+                                        " runs: " + std::to_string(n_runs) +
+                                        " ended normally; wrote p.csv, p.json\n"
+                                  : "");
       EXPECT_EQ(r.files.at("p.csv"), header + rows_of(whole_rows, first, last));
       if (first == last) {
         EXPECT_EQ(r.out, "");

@@ -37,7 +37,7 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
     std::vector<std::string> extra;  // more arguments
     std::string err;                 // standard error, exactly
   };
-  const std::string d = "dv98: s.csv: ";
+  const std::string d = "dv98: 's.csv': ";
   std::vector<Case> cases = {
       {"no file", "<none>", {}, d + "cannot open the sample sheet: No such file or directory\n"},
       {"empty",
@@ -89,10 +89,20 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
        "directory,area\r\na,\"x\r\ny\"\r\nb,z,w\r\n",
        {},
        d + "line 4: 3 fields where the header row has 2\n"},
-      {"blank line",
-       "directory\r\na\r\n\r\nb\r\n",
+      {"a quoted empty cell is no empty line",
+       "directory\r\na\r\n\"\"\r\nb\r\n",
        {},
        d + "line 3: the directory cell is empty\n"},
+      {"a blank before the directory",
+       "directory,area\r\n a,x\r\n",
+       {},
+       d + "line 2: the directory ' a' starts or ends with a blank, which names another "
+           "directory; remove the blank\n"},
+      {"a blank after the directory, quoted",
+       "area,directory\r\nx,\"a \"\r\n",
+       {},
+       d + "line 2: the directory 'a ' starts or ends with a blank, which names another "
+           "directory; remove the blank\n"},
       {"empty directory cell",
        "area,directory\r\nx,\r\n",
        {},
@@ -140,16 +150,28 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
       {"with a DIR",
        "directory\r\na\r\n",
        {"b"},
-       d + "a sample sheet names the run directories; give no DIR with --study (here 'b')\n"},
+       "dv98: s.csv: a sample sheet names the run directories; give no DIR with --study (here "
+       "'b')\n"},
   };
   // A summary over the sheet would lose it.
   cases.push_back({"summary over the sheet",
                    "directory\r\na\r\n",
                    {"--summary", "./s.csv"},
                    "dv98: summary file './s.csv' is the sample sheet 's.csv'\n"});
-  for (const Case& c : cases) {
+  // A directory that is not there, with the others counted: the paths are the working
+  // directory's, not the sheet's.
+  cases.push_back({"directories that are not there",
+                   "directory\r\na\r\nx\r\nb\r\ny/z\r\n",
+                   {},
+                   "dv98: run directory 'x' does not exist (and 1 other run directory that does "
+                   "not exist or is not a directory); paths are taken from the directory dv98 "
+                   "starts in, '<top>'\n"});
+  for (Case& c : cases) {
     SCOPED_TRACE(c.label);
     RunDir top;
+    if (const std::size_t at = c.err.find("<top>"); at != std::string::npos) {
+      c.err.replace(at, 5, std::filesystem::canonical(top.path()).string());
+    }
     lay_out(top);
     std::filesystem::create_directory_symlink("a", top.path() + "/link");
     if (c.sheet != "<none>") top.write("s.csv", c.sheet);
@@ -237,6 +259,28 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
     expected += labelled[i] + row.substr(row.find(',') + 1) + "\r\n";
   }
   EXPECT_EQ(csv, expected);
+}
+
+// Empty lines, as spreadsheets and editors leave them, are skipped wherever they stand: before
+// the header, between rows and after the last (a CR alone too); the runs are those of the
+// sheet without them.
+TEST(SampleSheet, EmptyLinesAreSkipped) {
+  RunDir top;
+  lay_out(top);
+  top.write("s.csv", "\r\narea,directory\r\n\r\nx,a\r\n\r\ny,b\n\r\n\r\n");
+  const RunResult r = top.run({"--study", "s.csv", "--summary", "s.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0]["directory"], "a");
+  EXPECT_EQ(rows[0]["area"], "x");
+  EXPECT_EQ(rows[1]["directory"], "b");
+  EXPECT_EQ(rows[1]["area"], "y");
+  // A fault's line is still counted in the file's own lines.
+  top.write("t.csv", "directory\r\n\r\na\r\n\r\nb,x\r\n");
+  const RunResult bad = top.run({"--study", "t.csv"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "dv98: 't.csv': line 5: 2 fields where the header row has 1\n");
 }
 
 }  // namespace

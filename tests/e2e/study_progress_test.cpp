@@ -127,13 +127,14 @@ TEST(StudyProgress, OnATerminalTheLineIsKeptInPlaceAndClearedAtTheEnd) {
   const std::string last = "\rdv98: 2 of 2 runs done, 1 failed, ";
   const std::size_t at = shown.rfind(last);
   ASSERT_NE(at, std::string::npos);
-  // The last line drawn is cleared by as many blanks as it is long, and nothing follows.
+  // The last line drawn is cleared by as many blanks as it is long, and only the study's
+  // closing line follows.
   const std::size_t cr = shown.find('\r', at + 1);
   ASSERT_NE(cr, std::string::npos);
   std::string clearing(cr - at + 1, ' ');
   clearing.front() = '\r';
   clearing.back() = '\r';
-  EXPECT_EQ(shown.substr(cr), clearing);
+  EXPECT_EQ(shown.substr(cr), clearing + "dv98: 2 runs: 1 ended normally, 1 stopped (status 1)\n");
   // Without its drawings and clearings, the terminal shows what standard error holds
   // elsewhere.
   EXPECT_EQ(without_progress(shown), plain.err);

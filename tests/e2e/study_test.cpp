@@ -62,7 +62,6 @@ std::vector<Dir> study_dirs() {
       {"with blank", {{"nephel_options.txt", "ALL\n1.0\nn\n"}, {"deciview24.dat", small}}},
       {"stop", {{"nephel_options.txt", "xx\n0.5\nn\n"}, {"deciview24.dat", input}}},
       {"no input", {{"nephel_options.txt", "ALL\n0.5\nn\n"}}},
-      {"nowhere", {}, false},
   };
 }
 
@@ -109,27 +108,20 @@ TEST(Study, EveryNumberOfRunsAtOnceGivesTheBytesOfTheSingleRuns) {
   std::string err;
   int status = 0;
   for (const Dir& d : dirs) {
-    if (d.exists) {
-      singles.push_back(single_run(d));
-    } else {
-      Single s;
-      s.run.status = 2;
-      s.err_in_study =
-          "dv98: " + d.name + ": cannot enter the run directory: No such file or directory\n";
-      singles.push_back(s);
-    }
+    singles.push_back(single_run(d));
     out += "==> " + d.name + " <==\n" + singles.back().run.out;
     err += singles.back().err_in_study;
     status = std::max(status, singles.back().run.status);
   }
-  // The single runs: two normal ends, one with a warning and its total line, a species stop,
-  // a missing input (status 2) and a directory that is not there.
+  // The single runs: two normal ends, one with a warning and its total line, a species stop
+  // and a missing input (status 2). The study's closing line counts them.
   ASSERT_EQ(singles[0].run.status, 0);
   ASSERT_EQ(singles[2].run.status, 0);
   ASSERT_NE(singles[2].run.err.find("invalid character 'x'"), std::string::npos);
   ASSERT_EQ(singles[3].run.status, 1);
   ASSERT_EQ(singles[4].run.status, 2);
   ASSERT_EQ(status, 2);
+  err += "dv98: 5 runs: 3 ended normally, 1 stopped (status 1), 1 failed (status 2)\n";
   std::vector<std::string> args;
   for (const Dir& d : dirs) args.push_back(d.name);
   for (const char* jobs : {"1", "2", "3", "16"}) {
@@ -299,23 +291,20 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   EXPECT_EQ(lines[1], "1 invalid character in numeric fields read as 0");
   for (const std::string& l : lines)
     EXPECT_NE(r.err.find("dv98: " + l + "\n"), std::string::npos) << l;
-  // The stop, the missing input and the absent directory: how each ended, no results.
+  // The stop and the missing input: how each ended, no results.
   // A stop's message is its reason line on standard error, which names the file.
   EXPECT_EQ(rows[3]["status"], 1);
   EXPECT_EQ(rows[3]["message"].get<std::string>().rfind(
                 "stop/nephel_options.txt: the species read is 'xx'", 0),
             0U);
-  for (const std::size_t i : {3U, 4U, 5U}) {
+  for (const std::size_t i : {3U, 4U}) {
     EXPECT_NE(r.err.find("dv98: " + rows[i]["message"].get<std::string>() + "\n"),
               std::string::npos)
         << i;
   }
   EXPECT_EQ(rows[4]["status"], 2);
   EXPECT_EQ(rows[4]["message"].get<std::string>().rfind("no input/deciview24.dat: ", 0), 0U);
-  EXPECT_EQ(rows[5]["status"], 2);
-  EXPECT_EQ(rows[5]["message"],
-            "nowhere: cannot enter the run directory: No such file or directory");
-  for (const std::size_t i : {3U, 4U, 5U}) {
+  for (const std::size_t i : {3U, 4U}) {
     for (const char* key : {"days", "max_dv", "m1_dv", "m2a_dv", "m2b_dv", "m2b_year2"}) {
       EXPECT_TRUE(rows[i][key].is_null()) << i << " " << key;
     }
@@ -553,14 +542,15 @@ TEST(Study, ARunThatDiesStandsAmongGoodOnes) {
   // still in its buffer.
   EXPECT_EQ(out, "==> " + dirs[0].name + " <==\n" + a.run.out + "==> dies <==\n==> " +
                      dirs[2].name + " <==\n" + c.run.out);
-  EXPECT_EQ(err,
-            a.err_in_study + "dv98: dies: the run ended by signal 9 (Killed)\n" + c.err_in_study);
+  EXPECT_EQ(err, a.err_in_study + "dv98: 'dies': the run ended by signal 9 (Killed)\n" +
+                     c.err_in_study +
+                     "dv98: 3 runs: 2 ended normally, 1 failed (status 2); wrote s.json\n");
   EXPECT_EQ(files_of(top.path() + "/" + dirs[2].name), c.run.files);
   const nlohmann::ordered_json rows =
       nlohmann::ordered_json::parse(read_file(top.path() + "/s.json"));
   ASSERT_EQ(rows.size(), 3U);
   EXPECT_EQ(rows[1]["status"], 2);
-  EXPECT_EQ(rows[1]["message"], "dies: the run ended by signal 9 (Killed)");
+  EXPECT_EQ(rows[1]["message"], "'dies': the run ended by signal 9 (Killed)");
   EXPECT_TRUE(rows[1]["m1_dv"].is_null());
   EXPECT_EQ(rows[2]["status"], 0);
 }
@@ -644,11 +634,20 @@ TEST(Study, SummariesTogetherAreEachTheSummaryAlone) {
     const RunResult one = alone.run(call_with({s}));
     EXPECT_EQ(one.status, all.status);
     EXPECT_EQ(one.out, all.out);
-    EXPECT_EQ(one.err, all.err);
+    // The same standard error but for the closing line, which names the files written.
+    const std::string counts =
+        "dv98: 5 runs: 3 ended normally, 1 stopped (status 1), 1 failed "
+        "(status 2); wrote ";
+    EXPECT_EQ(one.err.substr(0, one.err.rfind("dv98: ")) + counts + s + "\n", one.err);
+    EXPECT_EQ(one.err.substr(0, one.err.rfind("dv98: ")),
+              all.err.substr(0, all.err.rfind("dv98: ")));
     const std::string text = read_file(alone.path() + "/" + s);
     EXPECT_EQ(read_file(together.path() + "/" + s), text);
     EXPECT_GT(text.size(), 100U);
   }
+  EXPECT_EQ(all.err.substr(all.err.rfind("dv98: ")),
+            "dv98: 5 runs: 3 ended normally, 1 stopped (status 1), 1 failed (status 2); wrote "
+            "out/s.CSV, s.json, out/page.Html\n");
   EXPECT_EQ(read_file(together.path() + "/out/s.CSV").rfind("directory,", 0), 0U);
   EXPECT_EQ(read_file(together.path() + "/s.json").rfind("[\n  {", 0), 0U);
   EXPECT_EQ(read_file(together.path() + "/out/page.Html").rfind("<!DOCTYPE html>", 0), 0U);

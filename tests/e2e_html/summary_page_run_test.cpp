@@ -21,8 +21,10 @@ TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
                                  dir.path() + "/" + sub + "/" + e.path().filename().string());
     }
   }
+  // A run directory without its input files: the run stops.
+  std::filesystem::create_directory(dir.path() + "/missing");
   const RunResult r = dir.run({"--html", "--summary", "study.html", "area a", "missing", "b&c"});
-  EXPECT_EQ(r.status, 2) << r.err;  // the missing directory
+  EXPECT_EQ(r.status, 1) << r.err;  // the missing options file
   ASSERT_EQ(r.files.count("study.html"), 1U);
   const std::string& page = r.files.at("study.html");
 
@@ -43,6 +45,15 @@ TEST(SummaryPageRun, StudyPageLinksEachRunsPage) {
   ASSERT_EQ(dir.run({"--html", "--summary", "out/study.html", "area a"}).status, 0);
   const std::string elsewhere = read_file(dir.path() + "/out/study.html");
   EXPECT_NE(elsewhere.find("<a href=\"../area%20a/EXAMPLE_dv_view_ALL.html\">"), std::string::npos);
+
+  // Through a symbolic link to a directory elsewhere, the link is the one that resolves from
+  // the overview's address as given (lnk/), not from where the link leads.
+  std::filesystem::create_directories(dir.path() + "/deep/er/out");
+  std::filesystem::create_directory_symlink("deep/er/out", dir.path() + "/lnk");
+  ASSERT_EQ(dir.run({"--html", "--summary", "lnk/study.html", "area a"}).status, 0);
+  const std::string linked = read_file(dir.path() + "/lnk/study.html");
+  EXPECT_NE(linked.find("<a href=\"../area%20a/EXAMPLE_dv_view_ALL.html\">"), std::string::npos);
+  EXPECT_EQ(linked.find("../../"), std::string::npos);
 
   if (!on_path("xmllint")) GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
   const auto [st, out] = run_shell("xmllint --noout '" + dir.path() + "/study.html' 2>&1");

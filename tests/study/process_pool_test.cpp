@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,28 @@ TEST(ProcessPool, ASecondSignalEndsThePoolAtOnce) {
   ::kill(child, SIGKILL);
   ::close(ready[0]);
   ::close(told[0]);
+}
+
+// A run's console and row are read back from their files; a read that fails is told apart
+// from an end, so that the study does not show a block cut short as a whole one.
+TEST(ProcessPool, AReadBackThatFailsSaysSo) {
+  const int fd = ::memfd_create("dv98-test", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(200000, 'x');
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::string text = "before";
+  EXPECT_TRUE(read_back(fd, text));
+  EXPECT_EQ(text, bytes);  // from the start, whatever the file offset
+  ::close(fd);
+  // A pipe cannot be read at an offset: the read fails.
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::write(p[1], "abc", 3), 3);
+  errno = 0;
+  EXPECT_FALSE(read_back(p[0], text));
+  EXPECT_EQ(errno, ESPIPE);
+  ::close(p[0]);
+  ::close(p[1]);
 }
 
 // A SIGINT or SIGTERM that the caller ignores (as a shell does for a background job) does not
