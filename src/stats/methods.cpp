@@ -1,3 +1,6 @@
+// The percentile rank, the ranking of every receptor's days and the three methods. Each step
+// gives the same results on any number of threads: receptors (or days) are split into blocks
+// that are worked apart and joined in order.
 #include "stats/methods.h"
 
 #include <algorithm>

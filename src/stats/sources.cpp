@@ -1,3 +1,6 @@
+// The two sources of the analysed values: the values by cell, and the day rows gathered while
+// the file was read. For the same input both give the same daily maxima, rankings and day
+// counts, on any number of threads.
 #include "stats/sources.h"
 
 #include <algorithm>
@@ -61,6 +64,15 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
         const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
         if (thr) out.at_threshold.push_back(code);
         if (one) out.at_one.push_back(code);
+      }
+    }
+    // Only the distinct days count: a block's own repeats need not be joined, which keeps the
+    // joined codes within the days and the memory of several threads that of one.
+    if (parts.size() > 1) {
+      for (std::vector<std::int64_t>* codes : {&out.at_threshold, &out.at_one}) {
+        std::sort(codes->begin(), codes->end());
+        codes->erase(std::unique(codes->begin(), codes->end()), codes->end());
+        codes->shrink_to_fit();
       }
     }
   });

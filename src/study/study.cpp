@@ -1,3 +1,6 @@
+// The study sequence: the checks before any run, the pool of runs, the rows of runs that
+// ended, failed or were interrupted, the summary files and the closing lines. The status of
+// the study is the highest of its runs', or 128 + the signal that interrupted it.
 #include "study/study.h"
 
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
+#include "run/diagnostics.h"
 #include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
@@ -45,9 +49,7 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.warnings = term.warning_count();
   row.warning_lines.clear();
   for (const std::string& line : term.warning_lines()) {
-    constexpr std::string_view kHead = "dv98: ";
-    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
-                                                                      : line);
+    row.warning_lines.push_back(without_program_name(line));
   }
 }
 
@@ -299,8 +301,6 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
   return true;
 }
 
-// Two names of one summary file would have the second summary overwrite the first: refused,
-// with the message in `error`. Files are told apart by their directory and name.
 // A file's identity: the file itself where it exists, else its directory and name; false
 // where neither can be found.
 using FileKey = std::tuple<dev_t, ino_t, std::string>;

@@ -1,3 +1,6 @@
+// The improvements over a baseline, from the rows alone: the rows grouped by their labels
+// other than the baseline's, one baseline per group at most, and in each period the
+// baseline's value minus the run's.
 #include "summary/improvements.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The table of the summary's fields (kFields): for each its key (a file format, kept as it
+// is), its kind, the member of the row or of the run's results it reads and sets, and its
+// overview column. Every reader and writer of the summary takes the fields from here.
 #include "summary/summary_fields.h"
 
 #include <limits>
@@ -163,11 +166,15 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
   out.push_back(run);
   out.back().years.clear();
   out.back().year_improvements.clear();
+  out.back().year_warning_lines.clear();
   for (std::size_t k = 0; k < run.years.size(); ++k) {
     const YearResults& y = run.years[k];
     StudyRow row = out.front();
     row.period = std::to_string(y.year);
     row.results = y.results;
+    row.warning_lines =
+        k < run.year_warning_lines.size() ? run.year_warning_lines[k] : std::vector<std::string>{};
+    row.warnings = static_cast<std::int64_t>(row.warning_lines.size());
     row.improvement = k < run.year_improvements.size() ? run.year_improvements[k] : Improvement{};
     row.report = std::string();
     row.page.reset();
