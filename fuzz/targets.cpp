@@ -31,12 +31,12 @@
 #include "format/text_read.h"
 #include "input/input_file.h"
 #include "input/tables.h"
-#include "study/arguments.h"
 #include "run/diagnostics.h"
-#include "study/row_exchange.h"
 #include "run/run.h"
 #include "stats/methods.h"
 #include "stats/sources.h"
+#include "study/arguments.h"
+#include "study/row_exchange.h"
 
 // Present when the program runs under a sanitizer: sends its reports to another descriptor, so
 // that they still show while the run target points standard error at /dev/null.
@@ -280,9 +280,9 @@ int options_body(const std::uint8_t* data, std::size_t size) {
   if (size % 5 != 0) row.threshold = threshold;
   if (size % 3 == 0) {
     dv98::RunResults r;
-    r.max_dv = threshold;
-    r.m2b_dv = -threshold;
-    r.days = static_cast<std::int32_t>(size);
+    r.dvmax = threshold;
+    r.dv98_m2b = -threshold;
+    r.mdays = static_cast<std::int32_t>(size);
     row.results = r;
   }
   dv98::StudyRow back;
@@ -295,8 +295,8 @@ int options_body(const std::uint8_t* data, std::size_t size) {
           "study row: threshold differs");
   }
   if (row.results) {
-    check(std::memcmp(&back.results->max_dv, &row.results->max_dv, sizeof(double)) == 0 &&
-              back.results->days == row.results->days,
+    check(std::memcmp(&back.results->dvmax, &row.results->dvmax, sizeof(double)) == 0 &&
+              back.results->mdays == row.results->mdays,
           "study row: results differ");
   }
   return 0;

@@ -1,3 +1,6 @@
+// What this processor runs, asked once: the vector level is looked up on the first call and
+// kept, so that every routine's choice of form (choose_form) is the same for the whole run.
+// Builds for other processors know only the portable level.
 #include "base/cpu.h"
 
 namespace dv98 {

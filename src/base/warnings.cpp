@@ -1,3 +1,6 @@
+// Pending warnings and the texts a message shows of bytes. A pending list keeps the first
+// kPrintedInvalid messages and counts every one; a shown text is one line, whatever bytes it
+// was given.
 #include "base/warnings.h"
 
 #include <cstdio>

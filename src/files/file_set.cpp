@@ -1,3 +1,7 @@
+// The file set's names, and its opening, closing, putting in place and giving up, each a walk
+// over the one table kFileSet. A file the answer or --html does not ask for is never opened.
+// The files are put in place together, the page and then the report last, with the
+// interrupting signals held, so that the directory never holds a mix of two runs' files.
 #include "files/file_set.h"
 
 #include <fcntl.h>

@@ -3,8 +3,8 @@
 // value itself.
 #pragma once
 
-#include "input/tables.h"
 #include "files/out_file.h"
+#include "input/tables.h"
 #include "stats/methods.h"
 
 namespace dv98 {

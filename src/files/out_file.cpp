@@ -1,3 +1,6 @@
+// The buffered output file: its page-aligned buffer, the writes in whole pages while it is
+// filled, the parts written by several threads at their offsets, and its ends (finished and
+// put in place, or given up). Every failure throws a FileLayerError naming the file.
 #include "files/out_file.h"
 
 #include <fcntl.h>

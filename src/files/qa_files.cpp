@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/value_columns.h"
+#include "files/writers.h"
 #include "format/fixed_fast.h"
 #include "format/fixed_write.h"
 #include "format/thousandths_row.h"
-#include "files/writers.h"
 
 namespace dv98 {
 namespace {

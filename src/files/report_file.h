@@ -3,8 +3,8 @@
 // Method 2a and Method 2b, written once every other file of the run is complete.
 #pragma once
 
-#include "input/input_file.h"
 #include "files/out_file.h"
+#include "input/input_file.h"
 #include "stats/methods.h"
 #include "stats/run_results.h"
 

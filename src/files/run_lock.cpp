@@ -1,3 +1,6 @@
+// Taking a run directory's lock and clearing what a killed run left there. The lock is held
+// on the directory's own descriptor for as long as the RunLock lives; the stale temporaries
+// are removed only while it is held.
 #include "files/run_lock.h"
 
 #include <dirent.h>

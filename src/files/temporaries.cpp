@@ -1,3 +1,6 @@
+// The temporary names and the table of live temporaries that the interrupt handlers read. The
+// handlers call only async-signal-safe functions (unlink, sigaction, raise) and read only
+// what was stored whole before its slot was marked live.
 #include "files/temporaries.h"
 
 #include <limits.h>

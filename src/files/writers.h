@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "input/tables.h"
 #include "files/out_file.h"
+#include "input/tables.h"
 #include "stats/methods.h"
 
 namespace dv98 {

@@ -1,3 +1,5 @@
+// The console's number texts and the assembly of a console line. A real is rounded on the
+// exact value of its double; -0.0 prints as 0.0; NaN and the infinities print as words.
 #include "format/console.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The CSV reader. The text is checked to be UTF-8 first (a leading byte-order mark skipped),
+// and the first byte that is not is reported with its line; each record keeps the line it
+// starts on, so that every fault found later can name it.
 #include "format/csv_read.h"
 
 #include "format/utf8.h"

@@ -1,3 +1,6 @@
+// Exact decimal expansion and rounding of doubles, on strings of digits: no step rounds on a
+// binary approximation, so every printed number is the correctly rounded text of the value its
+// double holds.
 #include "format/decimal.h"
 
 #include <charconv>

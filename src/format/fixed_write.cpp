@@ -1,3 +1,6 @@
+// The fixed-column field writers. Each writes exactly its field's width and returns the end;
+// a number that does not fit fills its field with '*'. The common paths round exactly on
+// integers and allocate nothing; the rest takes the exact decimal path of decimal.h.
 #include "format/fixed_write.h"
 
 #include <cmath>

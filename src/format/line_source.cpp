@@ -1,3 +1,6 @@
+// The line reader: its buffer refills, the scan for line breaks (portable and on vectors, the
+// same answers), and the carry of a line that spans two reads. A line is kept up to its cap
+// only, so that the memory used does not grow with the length of a line.
 #include "format/line_source.h"
 
 #include <cstring>

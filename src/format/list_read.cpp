@@ -1,3 +1,6 @@
+// The free-form list reader of the options file. It reads the lines in order, one value per
+// target: a null value leaves its target as it was, lines that end before the last target
+// are a FileLayerError, and an invalid character in a number is reported and read as 0.
 #include "format/list_read.h"
 
 #include "base/errors.h"

@@ -1,3 +1,6 @@
+// Integer and real fields read from their text. A real's digits are gathered as an integer
+// mantissa and a power of ten, from which its double is made; blanks are skipped wherever they
+// stand, and an invalid character is reported and read as the digit 0.
 #include "format/text_read.h"
 
 #include <charconv>

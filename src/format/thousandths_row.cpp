@@ -1,3 +1,6 @@
+// The F10.3 fields of an unranked values row, written in one go: the portable form, and the
+// SSE4.1 form that works on four fields per vector. Both take and refuse the same rows, and
+// write the bytes put_thousandths_w<10> writes field by field.
 #include "format/thousandths_row.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The input file as a source of bytes: one descriptor per source, read line by line or at
+// offsets. A read that fails is a FileLayerError naming the file; a file found shorter than it
+// was is one that changed while it was read.
 #include "input/input_source.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The plain-line reader of record lines: the layout of the plain fields worked out at compile
+// time from the record layout, the portable check and conversion field by field, and the
+// vector check of the whole line at once. A line either reader refuses is read field by field
+// elsewhere; a line both take gives the same fields from each.
 #include "input/record_line.h"
 
 #include "base/cpu.h"

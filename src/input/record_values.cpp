@@ -1,3 +1,6 @@
+// The values of chosen records read back from the input after the statistics. The records
+// are read as the loading read them (an invalid character as the digit 0), so that the page
+// shows the values the run analysed.
 #include "input/record_values.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The receptor-by-day tables' storage: the slots of the kept value columns, the coordinates
+// (one pair per receptor, until a receptor's records move) and the dates, and the codes of the
+// values that no count of units holds. A cell's code is read back as the double the record's
+// text gave.
 #include "input/tables.h"
 
 #include <algorithm>

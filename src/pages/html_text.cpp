@@ -1,3 +1,5 @@
+// The page's text helpers: escaping for XML, the number and date texts the page shows, and
+// the writer that collects the page in chunks.
 #include "pages/html_text.h"
 
 #include <charconv>

@@ -299,25 +299,27 @@ void by_year(Html& h, const Facts& fx) {
     h << "<tbody" << (partial ? " class=\"partial\"" : "")
       << "><tr><th class=\"l\" rowspan=\"3\" scope=\"rowgroup\">";
     h.integer(y.year) << "<br/><span class=\"yd\">";
-    h.integer(r.days) << (r.days == 1 ? " day" : " days") << ", ";
-    h.integer(r.receptors) << (r.receptors == 1 ? " receptor" : " receptors") << ", n = ";
-    h.integer(r.m1_rank) << "</span>";
+    h.integer(r.mdays) << (r.mdays == 1 ? " day" : " days") << ", ";
+    h.integer(r.maxrecpt) << (r.maxrecpt == 1 ? " receptor" : " receptors") << ", n = ";
+    h.integer(r.jnth) << "</span>";
     if (partial) {
       h << "<span class=\"part\">partial year: ";
-      h.integer(r.days) << " of ";
+      h.integer(r.mdays) << " of ";
       h.integer(days_in_calendar_year(y.year)) << " days</span>";
     }
-    h << "</th><td class=\"l\">Method 1</td><td class=\"v\">" << value_text(r.m1_dv) << "</td><td>";
-    h.integer(r.m1_receptor) << "</td><td>" << date_text(r.m1_day, r.m1_year) << "</td><td>";
-    h.integer(r.days_at_threshold) << "</td><td>";
-    h.integer(r.days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
-                           << value_text(r.m2a_dv) << "</td><td>";
-    h.integer(r.m2a_receptor) << "</td><td>" << date_text(r.m2a_day, r.m2a_year) << "</td><td>";
-    h.integer(r.m2a_days_at_threshold) << "</td><td>";
-    h.integer(r.m2a_days_at_1) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
-                               << value_text(r.m2b_dv) << "</td><td>";
-    h.integer(r.m2b_receptor) << "</td><td>" << date_text(r.m2b_day1, r.m2b_year1) << " and "
-                              << date_text(r.m2b_day2, r.m2b_year2)
+    h << "</th><td class=\"l\">Method 1</td><td class=\"v\">" << value_text(r.dv98_m1)
+      << "</td><td>";
+    h.integer(r.irecpt98_m1) << "</td><td>" << date_text(r.iday98_m1, r.iyear98_m1) << "</td><td>";
+    h.integer(r.ndays_max_ge_thr) << "</td><td>";
+    h.integer(r.ndays_max_ge_1) << "</td></tr>\n<tr><td class=\"l\">Method 2a</td><td class=\"v\">"
+                                << value_text(r.dv98_m2a) << "</td><td>";
+    h.integer(r.irecpt98_m2a) << "</td><td>" << date_text(r.iday98_m2a, r.iyear98_m2a)
+                              << "</td><td>";
+    h.integer(r.ndays_ge_thr_m2a) << "</td><td>";
+    h.integer(r.ndays_ge_1_m2a) << "</td></tr>\n<tr><td class=\"l\">Method 2b</td><td class=\"v\">"
+                                << value_text(r.dv98_m2b) << "</td><td>";
+    h.integer(r.irecpt98_m2b) << "</td><td>" << date_text(r.iday98hi_m2b, r.iyear98hi_m2b)
+                              << " and " << date_text(r.iday98lo_m2b, r.iyear98lo_m2b)
                               << "</td><td></td><td></td></tr></tbody>\n";
   }
   h << "</table>\n<p class=\"tn\">Each year&#8217;s results are those of a run on that "

@@ -95,7 +95,7 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
   v.failed = row.status != 0 || !row.results;
   if (row.results) {
     v.has_values = true;
-    v.value = {row.results->m1_dv, row.results->m2a_dv, row.results->m2b_dv};
+    v.value = {row.results->dv98_m1, row.results->dv98_m2a, row.results->dv98_m2b};
     for (std::size_t m = 0; m < 3; ++m) {
       v.ge_threshold[m] = row.threshold && v.value[m] >= *row.threshold;
       v.ge_one[m] = v.value[m] >= 1.0;
@@ -104,7 +104,7 @@ RunView view_of(const StudyRow& row, std::int64_t number) {
   for (const YearResults& y : row.years) {
     RunView::Year yv;
     yv.year = y.year;
-    yv.value = {y.results.m1_dv, y.results.m2a_dv, y.results.m2b_dv};
+    yv.value = {y.results.dv98_m1, y.results.dv98_m2a, y.results.dv98_m2b};
     for (std::size_t m = 0; m < 3; ++m) {
       yv.ge_threshold[m] = row.threshold && yv.value[m] >= *row.threshold;
       yv.ge_one[m] = yv.value[m] >= 1.0;
@@ -209,8 +209,9 @@ td.per span.part { display: block; font-size: 0.85em; font-weight: 700; color: #
 tr.highest td { background: #eef1f5; }
 tr.highest td.per { font-weight: 600; }
 dl.facts dd span.which { display: block; font-size: 11px; font-weight: 400; color: #5b6778; }
-td.imp { color: #1f5a96; }
-td.imp.role { text-align: center; color: #5b6778; font-style: italic; }
+td.v span.imp { display: block; color: #1f5a96; font-size: 0.85em; font-weight: 400; }
+td.st span.role { display: block; white-space: normal; color: #5b6778; font-style: italic;
+  font-weight: 400; font-size: 0.92em; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 tr.lines, tr.year { break-before: avoid; page-break-before: avoid; }
 thead { display: table-header-group; }
@@ -683,7 +684,7 @@ void directory_text(Html& h, std::string_view dir) {
 // A value cell: the report's three decimals, the exact value in data-v, the marks of the
 // lines it reaches, and beneath, where given, where the value stands.
 void value_cell(Html& h, double value, const std::optional<double>& threshold,
-                std::string_view at = {}) {
+                std::string_view at = {}, const std::optional<double>& improvement = {}) {
   const bool ge = threshold && value >= *threshold;
   const bool ge1 = value >= 1.0;
   h << "<td class=\"v";
@@ -694,19 +695,40 @@ void value_cell(Html& h, double value, const std::optional<double>& threshold,
     h << "<span class=\"at\">";
     h.esc(at) << "</span>";
   }
+  if (improvement) {
+    h << "<span class=\"imp\" title=\"improvement over the baseline: the baseline&#8217;s value "
+         "minus the run&#8217;s\" data-v=\""
+      << shortest_text(*improvement) << "\">impr.&#160;" << (*improvement > 0 ? "+" : "")
+      << value_text(*improvement) << "</span>";
+  }
   h << "</td>";
 }
 
+// The improvement over the baseline shown beneath the value of field `key`, where the run
+// was compared with its baseline and has one for the row's period.
+std::optional<double> improvement_beneath(std::string_view key, const StudyRow& run,
+                                          const StudyRow& row) {
+  if (run.baseline != BaselineRole::kCompared) return std::nullopt;
+  for (const SummaryField& f : summary_fields()) {
+    if (f.cell != PageCell::kBeneathValue || key != f.heading) continue;
+    const FieldValue v = f.get(row);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+  }
+  return std::nullopt;
+}
+
 // The fields the table has a column for, in the summary's order; the period only where the
-// study has year rows, the improvements only where the runs were compared with a baseline.
-std::vector<std::size_t> page_columns(bool with_periods, bool compared) {
+// study has year rows.
+std::vector<std::size_t> page_columns(bool with_periods) {
   std::vector<std::size_t> out;
   const std::span<const SummaryField> fields = summary_fields();
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const PageCell c = fields[k].cell;
-    if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings) continue;
+    if (c == PageCell::kNone || c == PageCell::kListedUnder || c == PageCell::kWarnings ||
+        c == PageCell::kBeneathValue) {
+      continue;
+    }
     if (c == PageCell::kPeriod && !with_periods) continue;
-    if (c == PageCell::kImprovement && !compared) continue;
     out.push_back(k);
   }
   return out;
@@ -798,7 +820,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         const YearResults y{static_cast<std::int32_t>(std::atoi(row.period.c_str())), *row.results};
         if (partial_year(y)) {
           h << "<span class=\"part\" title=\"";
-          h.integer(row.results->days) << " of ";
+          h.integer(row.results->mdays) << " of ";
           h.integer(days_in_calendar_year(y.year)) << " days\">partial</span>";
         }
       }
@@ -807,6 +829,12 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
     case PageCell::kStatus:
       h << "<td class=\"st\">";
       if (!year_row) h.esc(status_text(v));  // a year row's status is its run's
+      // Beneath, against the study's baseline: the baselines, and the runs without one.
+      if (!year_row && (v.row->baseline == BaselineRole::kBaseline ||
+                        v.row->baseline == BaselineRole::kWithoutBaseline)) {
+        h << "<span class=\"role\">"
+          << (v.row->baseline == BaselineRole::kBaseline ? "baseline" : "no baseline") << "</span>";
+      }
       // The warning count beneath, where the run wrote warnings.
       for (const SummaryField& w : fields) {
         if (w.cell != PageCell::kWarnings) continue;
@@ -841,14 +869,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
         h << "<td></td>";
       }
       break;
-    case PageCell::kImprovement:
-      // The baseline's value minus the run's: positive where the run is lower.
-      if (const auto* d = std::get_if<double>(&value)) {
-        h << "<td class=\"v imp\" data-v=\"" << shortest_text(*d) << "\">" << value_text(*d)
-          << "</td>";
-      } else {
-        h << "<td class=\"imp\"></td>";
-      }
+    case PageCell::kBeneathValue:
       break;
     case PageCell::kValueAt:
     case PageCell::kValueAtPair:
@@ -861,7 +882,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
           at += " and\xC2\xA0" +
                 date_text(int_of(fields[k + 4].get(row)), int_of(fields[k + 5].get(row)));
         }
-        value_cell(h, *d, row.threshold, at);
+        value_cell(h, *d, row.threshold, at, improvement_beneath(f.key, *v.row, row));
       } else {
         h << "<td></td>";
       }
@@ -955,11 +976,7 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
     with_periods = with_periods || !v.row->years.empty();
     compared = compared || v.row->baseline != BaselineRole::kNone;
   }
-  const std::vector<std::size_t> columns = page_columns(with_periods, compared);
-  std::int64_t improvement_columns = 0;
-  for (const std::size_t k : columns) {
-    if (fields[k].source == FieldSource::kImprovement) ++improvement_columns;
-  }
+  const std::vector<std::size_t> columns = page_columns(with_periods);
   const std::size_t width = labels.size() + columns.size();
   // A run without results has one empty cell across the results' columns.
   std::int64_t result_columns = 0;
@@ -1008,7 +1025,6 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
         h.esc(label_of(run, l)) << "</td>";
       }
       bool spanned = false;
-      bool role_said = false;
       for (const std::size_t k : columns) {
         if (fields[k].source == FieldSource::kResults && !row.results) {
           if (!spanned) {
@@ -1016,22 +1032,6 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
             h.integer(result_columns) << "\"></td>";
           }
           spanned = true;
-          continue;
-        }
-        // A baseline, and a run without one, have one cell across the improvements: in the
-        // run's own row, what it is.
-        if (fields[k].source == FieldSource::kImprovement &&
-            (run.baseline == BaselineRole::kBaseline ||
-             run.baseline == BaselineRole::kWithoutBaseline)) {
-          if (!role_said) {
-            h << "<td class=\"imp role\" colspan=\"";
-            h.integer(improvement_columns) << "\">";
-            if (!year_row) {
-              h << (run.baseline == BaselineRole::kBaseline ? "baseline" : "no baseline");
-            }
-            h << "</td>";
-          }
-          role_said = true;
           continue;
         }
         table_cell(h, v, row, year_row, k);
@@ -1048,9 +1048,10 @@ void table(Html& h, const std::vector<RunView>& runs, const std::vector<std::str
          "shown faint is that of the run above. ";
   }
   if (compared) {
-    h << "Improvement over the baseline: the value of the run&#8217;s baseline (the run marked "
-         "&#8220;baseline&#8221; among the runs of the same other labels) minus the run&#8217;s, "
-         "in the same period; positive where the run is lower. ";
+    h << "Beneath each method&#8217;s value, &#8220;impr.&#8221; is the run&#8217;s improvement "
+         "over its baseline (the run marked &#8220;baseline&#8221; among the runs of the same "
+         "other labels): the baseline&#8217;s value minus the run&#8217;s, in the same period, "
+         "positive where the run is lower. ";
     const std::int64_t without =
         static_cast<std::int64_t>(std::count_if(runs.begin(), runs.end(), [](const RunView& v) {
           return v.row->baseline == BaselineRole::kWithoutBaseline;

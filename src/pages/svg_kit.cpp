@@ -1,3 +1,6 @@
+// The SVG chart kit: ticks and their texts, axes, legends, labels placed where nothing else
+// is drawn, and the colour map. Everything is drawn from its inputs alone, so that the same
+// results give the same bytes.
 #include "pages/svg_kit.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The options file: its reading as a value list, the dialogue the console shows for it, and
+// the three tests (species, threshold, answer) in their order. The species is resolved here,
+// once, by species_of; each refusal ends with one reason line naming the file.
 #include "run/options.h"
 
 #include <fcntl.h>

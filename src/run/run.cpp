@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -88,7 +89,6 @@ std::vector<KeyRecord> key_records(const std::string& input, const InputFile& in
 }
 
 int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
-  // Phase 1: run options.
   const RunOptions opt = read_run_options(term, extras.dir + kOptionsFile);
   StudyRow* row = extras.row;
   if (row != nullptr) {
@@ -109,8 +109,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   DayRowStats rows(opt.threshold, years, threads);
   const LoadPlan plan = run_loading_plan(opt, years, rows, threads);
 
-  // Phase 2: input header and record count (for the usual file, the loading as well, in the
-  // same pass; nothing of it is shown before its phase).
+  // The usual file is loaded in the same pass that counts its records; nothing of the
+  // loading is shown before the run reaches it.
   const std::string input = extras.dir + kInputFile;
   InputReader reader(input, plan);
   InputFile& in = reader.count();
@@ -125,37 +125,31 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   report_eof_mark(term, input, in);
   report_short_last_line(term, input, in);
 
-  // Phase 3: input summary.
   report_input_summary(term, in, opt);
 
-  // Phase 4: output file set, each file under a temporary name until the run's end.
+  // Each file under a temporary name until the run's end.
   open_file_set(files, in.header.hdrname, opt.species, opt.qa(), extras.html, extras.dir);
   if (row != nullptr) {
     row->name = name_prefix(in.header.hdrname);
     row->report = files.report.name();
   }
 
-  // Phase 5: empty input.
   if (in.maxrec == 0) {
     term.stop_line("***Error. maxrec=0 ***");
     term.stop_reason(no_record_reason(input, in));
     return 1;
   }
 
-  // Phase 6: loading.
   reader.load();
   term.replay(in.load_warnings);
 
-  // Phase 7: first record.
   term.line(ConsoleLine().text("first day= ").integer(in.first_day));
   term.line(ConsoleLine().text("first receptor number= ").integer(in.first_recpt));
   term.blank_item_line();
 
-  // Phase 8: file headings.
   write_report_titles(files.report, in.header);
   write_method1_heading(files.method1);
 
-  // Phase 9: receptor-by-day tables.
   const Tables& tables = in.tables;
   term.line(ConsoleLine().text("maxrec= ").integer(in.maxrec));
   term.line(ConsoleLine().text("maxrecpt= ").integer(tables.maxrecpt));
@@ -169,8 +163,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // Where the statistics take the analysed values from, decided once.
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, opt.species.number());
 
-  // Phase 10: unranked values file. On several threads it is written beside phases 11 to
-  // 14, which use none of its file: the kernel takes the writes of one file one at a time,
+  // On several threads the unranked values file is written beside the steps up to the ranked
+  // files, which use none of its file: the kernel takes the writes of one file one at a time,
   // and two files written at once move more bytes. Its failure is the first reported, as on
   // one thread, where it comes first.
   const WriteThreads large{threads, extras.parts_min_bytes};
@@ -182,7 +176,6 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   Method1 m1;
   Ranking ranking;
   try {
-    // Phase 11: percentile rank.
     rank = percentile_rank(tables.mdays);
     term.line(ConsoleLine()
                   .text("mdays,days,np,jnth= ")
@@ -191,15 +184,13 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                   .integer(rank.np)
                   .integer(rank.jnth));
 
-    // Phase 12: Method 1 and its daily file.
     m1 = compute_method1(*values, rank, opt.threshold, threads);
     write_method1_rows(files.method1, tables, m1);
 
-    // Phase 13: Method 2a ranking. The QA tables show every rank; the statistics and the
-    // page read only the top few, and ranking just those is linear in the days.
+    // The QA tables show every rank; the statistics and the page read only the top few, and
+    // ranking just those is linear in the days.
     ranking = values->rank(whole_tables ? tables.mdays : statistics_depth(rank), threads);
 
-    // Phase 14: ranked values and top-ranks files.
     if (opt.qa()) {
       write_ranked(files.ranked, opt.species.spelling, tables, opt.species.number(), ranking,
                    large);
@@ -211,14 +202,10 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   }
   unranked.finish();
 
-  // Phase 15: Method 2b.
   const Method2b m2b = compute_method2b(tables, ranking);
 
-  // Phases 16 to 18: Method 2a maximum, day counts, first-high maximum, and where the
-  // maximum lies.
   const Method2a m2a = compute_method2a(*values, ranking, rank, opt.threshold, threads);
 
-  // Phase 19: Method 2a high values.
   if (opt.qa()) {
     write_method2a_file(files.first_high, 1, m2a.dvmax, opt.species.spelling, tables, ranking,
                         large);
@@ -226,17 +213,37 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
                         ranking, large);
   }
 
-  // Phase 20: 98th percentile by receptor file.
   if (opt.qa()) write_percentile_file(files.p98, opt.species.spelling, m2b);
 
   // What only the page shows, gathered before the report's results are written, so that a
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
+  std::vector<std::vector<std::string>> year_warnings;  // of each of by_year
   if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
-  if (years) by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold);
+  if (years) {
+    // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
+    // characters (read again from the input where the passes met any) and what its tables
+    // give, naming the lines of the whole file.
+    const bool year_rows = extras.by_year && row != nullptr;
+    std::map<std::int32_t, YearInvalid> invalid;
+    if (year_rows) invalid = reader.invalid_by_year();
+    std::map<std::int32_t, std::vector<std::string>> year_lines;  // as standard error has them
+    by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold, threads,
+                              [&](std::int32_t year, const Tables& cut) {
+                                if (year_rows) {
+                                  year_lines[year] = year_warning_lines(input, invalid[year], cut);
+                                }
+                              });
+    for (const YearResults& y : by_year) {
+      std::vector<std::string>& lines = year_warnings.emplace_back();
+      for (const std::string& line : year_lines[y.year]) {
+        lines.push_back(without_program_name(line));
+      }
+    }
+  }
 
-  // Phase 21: summary report body, once every other file of the run, the page included, has
+  // The summary report's body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
   // beside a file that failed. The report is closed last, and only then is any file of the
   // run put in place.
@@ -263,10 +270,13 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   place_file_set(files, true);
   if (row != nullptr) {
     row->results = run_results(results);
-    if (extras.by_year) row->years = std::move(by_year);
+    if (extras.by_year) {
+      row->years = std::move(by_year);
+      row->year_warning_lines = std::move(year_warnings);
+    }
     if (extras.html) row->page = files.view.name();
   }
-  // Phase 22: completion, only once every byte has reached its file.
+  // "processing complete" only once every byte has reached its file.
   term.blank_item_line();
   term.text_line("processing complete");
   term.blank_item_line();

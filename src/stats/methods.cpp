@@ -1,3 +1,6 @@
+// The percentile rank, the ranking of every receptor's days and the three methods. Each step
+// gives the same results on any number of threads: receptors (or days) are split into blocks
+// that are worked apart and joined in order.
 #include "stats/methods.h"
 
 #include <algorithm>
@@ -109,7 +112,7 @@ bool plain_codes(const Tables& t, std::int32_t p, int column, std::vector<std::i
 // ranking of a receptor whose codes are all counts of units runs on those integers. Receptors
 // are ranked apart from each other, in blocks on up to `threads` threads, each block with its
 // own working storage.
-Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32_t mdays,
+Ranking rank_rows(std::span<const double> cell_values, std::int32_t maxrecpt, std::int32_t mdays,
                   std::int32_t depth, const Tables* tables, int column, unsigned threads) {
   Ranking r;
   r.maxrecpt = maxrecpt;
@@ -126,7 +129,7 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
                     std::vector<std::uint64_t> int_scratch;
                     for (std::size_t pp = first; pp < last; ++pp) {
                       const auto p = static_cast<std::int32_t>(pp);
-                      const std::span<const double> keys(sel.data() + pp * md, md);
+                      const std::span<const double> keys(cell_values.data() + pp * md, md);
                       const std::span<std::uint32_t> order(r.day_of_rank.data() + pp * dd, dd);
                       if (dd < md) {
                         rank_order_top(keys, order, scratch);
@@ -138,15 +141,15 @@ Ranking rank_rows(std::span<const double> sel, std::int32_t maxrecpt, std::int32
                     }
                   });
   r.fraction = rank_fractions(mdays);
-  r.view_values(sel);
+  r.view_values(cell_values);
   return r;
 }
 
 }  // namespace
 
-Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
+Ranking rank_receptors(std::span<const double> cell_values, const Tables& tables, int column,
                        std::int32_t depth, unsigned threads) {
-  return rank_rows(sel, tables.maxrecpt, tables.mdays, depth, &tables, column, threads);
+  return rank_rows(cell_values, tables.maxrecpt, tables.mdays, depth, &tables, column, threads);
 }
 
 std::int32_t statistics_depth(const PercentileRank& rank) {

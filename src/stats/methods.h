@@ -82,12 +82,12 @@ class Ranking {
   bool by_cell_ = false;
 };
 
-// Ranks every receptor's days of the analysed column `column` of the tables, whose values by
-// cell `sel` (p * mdays + d) holds: all of them, or with `depth` below mdays the top `depth`
-// ranks only, on up to `threads` threads (the same ranking at any count). Receptors whose
+// Ranks every receptor's days of the analysed column `column` of the tables, whose values
+// `cell_values` holds by cell (p * mdays + d): all of them, or with `depth` below mdays the top
+// `depth` ranks only, on up to `threads` threads (the same ranking at any count). Receptors whose
 // values are all counts of units are ranked on those integers where every rank is asked for.
-// The ranking views `sel`.
-Ranking rank_receptors(std::span<const double> sel, const Tables& tables, int column,
+// The ranking views `cell_values`.
+Ranking rank_receptors(std::span<const double> cell_values, const Tables& tables, int column,
                        std::int32_t depth, unsigned threads = 1);
 
 // The ranks the statistics read (Method 2a's rank jnth, Method 2b's bracketing ranks, rank

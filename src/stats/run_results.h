@@ -13,30 +13,32 @@
 
 namespace dv98 {
 
-// The numbers of a run's summary report, as the run computed them.
+// The numbers of a run's summary report, as the run computed them. Each keeps the name the
+// tables, the percentile rank and the methods give it (listed in run.cpp); the summary's keys
+// for them, a file format of their own, are given beside each in the summary's field table.
 struct RunResults {
-  std::int32_t days = 0;               // mdays
-  std::int32_t receptors = 0;          // maxrecpt
-  double max_dv = 0.0;                 // the largest change (the largest rank-1 value)
-  std::int32_t days_at_threshold = 0;  // days whose maximum reaches the threshold
-  std::int32_t days_at_1 = 0;          // days whose maximum reaches 1.0
-  std::int32_t m1_rank = 0;            // jnth
-  double m1_dv = 0.0;
-  std::int32_t m1_receptor = 0;
-  std::int32_t m1_day = 0;
-  std::int32_t m1_year = 0;
-  double m2a_dv = 0.0;
-  std::int32_t m2a_receptor = 0;
-  std::int32_t m2a_day = 0;
-  std::int32_t m2a_year = 0;
-  std::int32_t m2a_days_at_threshold = 0;
-  std::int32_t m2a_days_at_1 = 0;
-  double m2b_dv = 0.0;
-  std::int32_t m2b_receptor = 0;
-  std::int32_t m2b_day1 = 0;
-  std::int32_t m2b_year1 = 0;
-  std::int32_t m2b_day2 = 0;
-  std::int32_t m2b_year2 = 0;
+  std::int32_t mdays = 0;             // the days of every receptor
+  std::int32_t maxrecpt = 0;          // the receptors
+  double dvmax = 0.0;                 // the largest change (the largest rank-1 value)
+  std::int32_t ndays_max_ge_thr = 0;  // days whose maximum reaches the threshold
+  std::int32_t ndays_max_ge_1 = 0;    // days whose maximum reaches 1.0
+  std::int32_t jnth = 0;              // the rank of the 98th percentile
+  double dv98_m1 = 0.0;               // Method 1, at a receptor on a day of a year
+  std::int32_t irecpt98_m1 = 0;
+  std::int32_t iday98_m1 = 0;
+  std::int32_t iyear98_m1 = 0;
+  double dv98_m2a = 0.0;  // Method 2a, at a receptor on a day of a year
+  std::int32_t irecpt98_m2a = 0;
+  std::int32_t iday98_m2a = 0;
+  std::int32_t iyear98_m2a = 0;
+  std::int32_t ndays_ge_thr_m2a = 0;
+  std::int32_t ndays_ge_1_m2a = 0;
+  double dv98_m2b = 0.0;  // Method 2b, at a receptor between the days of its bracketing ranks
+  std::int32_t irecpt98_m2b = 0;
+  std::int32_t iday98hi_m2b = 0;
+  std::int32_t iyear98hi_m2b = 0;
+  std::int32_t iday98lo_m2b = 0;
+  std::int32_t iyear98lo_m2b = 0;
 };
 
 // The run's numbers from its tables' shape and its methods' results.

@@ -1,3 +1,6 @@
+// The two sources of the analysed values: the values by cell, and the day rows gathered while
+// the file was read. For the same input both give the same daily maxima, rankings and day
+// counts, on any number of threads.
 #include "stats/sources.h"
 
 #include <algorithm>
@@ -7,8 +10,8 @@
 
 namespace dv98 {
 
-CellValues::CellValues(const Tables& tables, std::vector<double> sel, int column)
-    : AnalysedValues(tables), sel_(std::move(sel)), column_(column) {}
+CellValues::CellValues(const Tables& tables, std::vector<double> cell_values, int column)
+    : AnalysedValues(tables), cell_values_(std::move(cell_values)), column_(column) {}
 
 std::vector<DailyMax> CellValues::daily_maxima(unsigned threads) {
   const std::int32_t maxrecpt = tables().maxrecpt;
@@ -19,21 +22,21 @@ std::vector<DailyMax> CellValues::daily_maxima(unsigned threads) {
   parallel_blocks(threads, md, 8, [&](std::size_t, std::size_t first, std::size_t last) {
     std::vector<FirstRanked<double>> state(last - first);
     for (std::int32_t p = 0; p < maxrecpt; ++p) {
-      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      const double* row = cell_values_.data() + static_cast<std::size_t>(p) * md;
       for (std::size_t d = first; d < last; ++d) {
         state[d - first].add(static_cast<std::size_t>(p), row[d]);
       }
     }
     for (std::size_t d = first; d < last; ++d) {
       const auto p = static_cast<std::int32_t>(state[d - first].first());
-      daily[d] = {sel_[static_cast<std::size_t>(p) * md + d], p};
+      daily[d] = {cell_values_[static_cast<std::size_t>(p) * md + d], p};
     }
   });
   return daily;
 }
 
 Ranking CellValues::rank(std::int32_t depth, unsigned threads) {
-  return rank_receptors(sel_, tables(), column_, depth, threads);
+  return rank_receptors(cell_values_, tables(), column_, depth, threads);
 }
 
 DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double threshold,
@@ -51,7 +54,7 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
     for (auto p = static_cast<std::int32_t>(first); p < static_cast<std::int32_t>(last); ++p) {
       for (std::int32_t k = 0; k < top; ++k) skipped_for[ranking.day_at(p, k)] = p;
       const ReceptorCells cells = tables().receptor(p);
-      const double* row = sel_.data() + static_cast<std::size_t>(p) * md;
+      const double* row = cell_values_.data() + static_cast<std::size_t>(p) * md;
       for (std::size_t di = 0; di < md; ++di) {
         const double v = row[di];
         const bool thr = v >= threshold;
@@ -61,6 +64,15 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
         const std::int64_t code = static_cast<std::int64_t>(date.year) * 1000 + date.day;
         if (thr) out.at_threshold.push_back(code);
         if (one) out.at_one.push_back(code);
+      }
+    }
+    // Only the distinct days count: a block's own repeats need not be joined, which keeps the
+    // joined codes within the days and the memory of several threads that of one.
+    if (parts.size() > 1) {
+      for (std::vector<std::int64_t>* codes : {&out.at_threshold, &out.at_one}) {
+        std::sort(codes->begin(), codes->end());
+        codes->erase(std::unique(codes->begin(), codes->end()), codes->end());
+        codes->shrink_to_fit();
       }
     }
   });

@@ -16,17 +16,17 @@ namespace dv98 {
 // loading gives them beside the tables of column `column`.
 class CellValues final : public AnalysedValues {
  public:
-  CellValues(const Tables& tables, std::vector<double> sel, int column);
+  CellValues(const Tables& tables, std::vector<double> cell_values, int column);
 
   std::vector<DailyMax> daily_maxima(unsigned threads) override;
   Ranking rank(std::int32_t depth, unsigned threads) override;
   DayCodes days_at(const Ranking& ranking, std::int32_t top, double threshold,
                    unsigned threads) override;
 
-  std::span<const double> values() const { return sel_; }
+  std::span<const double> values() const { return cell_values_; }
 
  private:
-  std::vector<double> sel_;
+  std::vector<double> cell_values_;
   int column_;
 };
 

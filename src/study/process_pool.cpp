@@ -1,3 +1,7 @@
+// The process pool: children started at most N at once, each with its console captured;
+// their ends and the interrupting signals are waited for with those signals held, so that
+// none is lost; the blocks are shown whole, in the order given. A child ends when the pool's
+// process ends, and a child that cannot be started is that run's failure, not the pool's.
 #include "study/process_pool.h"
 
 #include <sched.h>

@@ -1,3 +1,5 @@
+// The progress line's text and its drawing. The line is cut to the terminal's width, so that
+// it never wraps and can be rewritten in place.
 #include "study/progress.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,6 @@
+// The sample sheet's reading and its checks. Every refusal is one message naming the sheet,
+// the line and the fault; a sheet that passes names each run directory once, with a label
+// for each of its other columns.
 #include "study/sample_sheet.h"
 
 #include <fcntl.h>

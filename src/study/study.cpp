@@ -1,3 +1,6 @@
+// The study sequence: the checks before any run, the pool of runs, the rows of runs that
+// ended, failed or were interrupted, the summary files and the closing lines. The status of
+// the study is the highest of its runs', or 128 + the signal that interrupted it.
 #include "study/study.h"
 
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
+#include "run/diagnostics.h"
 #include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
@@ -45,9 +49,7 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.warnings = term.warning_count();
   row.warning_lines.clear();
   for (const std::string& line : term.warning_lines()) {
-    constexpr std::string_view kHead = "dv98: ";
-    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
-                                                                      : line);
+    row.warning_lines.push_back(without_program_name(line));
   }
 }
 
@@ -236,7 +238,8 @@ std::string listed_name(const std::string& path) {
 
 // The line that ends a study of more than one run: how many runs ended normally, stopped at
 // one of their own stops, failed and were interrupted (each count shown where it is not 0),
-// and the summary files written.
+// the runs without a baseline (where the study names one and there are such runs), and the
+// summary files written.
 std::string closing_line(const std::vector<StudyRow>& rows, const std::vector<SummaryFile>& asked,
                          const std::vector<std::string>& written) {
   std::int64_t normal = 0;
@@ -266,6 +269,10 @@ std::string closing_line(const std::vector<StudyRow>& rows, const std::vector<Su
   }
   std::string line = "dv98: " + counted(static_cast<std::int64_t>(rows.size()), "run") + ":";
   for (std::size_t k = 0; k < parts.size(); ++k) line += (k == 0 ? " " : ", ") + parts[k];
+  // Compared with a baseline: the runs that have none, whose improvements are empty.
+  if (const std::size_t without = runs_without_baseline(rows); without > 0) {
+    line += "; " + std::to_string(without) + " without a baseline in the sheet";
+  }
   if (!written.empty()) {
     line += "; wrote";
     for (std::size_t k = 0; k < written.size(); ++k) {
@@ -294,8 +301,6 @@ bool distinct_directories(const std::vector<std::string>& dirs, std::string& err
   return true;
 }
 
-// Two names of one summary file would have the second summary overwrite the first: refused,
-// with the message in `error`. Files are told apart by their directory and name.
 // A file's identity: the file itself where it exists, else its directory and name; false
 // where neither can be found.
 using FileKey = std::tuple<dev_t, ino_t, std::string>;

@@ -1,3 +1,5 @@
+// The checks before any run of a study. They only look at the file system, so that a
+// refused study has touched nothing; each refusal is one line naming the path.
 #include "study/study_checks.h"
 
 #include <dirent.h>

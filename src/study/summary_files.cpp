@@ -1,3 +1,6 @@
+// Writing the study's summary files. Each is written under a temporary name and renamed into
+// place whole, so that a summary that cannot be written leaves the file of its name as it
+// was; a page's links are worked out from the paths as given.
 #include "study/summary_files.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// The improvements over a baseline, from the rows alone: the rows grouped by their labels
+// other than the baseline's, one baseline per group at most, and in each period the
+// baseline's value minus the run's.
 #include "summary/improvements.h"
 
 #include <algorithm>
@@ -16,9 +19,9 @@ Improvement improvement_of(const std::optional<RunResults>& run,
                            const std::optional<RunResults>& baseline) {
   Improvement out;
   if (!run || !baseline) return out;
-  out.m1 = baseline->m1_dv - run->m1_dv;
-  out.m2a = baseline->m2a_dv - run->m2a_dv;
-  out.m2b = baseline->m2b_dv - run->m2b_dv;
+  out.m1 = baseline->dv98_m1 - run->dv98_m1;
+  out.m2a = baseline->dv98_m2a - run->dv98_m2a;
+  out.m2b = baseline->dv98_m2b - run->dv98_m2b;
   return out;
 }
 

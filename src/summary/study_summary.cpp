@@ -1,3 +1,6 @@
+// The summary's CSV and JSON texts. Both have the same columns in the same order, from the
+// summary's fields and the sheet's labels; texts are written as UTF-8 and reals as their
+// shortest exact texts.
 #include "summary/study_summary.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The table of the summary's fields (kFields): for each its key (a file format, kept as it
+// is), its kind, the member of the row or of the run's results it reads and sets, and its
+// overview column. Every reader and writer of the summary takes the fields from here.
 #include "summary/summary_fields.h"
 
 #include <limits>
@@ -90,16 +93,16 @@ bool improvement_set(StudyRow& r, const FieldValue& v) {
 #key, FieldKind::kind, FieldSource::kRun, &row_get < &StudyRow::key>, \
         &row_set < &StudyRow::key>, PageCell::cell, heading, nullptr      \
   }
-#define DV98_RESULT(key, kind, cell, heading, group)                               \
-  {                                                                                \
-#key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::key>, \
-        &result_set < &RunResults::key>, PageCell::cell, heading, group            \
+#define DV98_RESULT(key, member, kind, cell, heading, group)                          \
+  {                                                                                   \
+#key, FieldKind::kind, FieldSource::kResults, &result_get < &RunResults::member>, \
+        &result_set < &RunResults::member>, PageCell::cell, heading, group            \
   }
-#define DV98_IMPROVEMENT(method, heading)                                                   \
+#define DV98_IMPROVEMENT(method)                                                            \
   {                                                                                         \
 #method "_improvement", FieldKind::kReal, FieldSource::kImprovement,                    \
         &improvement_get < &Improvement::method>, &improvement_set < &Improvement::method>, \
-        PageCell::kImprovement, heading, kBetter                                            \
+        PageCell::kBeneathValue, #method "_dv", nullptr                                     \
   }
 
 // The days whose maximum over the receptors reaches the threshold and 1.0.
@@ -107,7 +110,6 @@ constexpr const char* kDaily = "Daily maximum";
 constexpr const char* kM1 = "Method 1";
 constexpr const char* kM2a = "Method 2a";
 constexpr const char* kM2b = "Method 2b";
-constexpr const char* kBetter = "Improvement over the baseline";
 
 constexpr SummaryField kFields[] = {
     DV98_ROW(directory, kText, kDirectory, "Directory"),
@@ -119,32 +121,35 @@ constexpr SummaryField kFields[] = {
     DV98_ROW(name, kText, kNone, ""),
     DV98_ROW(species, kText, kName, "Spe&#173;cies"),
     DV98_ROW(threshold, kReal, kThreshold, "Thresh&#173;old"),
-    DV98_RESULT(days, kInteger, kInteger, "Days", nullptr),
-    DV98_RESULT(receptors, kInteger, kInteger, "Recep&#173;tors", nullptr),
-    DV98_RESULT(max_dv, kReal, kValue, "Max dv", nullptr),
-    DV98_RESULT(days_at_threshold, kInteger, kInteger, "days \xE2\x89\xA5 thr.", kDaily),
-    DV98_RESULT(days_at_1, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kDaily),
-    DV98_RESULT(m1_rank, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m1_dv, kReal, kValueAt, "dv at receptor, day", kM1),
-    DV98_RESULT(m1_receptor, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m1_day, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m1_year, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2a_dv, kReal, kValueAt, "dv at receptor, day", kM2a),
-    DV98_RESULT(m2a_receptor, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2a_day, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2a_year, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2a_days_at_threshold, kInteger, kInteger, "days \xE2\x89\xA5 thr.", kM2a),
-    DV98_RESULT(m2a_days_at_1, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kM2a),
-    DV98_RESULT(m2b_dv, kReal, kValueAtPair, "dv at receptor, days", kM2b),
-    DV98_RESULT(m2b_receptor, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2b_day1, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2b_year1, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2b_day2, kInteger, kNone, "", nullptr),
-    DV98_RESULT(m2b_year2, kInteger, kNone, "", nullptr),
+    DV98_RESULT(days, mdays, kInteger, kInteger, "Days", nullptr),
+    DV98_RESULT(receptors, maxrecpt, kInteger, kInteger, "Recep&#173;tors", nullptr),
+    DV98_RESULT(max_dv, dvmax, kReal, kValue, "Max dv", nullptr),
+    DV98_RESULT(days_at_threshold, ndays_max_ge_thr, kInteger, kInteger, "days \xE2\x89\xA5 thr.",
+                kDaily),
+    DV98_RESULT(days_at_1, ndays_max_ge_1, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kDaily),
+    DV98_RESULT(m1_rank, jnth, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_dv, dv98_m1, kReal, kValueAt, "dv at receptor, day", kM1),
+    DV98_RESULT(m1_receptor, irecpt98_m1, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_day, iday98_m1, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m1_year, iyear98_m1, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_dv, dv98_m2a, kReal, kValueAt, "dv at receptor, day", kM2a),
+    DV98_RESULT(m2a_receptor, irecpt98_m2a, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_day, iday98_m2a, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_year, iyear98_m2a, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2a_days_at_threshold, ndays_ge_thr_m2a, kInteger, kInteger,
+                "days \xE2\x89\xA5 thr.", kM2a),
+    DV98_RESULT(m2a_days_at_1, ndays_ge_1_m2a, kInteger, kInteger, "days \xE2\x89\xA5 1.0", kM2a),
+    DV98_RESULT(m2b_dv, dv98_m2b, kReal, kValueAtPair, "dv at receptor, days", kM2b),
+    DV98_RESULT(m2b_receptor, irecpt98_m2b, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_day1, iday98hi_m2b, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_year1, iyear98hi_m2b, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_day2, iday98lo_m2b, kInteger, kNone, "", nullptr),
+    DV98_RESULT(m2b_year2, iyear98lo_m2b, kInteger, kNone, "", nullptr),
     DV98_ROW(report, kText, kNone, ""),
-    DV98_IMPROVEMENT(m1, "Method 1"),
-    DV98_IMPROVEMENT(m2a, "Method 2a"),
-    DV98_IMPROVEMENT(m2b, "Method 2b"),
+    // On the overview, beneath the value of their method.
+    DV98_IMPROVEMENT(m1),
+    DV98_IMPROVEMENT(m2a),
+    DV98_IMPROVEMENT(m2b),
 };
 
 #undef DV98_ROW
@@ -161,11 +166,15 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
   out.push_back(run);
   out.back().years.clear();
   out.back().year_improvements.clear();
+  out.back().year_warning_lines.clear();
   for (std::size_t k = 0; k < run.years.size(); ++k) {
     const YearResults& y = run.years[k];
     StudyRow row = out.front();
     row.period = std::to_string(y.year);
     row.results = y.results;
+    row.warning_lines =
+        k < run.year_warning_lines.size() ? run.year_warning_lines[k] : std::vector<std::string>{};
+    row.warnings = static_cast<std::int64_t>(row.warning_lines.size());
     row.improvement = k < run.year_improvements.size() ? run.year_improvements[k] : Improvement{};
     row.report = std::string();
     row.page.reset();

@@ -43,7 +43,9 @@ enum class PageCell {
   kValueAt,
   kValueAtPair,
   kListedUnder,  // a text or lines, in a row of their own under the run's row
-  kImprovement,  // an improvement over the baseline: a column only where the study names one
+  // A value shown beneath another field's value, in its cell: the field whose key is this
+  // one's `heading` (an improvement over the baseline, beneath its method's value).
+  kBeneathValue,
 };
 
 struct SummaryField {

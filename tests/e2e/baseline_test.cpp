@@ -68,7 +68,8 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   // The same standard error but for the closing line's summary files.
   EXPECT_EQ(r.err.substr(0, r.err.rfind("dv98: ")), plain.err.substr(0, plain.err.rfind("dv98: ")));
   EXPECT_EQ(r.err.substr(r.err.rfind("dv98: ")),
-            "dv98: 10 runs: 9 ended normally, 1 stopped (status 1); wrote s.csv, s.json, s.html\n");
+            "dv98: 10 runs: 9 ended normally, 1 stopped (status 1); 1 without a baseline in the "
+            "sheet; wrote s.csv, s.json, s.html\n");
   const std::vector<CsvRecord> rows = csv_of(r.files.at("s.csv"));
   const std::vector<CsvRecord> plain_rows = csv_of(r.files.at("p.csv"));
 
@@ -96,6 +97,7 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   ASSERT_EQ(json.size(), rows.size() - 1);
   std::size_t compared = 0;
   std::size_t empty_controls = 0;
+  std::vector<std::string> improvements;  // every one the CSV holds, in its order
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& f = rows[i].fields;
     SCOPED_TRACE(f[col["directory"]] + " " + f[col["period"]]);
@@ -109,6 +111,7 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
         const double d =
             std::stod(rows[b->second].fields[col[m + "_dv"]]) - std::stod(f[col[m + "_dv"]]);
         want = shortest(d);
+        improvements.push_back(got);
         EXPECT_EQ(got_json.get<double>(), d);
         ++compared;
       } else {
@@ -126,9 +129,17 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   // The overview: the improvements beside the controls, the baselines and the run without one
   // marked, and the count of runs without a baseline.
   const std::string& page = r.files.at("s.html");
-  EXPECT_EQ(count_of(page, "<td class=\"imp role\" colspan=\"3\">baseline</td>"), 3U);
-  EXPECT_EQ(count_of(page, "<td class=\"imp role\" colspan=\"3\">no baseline</td>"), 1U);
-  EXPECT_EQ(count_of(page, "<td class=\"v imp\""), compared);
+  EXPECT_EQ(count_of(page, "<span class=\"role\">baseline</span>"), 3U);
+  EXPECT_EQ(count_of(page, "<span class=\"role\">no baseline</span>"), 1U);
+  // Each run's improvements beneath its values, in the sheet's order (which the grouping keeps
+  // here), with their exact values.
+  std::vector<std::string> shown;
+  for (std::size_t at = page.find("<span class=\"imp\""); at != std::string::npos;
+       at = page.find("<span class=\"imp\"", at + 1)) {
+    const std::size_t v = page.find("data-v=\"", at) + 8;
+    shown.push_back(page.substr(v, page.find('"', v) - v));
+  }
+  EXPECT_EQ(shown, improvements);
   EXPECT_NE(page.find("1 run has no baseline in the study"), std::string::npos);
 }
 

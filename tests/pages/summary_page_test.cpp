@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "summary/improvements.h"
 #include "summary/study_summary.h"
 #include "support/png_stats.h"
 #include "support/run_dir.h"
@@ -43,26 +44,26 @@ StudyRow good_run(const std::string& dir, double m1, double m2a, double m2b, dou
   r.species = "ALL";
   r.threshold = threshold;
   RunResults res;
-  res.days = 365 + seed;
-  res.receptors = 100 + seed;
-  res.max_dv = std::max({m1, m2a, m2b}) + 0.25;
-  res.days_at_threshold = seed;
-  res.days_at_1 = seed / 2;
-  res.m1_rank = 8;
-  res.m1_dv = m1;
-  res.m1_receptor = 10 + seed;
-  res.m1_day = 20 + seed;
-  res.m1_year = 2019;
-  res.m2a_dv = m2a;
-  res.m2a_receptor = 30 + seed;
-  res.m2a_day = 40 + seed;
-  res.m2a_year = 2020;
-  res.m2b_dv = m2b;
-  res.m2b_receptor = 50 + seed;
-  res.m2b_day1 = 60 + seed;
-  res.m2b_year1 = 2021;
-  res.m2b_day2 = 70 + seed;
-  res.m2b_year2 = 2022;
+  res.mdays = 365 + seed;
+  res.maxrecpt = 100 + seed;
+  res.dvmax = std::max({m1, m2a, m2b}) + 0.25;
+  res.ndays_max_ge_thr = seed;
+  res.ndays_max_ge_1 = seed / 2;
+  res.jnth = 8;
+  res.dv98_m1 = m1;
+  res.irecpt98_m1 = 10 + seed;
+  res.iday98_m1 = 20 + seed;
+  res.iyear98_m1 = 2019;
+  res.dv98_m2a = m2a;
+  res.irecpt98_m2a = 30 + seed;
+  res.iday98_m2a = 40 + seed;
+  res.iyear98_m2a = 2020;
+  res.dv98_m2b = m2b;
+  res.irecpt98_m2b = 50 + seed;
+  res.iday98hi_m2b = 60 + seed;
+  res.iyear98hi_m2b = 2021;
+  res.iday98lo_m2b = 70 + seed;
+  res.iyear98lo_m2b = 2022;
   r.results = res;
   r.report = dir + "/" + *r.name + "_dv_report_ALL.txt";
   return r;
@@ -241,13 +242,13 @@ std::vector<std::string> expected_cells(const StudyRow& r, bool periods = false)
   };
   const std::string nbsp = "\xC2\xA0";
   for (const std::string& cell :
-       {std::to_string(x.days), std::to_string(x.receptors), three_decimals(x.max_dv),
-        std::to_string(x.days_at_threshold), std::to_string(x.days_at_1),
-        three_decimals(x.m1_dv) + at(x.m1_receptor, x.m1_day, x.m1_year),
-        three_decimals(x.m2a_dv) + at(x.m2a_receptor, x.m2a_day, x.m2a_year),
-        std::to_string(x.m2a_days_at_threshold), std::to_string(x.m2a_days_at_1),
-        three_decimals(x.m2b_dv) + at(x.m2b_receptor, x.m2b_day1, x.m2b_year1) + " and" + nbsp +
-            date(x.m2b_day2, x.m2b_year2)}) {
+       {std::to_string(x.mdays), std::to_string(x.maxrecpt), three_decimals(x.dvmax),
+        std::to_string(x.ndays_max_ge_thr), std::to_string(x.ndays_max_ge_1),
+        three_decimals(x.dv98_m1) + at(x.irecpt98_m1, x.iday98_m1, x.iyear98_m1),
+        three_decimals(x.dv98_m2a) + at(x.irecpt98_m2a, x.iday98_m2a, x.iyear98_m2a),
+        std::to_string(x.ndays_ge_thr_m2a), std::to_string(x.ndays_ge_1_m2a),
+        three_decimals(x.dv98_m2b) + at(x.irecpt98_m2b, x.iday98hi_m2b, x.iyear98hi_m2b) + " and" +
+            nbsp + date(x.iday98lo_m2b, x.iyear98lo_m2b)}) {
     c.push_back(cell);
   }
   return c;
@@ -422,9 +423,9 @@ TEST(SummaryPage, TableAndChartHoldEveryRow) {
       EXPECT_EQ(count(g, "data-mark=\"m"), r.results ? 3U : 0U);
       EXPECT_EQ(count(g, "class=\"none\""), r.results ? 0U : 1U);
       if (r.results) {
-        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->m1_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->m2a_dv));
-        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->m2b_dv));
+        EXPECT_EQ(attr(groups[i], "data-m1"), shortest(r.results->dv98_m1));
+        EXPECT_EQ(attr(groups[i], "data-m2a"), shortest(r.results->dv98_m2a));
+        EXPECT_EQ(attr(groups[i], "data-m2b"), shortest(r.results->dv98_m2b));
       }
     }
     EXPECT_EQ(count(page, "<a href="), links);
@@ -571,10 +572,10 @@ StudyRow run_with_years(const std::string& dir, std::int32_t seed) {
     YearResults y;
     y.year = static_cast<std::int32_t>(year);
     y.results = *r.results;
-    y.results.days = year == 2020 ? 366 : 365;
-    y.results.m1_dv = m1;
-    y.results.m2a_dv = m2a;
-    y.results.m2b_dv = m2b;
+    y.results.mdays = year == 2020 ? 366 : 365;
+    y.results.dv98_m1 = m1;
+    y.results.dv98_m2a = m2a;
+    y.results.dv98_m2b = m2b;
     r.years.push_back(y);
   }
   return r;
@@ -653,7 +654,7 @@ TEST(SummaryPage, YearRowsTakeTheColoursOfRunRows) {
     GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
   }
   StudyRow run = run_with_years("a", 1);
-  run.results->m1_dv = 1.2;  // the run's own row: Method 1 at or above 1.0
+  run.results->dv98_m1 = 1.2;  // the run's own row: Method 1 at or above 1.0
   const std::string page = summary_page({run});
   const std::string m = measured_in_chromium(chromium, page, R"js(
     var out = [];
@@ -797,9 +798,9 @@ PermitStudy permit_study() {
             YearResults yr;
             yr.year = y;
             yr.results = *r.results;
-            yr.results.days = 365;
-            yr.results.m1_dv = r.results->m1_dv * (0.9 + 0.05 * (y - met));
-            yr.results.m1_year = y;
+            yr.results.mdays = 365;
+            yr.results.dv98_m1 = r.results->dv98_m1 * (0.9 + 0.05 * (y - met));
+            yr.results.iyear98_m1 = y;
             r.years.push_back(yr);
           }
           if (seed % 5 == 2) {
@@ -882,7 +883,7 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
           std::string::npos);
       EXPECT_EQ(count(tr, "&#9888;&#160;" + std::to_string(yr.warnings) + "</span>"),
                 yr.warnings > 0 ? 1U : 0U);
-      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.m1_dv) + "\""), std::string::npos);
+      EXPECT_NE(tr.find("data-v=\"" + shortest(y.results.dv98_m1) + "\""), std::string::npos);
       at = page.find("</tr>", at) + 6;
       const std::map<std::string, std::string> under =
           listed_under(page, tr.substr(0, tr.find('>') + 1));
@@ -905,9 +906,9 @@ TEST(SummaryPage, PermitTableGroupsTheRunsByTheirLabels) {
       }
       EXPECT_EQ(values,
                 (std::vector<std::string>{
-                    three_decimals(last.results.m1_dv) + "in " + std::to_string(last.year),
-                    three_decimals(first.results.m2a_dv) + "in " + std::to_string(first.year),
-                    three_decimals(first.results.m2b_dv) + "in " + std::to_string(first.year)}));
+                    three_decimals(last.results.dv98_m1) + "in " + std::to_string(last.year),
+                    three_decimals(first.results.dv98_m2a) + "in " + std::to_string(first.year),
+                    three_decimals(first.results.dv98_m2b) + "in " + std::to_string(first.year)}));
       at = page.find("</tr>", at) + 6;
     }
     EXPECT_NE(page.compare(at, 16, "<tr class=\"year"), 0);  // no more than its years
@@ -989,7 +990,7 @@ TEST(SummaryPage, LongLabelsAreCutToTheirFirst35Characters) {
 // horizontal scroll, no directory wraps inside a name, no message or warning wraps inside a
 // word, every row is kept whole across printed pages, and printed it is A4 landscape. The
 // page is measured by a script added to a copy of it (the page itself has none).
-TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
+void expect_fits_the_screen_and_the_printed_page(const std::string& page) {
   std::string chromium;
   for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
     if (on_path(name)) {
@@ -1000,8 +1001,6 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   if (chromium.empty()) {
     GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
   }
-  const PermitStudy study = permit_study();
-  const std::string page = summary_page(study.runs, study.labels);
   constexpr const char* kMeasure = R"js(<script>
 (function () {
   var out = [];
@@ -1110,6 +1109,20 @@ TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
   ASSERT_EQ(std::sscanf(pdf.c_str() + box, "/MediaBox [%lf %lf %lf %lf]", &x0, &y0, &w, &h), 4);
   EXPECT_NEAR(w, 842.0, 1.0);
   EXPECT_NEAR(h, 595.0, 1.0);
+}
+
+TEST(SummaryPage, PermitTableFitsTheScreenAndThePrintedPage) {
+  const PermitStudy study = permit_study();
+  expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
+}
+
+// The same with the improvements over a baseline beside each run.
+TEST(SummaryPage, PermitTableWithImprovementsFitsTheScreenAndThePrintedPage) {
+  PermitStudy study = permit_study();
+  std::string error;
+  ASSERT_TRUE(add_improvements(study.runs, study.labels, {"Scenario", "base case"}, error))
+      << error;
+  expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
 }
 
 // The page of a study with good, failed and warned runs, rendered by headless Chromium: the

@@ -133,7 +133,7 @@ TEST(ResultsByYear, PartialYearsHaveFewerDaysThanTheirCalendarYear) {
                                          {2019, 400, false}}) {
     YearResults y;
     y.year = c.year;
-    y.results.days = c.days;
+    y.results.mdays = c.days;
     EXPECT_EQ(partial_year(y), c.partial) << c.year << " with " << c.days << " days";
   }
 }
@@ -179,19 +179,19 @@ TEST(ResultsByYear, Method1EqualsTheDailyFileGroupedByYear) {
       SCOPED_TRACE("year " + std::to_string(want[i].year));
       const RunResults& r = got[i].results;
       EXPECT_EQ(got[i].year, want[i].year);
-      EXPECT_EQ(r.days, want[i].days);
-      EXPECT_EQ(r.m1_rank, want[i].jnth);
-      EXPECT_EQ(r.m1_dv, want[i].at.value);
-      EXPECT_EQ(r.m1_receptor, want[i].at.recpt);
-      EXPECT_EQ(r.m1_day, want[i].at.day);
-      EXPECT_EQ(r.m1_year, want[i].year);
-      EXPECT_EQ(r.days_at_threshold, want[i].ge_thr);
-      EXPECT_EQ(r.days_at_1, want[i].ge_1);
+      EXPECT_EQ(r.mdays, want[i].days);
+      EXPECT_EQ(r.jnth, want[i].jnth);
+      EXPECT_EQ(r.dv98_m1, want[i].at.value);
+      EXPECT_EQ(r.irecpt98_m1, want[i].at.recpt);
+      EXPECT_EQ(r.iday98_m1, want[i].at.day);
+      EXPECT_EQ(r.iyear98_m1, want[i].year);
+      EXPECT_EQ(r.ndays_max_ge_thr, want[i].ge_thr);
+      EXPECT_EQ(r.ndays_max_ge_1, want[i].ge_1);
     }
     if (got.size() == 1) {
-      EXPECT_EQ(got[0].results.m1_dv, m1.dv98_m1);
-      EXPECT_EQ(got[0].results.m1_receptor, m1.irecpt98_m1);
-      EXPECT_EQ(got[0].results.m1_day, m1.iday98_m1);
+      EXPECT_EQ(got[0].results.dv98_m1, m1.dv98_m1);
+      EXPECT_EQ(got[0].results.irecpt98_m1, m1.irecpt98_m1);
+      EXPECT_EQ(got[0].results.iday98_m1, m1.iday98_m1);
     }
   }
 }
@@ -253,28 +253,28 @@ RunResults run_on(const std::string& text, int ispec, double threshold) {
 
 void expect_same(const RunResults& got, const RunResults& want) {
 #define DV98_SAME(field) EXPECT_EQ(got.field, want.field) << #field
-  DV98_SAME(days);
-  DV98_SAME(receptors);
-  DV98_SAME(max_dv);
-  DV98_SAME(days_at_threshold);
-  DV98_SAME(days_at_1);
-  DV98_SAME(m1_rank);
-  DV98_SAME(m1_dv);
-  DV98_SAME(m1_receptor);
-  DV98_SAME(m1_day);
-  DV98_SAME(m1_year);
-  DV98_SAME(m2a_dv);
-  DV98_SAME(m2a_receptor);
-  DV98_SAME(m2a_day);
-  DV98_SAME(m2a_year);
-  DV98_SAME(m2a_days_at_threshold);
-  DV98_SAME(m2a_days_at_1);
-  DV98_SAME(m2b_dv);
-  DV98_SAME(m2b_receptor);
-  DV98_SAME(m2b_day1);
-  DV98_SAME(m2b_year1);
-  DV98_SAME(m2b_day2);
-  DV98_SAME(m2b_year2);
+  DV98_SAME(mdays);
+  DV98_SAME(maxrecpt);
+  DV98_SAME(dvmax);
+  DV98_SAME(ndays_max_ge_thr);
+  DV98_SAME(ndays_max_ge_1);
+  DV98_SAME(jnth);
+  DV98_SAME(dv98_m1);
+  DV98_SAME(irecpt98_m1);
+  DV98_SAME(iday98_m1);
+  DV98_SAME(iyear98_m1);
+  DV98_SAME(dv98_m2a);
+  DV98_SAME(irecpt98_m2a);
+  DV98_SAME(iday98_m2a);
+  DV98_SAME(iyear98_m2a);
+  DV98_SAME(ndays_ge_thr_m2a);
+  DV98_SAME(ndays_ge_1_m2a);
+  DV98_SAME(dv98_m2b);
+  DV98_SAME(irecpt98_m2b);
+  DV98_SAME(iday98hi_m2b);
+  DV98_SAME(iyear98hi_m2b);
+  DV98_SAME(iday98lo_m2b);
+  DV98_SAME(iyear98lo_m2b);
 #undef DV98_SAME
 }
 
@@ -394,14 +394,19 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
         EXPECT_THROW(results_by_year(t, *values, c.ispec, c.threshold), std::logic_error);
         continue;
       }
-      const std::vector<YearResults> got = results_by_year(t, *values, c.ispec, c.threshold);
-      ASSERT_EQ(got.size(), cut.size());
-      std::size_t i = 0;
-      for (const auto& [year, file] : cut) {
-        SCOPED_TRACE("year " + std::to_string(year));
-        EXPECT_EQ(got[i].year, year);
-        expect_same(got[i].results, run_on(file, c.ispec, c.threshold));
-        ++i;
+      // On one thread and on several, the years then at once.
+      for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::vector<YearResults> got =
+            results_by_year(t, *values, c.ispec, c.threshold, threads);
+        ASSERT_EQ(got.size(), cut.size());
+        std::size_t i = 0;
+        for (const auto& [year, file] : cut) {
+          SCOPED_TRACE("year " + std::to_string(year));
+          EXPECT_EQ(got[i].year, year);
+          expect_same(got[i].results, run_on(file, c.ispec, c.threshold));
+          ++i;
+        }
       }
     }
   }
@@ -418,6 +423,40 @@ TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
   ASSERT_TRUE(in.rows_given);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
   EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// The years at once on several threads, each seeing its cut: the same results as on one, and
+// every year's cut seen once (the threads tests run this under ThreadSanitizer).
+TEST(ResultsByYearThreads, YearsAtOnceGiveTheResultsOfOne) {
+  for (const bool usual : {true, false}) {
+    SCOPED_TRACE(usual ? "day rows" : "values by cell");
+    std::vector<Rec> recs =
+        grid({{2001, 20}, {2002, 30}, {2003, 10}, {2004, 25}, {2005, 5}}, {1, 2, 3}, usual, 7);
+    const std::string text = file_text(3, recs);
+    DayRowStats rows(0.5, true, 1);
+    const LoadPlan load =
+        usual ? LoadPlan::day_rows(1, rows, 1) : LoadPlan::tables(Tables::kAllColumns, 1, 1);
+    InputFile in = test::read_input_text(text, "deciview24.dat", load, usual);
+    const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
+    const std::vector<YearResults> one = results_by_year(in.tables, *values, 1, 0.5, 1);
+    std::map<std::int32_t, int> seen;
+    const std::vector<YearResults> many =
+        results_by_year(in.tables, *values, 1, 0.5, 8,
+                        [&](std::int32_t year, const Tables& cut) { seen[year] += cut.maxrecpt; });
+    ASSERT_EQ(many.size(), 5U);
+    ASSERT_EQ(one.size(), many.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_EQ(many[k].year, one[k].year);
+      expect_same(many[k].results, one[k].results);
+      EXPECT_EQ(seen[one[k].year], 3);
+    }
+  }
 }
 
 }  // namespace

@@ -18,28 +18,28 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 // All 22 results, the reals bit for bit.
 void expect_same_results(const RunResults& a, const RunResults& b) {
-  EXPECT_EQ(a.days, b.days);
-  EXPECT_EQ(a.receptors, b.receptors);
-  EXPECT_TRUE(same_bits(a.max_dv, b.max_dv));
-  EXPECT_EQ(a.days_at_threshold, b.days_at_threshold);
-  EXPECT_EQ(a.days_at_1, b.days_at_1);
-  EXPECT_EQ(a.m1_rank, b.m1_rank);
-  EXPECT_TRUE(same_bits(a.m1_dv, b.m1_dv));
-  EXPECT_EQ(a.m1_receptor, b.m1_receptor);
-  EXPECT_EQ(a.m1_day, b.m1_day);
-  EXPECT_EQ(a.m1_year, b.m1_year);
-  EXPECT_TRUE(same_bits(a.m2a_dv, b.m2a_dv));
-  EXPECT_EQ(a.m2a_receptor, b.m2a_receptor);
-  EXPECT_EQ(a.m2a_day, b.m2a_day);
-  EXPECT_EQ(a.m2a_year, b.m2a_year);
-  EXPECT_EQ(a.m2a_days_at_threshold, b.m2a_days_at_threshold);
-  EXPECT_EQ(a.m2a_days_at_1, b.m2a_days_at_1);
-  EXPECT_TRUE(same_bits(a.m2b_dv, b.m2b_dv));
-  EXPECT_EQ(a.m2b_receptor, b.m2b_receptor);
-  EXPECT_EQ(a.m2b_day1, b.m2b_day1);
-  EXPECT_EQ(a.m2b_year1, b.m2b_year1);
-  EXPECT_EQ(a.m2b_day2, b.m2b_day2);
-  EXPECT_EQ(a.m2b_year2, b.m2b_year2);
+  EXPECT_EQ(a.mdays, b.mdays);
+  EXPECT_EQ(a.maxrecpt, b.maxrecpt);
+  EXPECT_TRUE(same_bits(a.dvmax, b.dvmax));
+  EXPECT_EQ(a.ndays_max_ge_thr, b.ndays_max_ge_thr);
+  EXPECT_EQ(a.ndays_max_ge_1, b.ndays_max_ge_1);
+  EXPECT_EQ(a.jnth, b.jnth);
+  EXPECT_TRUE(same_bits(a.dv98_m1, b.dv98_m1));
+  EXPECT_EQ(a.irecpt98_m1, b.irecpt98_m1);
+  EXPECT_EQ(a.iday98_m1, b.iday98_m1);
+  EXPECT_EQ(a.iyear98_m1, b.iyear98_m1);
+  EXPECT_TRUE(same_bits(a.dv98_m2a, b.dv98_m2a));
+  EXPECT_EQ(a.irecpt98_m2a, b.irecpt98_m2a);
+  EXPECT_EQ(a.iday98_m2a, b.iday98_m2a);
+  EXPECT_EQ(a.iyear98_m2a, b.iyear98_m2a);
+  EXPECT_EQ(a.ndays_ge_thr_m2a, b.ndays_ge_thr_m2a);
+  EXPECT_EQ(a.ndays_ge_1_m2a, b.ndays_ge_1_m2a);
+  EXPECT_TRUE(same_bits(a.dv98_m2b, b.dv98_m2b));
+  EXPECT_EQ(a.irecpt98_m2b, b.irecpt98_m2b);
+  EXPECT_EQ(a.iday98hi_m2b, b.iday98hi_m2b);
+  EXPECT_EQ(a.iyear98hi_m2b, b.iyear98hi_m2b);
+  EXPECT_EQ(a.iday98lo_m2b, b.iday98lo_m2b);
+  EXPECT_EQ(a.iyear98lo_m2b, b.iyear98lo_m2b);
 }
 
 StudyRow full_row() {
@@ -54,38 +54,42 @@ StudyRow full_row() {
   row.threshold = 0.1 + 0.2;
   // Every result a value of its own, so that a field read into another shows.
   RunResults r;
-  r.days = 365;
-  r.receptors = 12;
-  r.max_dv = -0.0;
-  r.days_at_threshold = 41;
-  r.days_at_1 = 17;
-  r.m1_rank = 8;
-  r.m1_dv = std::numeric_limits<double>::denorm_min();
-  r.m1_receptor = 1001;
-  r.m1_day = 101;
-  r.m1_year = 2011;
-  r.m2a_dv = 1e300;
-  r.m2a_receptor = 1002;
-  r.m2a_day = 202;
-  r.m2a_year = 2012;
-  r.m2a_days_at_threshold = 33;
-  r.m2a_days_at_1 = -1;
-  r.m2b_dv = 0.30000000000000004;
-  r.m2b_receptor = 2147483647;
-  r.m2b_day1 = 303;
-  r.m2b_year1 = 2013;
-  r.m2b_day2 = 304;
-  r.m2b_year2 = 2017;
+  r.mdays = 365;
+  r.maxrecpt = 12;
+  r.dvmax = -0.0;
+  r.ndays_max_ge_thr = 41;
+  r.ndays_max_ge_1 = 17;
+  r.jnth = 8;
+  r.dv98_m1 = std::numeric_limits<double>::denorm_min();
+  r.irecpt98_m1 = 1001;
+  r.iday98_m1 = 101;
+  r.iyear98_m1 = 2011;
+  r.dv98_m2a = 1e300;
+  r.irecpt98_m2a = 1002;
+  r.iday98_m2a = 202;
+  r.iyear98_m2a = 2012;
+  r.ndays_ge_thr_m2a = 33;
+  r.ndays_ge_1_m2a = -1;
+  r.dv98_m2b = 0.30000000000000004;
+  r.irecpt98_m2b = 2147483647;
+  r.iday98hi_m2b = 303;
+  r.iyear98hi_m2b = 2013;
+  r.iday98lo_m2b = 304;
+  r.iyear98lo_m2b = 2017;
   row.results = r;
   row.report = "d/X_dv_report_EC.txt";
   row.page = "d/X_dv_view_EC.html";
   for (const std::int32_t y : {2016, 2017}) {
     RunResults yr = r;
-    yr.days = y - 1900;
-    yr.m1_dv = y / 7.0;
-    yr.m1_day = y - 2000;
-    yr.m2b_year1 = y;
+    yr.mdays = y - 1900;
+    yr.dv98_m1 = y / 7.0;
+    yr.iday98_m1 = y - 2000;
+    yr.iyear98hi_m2b = y;
+    // A year's own warning lines; one year has none.
+    std::vector<std::string> lines;
+    if (y == 2017) lines = {"warning: d/deciview24.dat: line 9", "2 invalid characters"};
     row.years.push_back({y, yr});
+    row.year_warning_lines.push_back(lines);
   }
   return row;
 }
@@ -116,6 +120,7 @@ TEST(RowExchange, EveryFieldReadsBack) {
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(back.years[i].year, row.years[i].year);
     expect_same_results(back.years[i].results, row.years[i].results);
+    EXPECT_EQ(back.year_warning_lines.at(i), row.year_warning_lines[i]);
   }
   // A stopped run: no results, no years, its absent values absent.
   StudyRow stopped;

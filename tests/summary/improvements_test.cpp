@@ -16,9 +16,9 @@ namespace {
 
 RunResults results(double m1, double m2a, double m2b) {
   RunResults r;
-  r.m1_dv = m1;
-  r.m2a_dv = m2a;
-  r.m2b_dv = m2b;
+  r.dv98_m1 = m1;
+  r.dv98_m2a = m2a;
+  r.dv98_m2b = m2b;
   return r;
 }
 

@@ -63,12 +63,12 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   done.species = "ALL";
   done.threshold = 0.1;
   RunResults r;
-  r.days = 365;
-  r.max_dv = 1234567.89;
-  r.m1_dv = 1e-7;
-  r.m2a_dv = -0.0;
-  r.m2b_dv = 0.30000000000000004;  // 0.1 + 0.2: needs all 17 digits
-  r.m1_rank = 8;
+  r.mdays = 365;
+  r.dvmax = 1234567.89;
+  r.dv98_m1 = 1e-7;
+  r.dv98_m2a = -0.0;
+  r.dv98_m2b = 0.30000000000000004;  // 0.1 + 0.2: needs all 17 digits
+  r.jnth = 8;
   done.results = r;
   done.report = "d/RUN1_dv_report_ALL.txt";
   const std::vector<StudyRow> rows = {done, stopped("s", "x")};
@@ -103,7 +103,7 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
     EXPECT_EQ(j[1][k].is_null(), !fact) << k;
   }
   // JSON carries no infinity: such a value is null there.
-  r.max_dv = std::numeric_limits<double>::infinity();
+  r.dvmax = std::numeric_limits<double>::infinity();
   done.results = r;
   EXPECT_TRUE(nlohmann::ordered_json::parse(summary_json({done}))[0]["max_dv"].is_null());
   EXPECT_EQ(summary_json({}), "[]\n");
@@ -157,17 +157,20 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
   run.warnings = 1;
   run.warning_lines = {"warning: w"};
   RunResults all;
-  all.days = 366;
-  all.m1_dv = 0.25;
+  all.mdays = 366;
+  all.dv98_m1 = 0.25;
   run.results = all;
   run.report = "runs/a/RUN1_dv_report_SO4.txt";
   run.page = "runs/a/RUN1_dv_view_SO4.html";
   for (const std::int32_t year : {2016, 2017}) {
     RunResults r;
-    r.days = year - 1832;  // 184 and 185
-    r.m1_dv = 0.125 * (year - 2015);
-    r.m2b_year2 = year;
+    r.mdays = year - 1832;  // 184 and 185
+    r.dv98_m1 = 0.125 * (year - 2015);
+    r.iyear98lo_m2b = year;
+    // A year row has its own warnings: none in 2016.
     run.years.push_back({year, r});
+    run.year_warning_lines.push_back(year == 2017 ? std::vector<std::string>{"warning: y"}
+                                                  : std::vector<std::string>{});
   }
   StudyRow other = stopped("runs/b", "m");
   other.labels = {"Guadalupe", ""};
@@ -178,10 +181,10 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
             "runs/a,Big Bend,base,all,0,,1,\"warning: w\",RUN1,SO4,0.5,366,0,0,0,0,0,0.25,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,runs/a/RUN1_dv_report_SO4.txt");
   EXPECT_EQ(csv_line(csv, 2),
-            "runs/a,Big Bend,base,2016,0,,1,\"warning: w\",RUN1,SO4,0.5,184,0,0,0,0,0,0.125,"
+            "runs/a,Big Bend,base,2016,0,,0,,RUN1,SO4,0.5,184,0,0,0,0,0,0.125,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2016,");
   EXPECT_EQ(csv_line(csv, 3),
-            "runs/a,Big Bend,base,2017,0,,1,\"warning: w\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
+            "runs/a,Big Bend,base,2017,0,,1,\"warning: y\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2017,");
   EXPECT_EQ(csv_line(csv, 4), "runs/b,Guadalupe,,all,1,m,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
   const nlohmann::ordered_json j =

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "pages/html_text.h"
 #include "files/out_file.h"
+#include "pages/html_text.h"
 #include "support/run_dir.h"
 
 namespace dv98::page::test {
