@@ -44,6 +44,8 @@ class OutFile {
   const std::string& name() const { return name_; }
   // Whether a file of the name stood there when this one was opened (a rerun's file).
   bool replaces() const { return replaces_; }
+  // Whether the file is under its temporary name, not yet put in place or given up.
+  bool staged() const { return !temporary_.empty(); }
 
   // Room for at least n more bytes; write into it, then commit the end.
   char* room(std::size_t n) {
@@ -137,28 +139,37 @@ void write_units(OutFile& f, const WriteThreads& w, std::size_t units, std::size
   const std::size_t total = units * unit_bytes;
   if (w.threads > 1 && units > 1 && total >= w.min_bytes && f.begin_parts(total)) {
     try {
-      parallel_blocks(w.threads, units, 1, [&](std::size_t, std::size_t first, std::size_t last) {
-        constexpr std::size_t kStage = std::size_t{1} << 17U;
-        const std::unique_ptr<char[]> stage(new char[kStage + 512]);
-        auto writer = make();
-        std::size_t at = first * unit_bytes;  // where the staged bytes go
-        char* o = stage.get();
-        for (std::size_t u = first; u < last; ++u) {
-          writer.unit(u, [&](auto&& fill) {
-            o = end_record(fill(o));
-            if (static_cast<std::size_t>(o - stage.get()) >= kStage) {
-              const auto n = static_cast<std::size_t>(o - stage.get());
-              if (at + n > last * unit_bytes) f.misplaced_part();
-              f.put_part(at, stage.get(), n);
-              at += n;
-              o = stage.get();
-            }
-          });
-        }
-        const auto n = static_cast<std::size_t>(o - stage.get());
-        if (at + n != last * unit_bytes) f.misplaced_part();
-        f.put_part(at, stage.get(), n);
-      });
+      // Each thread's stage and unit writer; a thread that cannot have them leaves its
+      // share to the others.
+      constexpr std::size_t kStage = std::size_t{1} << 17U;
+      struct Stage {
+        std::unique_ptr<char[]> bytes;
+        decltype(make()) writer;
+      };
+      auto stage_of = [&] {
+        return Stage{std::unique_ptr<char[]>(new char[kStage + 512]), make()};
+      };
+      parallel_blocks_with(w.threads, units, 1, stage_of,
+                           [&](Stage& s, std::size_t, std::size_t first, std::size_t last) {
+                             char* const stage = s.bytes.get();
+                             std::size_t at = first * unit_bytes;  // where the staged bytes go
+                             char* o = stage;
+                             for (std::size_t u = first; u < last; ++u) {
+                               s.writer.unit(u, [&](auto&& fill) {
+                                 o = end_record(fill(o));
+                                 if (static_cast<std::size_t>(o - stage) >= kStage) {
+                                   const auto n = static_cast<std::size_t>(o - stage);
+                                   if (at + n > last * unit_bytes) f.misplaced_part();
+                                   f.put_part(at, stage, n);
+                                   at += n;
+                                   o = stage;
+                                 }
+                               });
+                             }
+                             const auto n = static_cast<std::size_t>(o - stage);
+                             if (at + n != last * unit_bytes) f.misplaced_part();
+                             f.put_part(at, stage, n);
+                           });
     } catch (...) {
       f.abandon_parts();
       throw;

@@ -25,6 +25,9 @@ std::string_view kept_line(const char* p, std::size_t length, std::string& scrat
   return scratch;
 }
 
+// The bytes read at a time past a block's end, where its last line goes on.
+constexpr std::size_t kReadOn = std::size_t{1} << 16U;
+
 // The file after its header, [body, end), cut into blocks of `block_bytes` for the passes
 // that read it on several threads.
 struct BlockCut {
@@ -80,7 +83,7 @@ void block_lines(const BlockCut& cut, std::size_t b, std::vector<char>& buf, std
       stop = buf.size();
       const std::uint64_t at = from + buf.size();
       if (at >= cut.end) break;
-      const auto more = static_cast<std::size_t>(std::min<std::uint64_t>(cut.end - at, 1U << 16U));
+      const auto more = static_cast<std::size_t>(std::min<std::uint64_t>(cut.end - at, kReadOn));
       buf.resize(buf.size() + more);
       if (cut.source.read_into(at, buf.data() + stop, more) != more) throw changed_file(cut.name);
     }
@@ -122,13 +125,22 @@ struct CountBlock {
 void count_in_blocks(const InputSource& source, LineSource& src, const std::string& name,
                      InputFile& in, SlotPlan& slots, bool ends_open, unsigned threads) {
   src.leave_mark_to_caller();
-  read_header(src, name, in.count_warnings, in.header);
+  try {
+    read_header(src, name, in.count_warnings, in.header);
+  } catch (const FileLayerError&) {
+    // A header cut short by an end-of-file byte ends where the byte stands, which only the
+    // sequential counting reads: its message names that line.
+    if (src.mark_in_lines()) throw SequentialOnly{};
+    throw;
+  }
   if (src.mark_in_lines()) throw SequentialOnly{};
   const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
   const BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
   const std::size_t blocks = cut.blocks;
-  const std::size_t slots_n = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
-  std::vector<CountBlock> slot(slots_n);
+  std::vector<CountBlock> slot = block_slots<CountBlock>(blocks, threads, [&](CountBlock& c) {
+    c.bytes.reserve(static_cast<std::size_t>(cut.block_bytes) + 1 + kReadOn);
+  });
+  const std::size_t slots_n = slot.size();
 
   auto make = [&](std::size_t b, std::size_t k) {
     CountBlock& out = slot[k];
@@ -250,9 +262,13 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
                     kBlockBytes * std::max<std::uint64_t>(line_bytes, 1) / kParsedBytes));
     cut.blocks = static_cast<std::size_t>((bytes + cut.block_bytes - 1) / cut.block_bytes);
   }
-  const std::size_t slots_n =
-      std::min<std::size_t>(cut.blocks, 2 * static_cast<std::size_t>(threads));
-  std::vector<LoadBlock> slot(slots_n);
+  // The records of a block of lines of the mean length, reserved with the block's bytes.
+  const std::uint64_t block_records = cut.block_bytes / std::max<std::uint64_t>(line_bytes, 1) + 1;
+  std::vector<LoadBlock> slot = block_slots<LoadBlock>(cut.blocks, threads, [&](LoadBlock& c) {
+    c.bytes.reserve(static_cast<std::size_t>(cut.block_bytes) + 1 + kReadOn);
+    c.records.reserve(static_cast<std::size_t>(block_records));
+  });
+  const std::size_t slots_n = slot.size();
   auto make = [&](std::size_t b, std::size_t k) {
     LoadBlock& out = slot[k];
     out.records.clear();

@@ -105,4 +105,15 @@ InputFile& InputReader::load() {
   return in_;
 }
 
+std::map<std::int32_t, YearInvalid> InputReader::invalid_by_year() {
+  std::map<std::int32_t, YearInvalid> out;
+  if (in_.count_warnings.total == 0 && in_.load_warnings.total == 0) return out;
+  const std::unique_ptr<InputSource> src = open_();
+  src->expect(stamp_, name_);
+  LineSource lines = src->lines();
+  input_passes::invalid_by_year_pass(lines, name_, in_.header.nrecpt, out);
+  src->expect(stamp_, name_);
+  return out;
+}
+
 }  // namespace dv98

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -117,6 +118,15 @@ struct InputFile {
   std::uint64_t record_length = 0;
 };
 
+// The invalid characters of one year's records with a receptor number in range, as a run on
+// the input cut to that year's records meets them, with the lines of the whole file: those
+// of the year columns, which the counting pass reads, then those of every numeric field,
+// which the loading pass reads.
+struct YearInvalid {
+  PendingWarnings count;
+  PendingWarnings load;
+};
+
 // Reads the input in the run's two passes: count() reads the header and counts the records
 // (for the usual file, every record a plain line of one length with receptors 1..nrecpt in
 // turn and the same number of days each, it loads them in the same single pass, on the
@@ -139,6 +149,12 @@ class InputReader {
   // Throws FileLayerError when the file cannot be read, when storage cannot be had, or when
   // the file no longer matches its count.
   InputFile& load();
+
+  // After the passes: the invalid characters of the records in range, year by year (the
+  // years ascending, only those with any). The passes keep only the first few of the file's
+  // warnings, so the file is read again, line by line, where they met any after the header.
+  // Throws FileLayerError as load() does.
+  std::map<std::int32_t, YearInvalid> invalid_by_year();
 
   InputFile& file() { return in_; }
   // The version of the input the passes read.

@@ -7,8 +7,11 @@
 // reading.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -207,6 +210,29 @@ inline constexpr std::uint64_t kBlocksPerThread = 4;
 // and beyond this many the reading is bound by the copying of the bytes, not by the threads.
 inline constexpr unsigned kMostThreads = 256;
 
+// The slots of the blocks that the passes in blocks make ahead of their taking: two for each
+// thread, all the blocks at most, each with its buffers reserved by reserve(slot). As many
+// as can be had are made, one at least (else std::bad_alloc): a slot whose buffers cannot be
+// had means fewer threads, and `threads` becomes at most half the slots made.
+template <class Slot, class Reserve>
+std::vector<Slot> block_slots(std::size_t blocks, unsigned& threads, Reserve&& reserve) {
+  const std::size_t want = std::min<std::size_t>(blocks, 2 * static_cast<std::size_t>(threads));
+  std::vector<Slot> slots;
+  slots.reserve(want);
+  for (std::size_t k = 0; k < want; ++k) {
+    try {
+      Slot s;
+      reserve(s);
+      slots.push_back(std::move(s));
+    } catch (const std::bad_alloc&) {
+      if (slots.empty()) throw;
+      threads = std::max(1U, static_cast<unsigned>(slots.size() / 2));
+      break;
+    }
+  }
+  return slots;
+}
+
 // The counting pass met what only its sequential form reads as it must: an end-of-file
 // byte 0x1A after the header, which ends the file wherever it stands.
 struct SequentialOnly {};
@@ -220,6 +246,11 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
 // The loading pass.
 void load_pass(LineSource& src, const std::string& name, InputFile& in, const LoadPlan& plan,
                SlotPlan& slots);
+
+// The invalid characters of the records in range year by year (InputReader::invalid_by_year),
+// line by line: `nrecpt` is the header's receptor count.
+void invalid_by_year_pass(LineSource& src, const std::string& name, std::int32_t nrecpt,
+                          std::map<std::int32_t, YearInvalid>& out);
 
 // The single pass where it takes the file; false otherwise, and after any failure: the two
 // passes then read the file again and meet the same failure where it is one. The rows the

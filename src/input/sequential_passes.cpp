@@ -117,4 +117,48 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   fill_unfilled_cells(in, lf);
 }
 
+namespace {
+
+// Warnings of one line into a year's: its first messages while the year's have room, and its
+// count.
+void add_line_warnings(const PendingWarnings& line, PendingWarnings& year) {
+  for (const std::string& m : line.first) year.add(m);
+  year.total += line.total - static_cast<std::int64_t>(line.first.size());
+}
+
+}  // namespace
+
+void invalid_by_year_pass(LineSource& src, const std::string& name, std::int32_t nrecpt,
+                          std::map<std::int32_t, YearInvalid>& out) {
+  InputHeader header;
+  PendingWarnings header_warnings;  // a header fault belongs to no year
+  read_header(src, name, header_warnings, header);
+  const auto range = static_cast<std::size_t>(nrecpt > 0 ? nrecpt : 0);
+  const LoadFields fields = load_fields(LoadPlan::tables(0U, 0), 0U, range);
+  PendingWarnings count_line;
+  PendingWarnings load_line;
+  const FieldReader year_reader(name, &count_line);
+  const FieldReader silent(name, nullptr);
+  const FieldReader reader(name, &load_line);
+  const PlainLine plain;
+  ParsedRecord rec;
+  std::vector<OtherValue> others;
+  std::string_view line;
+  while (src.next(line)) {
+    const std::int64_t n = src.line_number();
+    count_line = {};
+    load_line = {};
+    // As the counting pass reads the line, then as the loading pass does.
+    year_reader.integer(line, n, kYear);
+    const std::int64_t r = silent.integer(line, n, kRecpt);
+    if (r < 1 || static_cast<std::uint64_t>(r) > range) continue;
+    others.clear();
+    parse_record(line, n, false, plain, reader, fields, rec, others);
+    if (count_line.total == 0 && load_line.total == 0) continue;
+    YearInvalid& year = out[rec.year];
+    add_line_warnings(count_line, year.count);
+    add_line_warnings(load_line, year.load);
+  }
+}
+
 }  // namespace dv98::input_passes

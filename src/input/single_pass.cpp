@@ -158,7 +158,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
 
   // The blocks: records [b * block_records, (b + 1) * block_records), record i being day
   // position i / receptors of receptor position i % receptors.
-  const unsigned threads = std::clamp(plan.threads, 1U, kMostThreads);
+  unsigned threads = std::clamp(plan.threads, 1U, kMostThreads);
   const std::uint64_t records = layout.records;
   const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
   const std::uint64_t by_threads = std::max<std::uint64_t>(
@@ -180,17 +180,25 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     bool has_day = false;
     Date last_day;
   };
+  // As many slots as their buffers can be had for, one at least: a slot whose buffers cannot
+  // be had means fewer threads, at most half the slots.
   std::vector<Slot> slot;
   slot.reserve(slots);
   for (std::size_t k = 0; k < slots; ++k) {
-    slot.push_back(
-        {BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
-         std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
-         {},
-         false,
-         Date{},
-         false,
-         Date{}});
+    try {
+      slot.push_back(
+          {BlockBuffer(static_cast<std::size_t>(block_records * layout.length)),
+           std::vector<std::int32_t>(by_rows ? static_cast<std::size_t>(block_records) : 0),
+           {},
+           false,
+           Date{},
+           false,
+           Date{}});
+    } catch (const std::bad_alloc&) {
+      if (slot.empty()) throw;
+      threads = std::max(1U, static_cast<unsigned>(slot.size() / 2));
+      break;
+    }
   }
   std::vector<std::vector<Move>> moves(blocks);
   // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
@@ -322,7 +330,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
       }
     }
   };
-  parallel_in_order(threads, blocks, slots, make, take);
+  parallel_in_order(threads, blocks, slot.size(), make, take);
 
   // The receptors that move: from the first record that moves on, every record's
   // coordinates, in day order.

@@ -162,6 +162,7 @@ dl.facts dt { font-size: 11px; color: #5b6778; }
 dl.facts dd { margin: 0; font-weight: 600; font-size: 13.5px; }
 figure { margin: 18px 0 20px; max-width: 18cm; break-inside: avoid; }
 figure h2, section.runs h2 { font-size: 15px; margin: 0 0 2px; }
+h2 { break-after: avoid; page-break-after: avoid; }
 figcaption { font-size: 12px; color: #4a5464; margin-top: 2px; }
 svg { display: block; width: 100%; height: auto; }
 svg text { font-size: 11px; fill: #3d4756; }
@@ -180,6 +181,7 @@ th.l { text-align: left; }
 th.g { text-align: center; border-bottom: 1px solid #d5dbe3; }
 td { white-space: nowrap; }
 td.dir, td.name, td.st, td.lab { text-align: left; white-space: normal; }
+th.thr, td.thr { padding-right: 12px; }
 td.dir { min-width: 6em; }
 td.lab { min-width: 4.5em; font-weight: 600; }
 td.lab.rep { color: #a7afbb; font-weight: 400; }
@@ -757,8 +759,10 @@ void table_head(Html& h, const std::vector<std::size_t>& columns,
   for (std::size_t i = 0; i < columns.size();) {
     const SummaryField& f = fields[columns[i]];
     if (f.group == nullptr) {
-      h << "<th rowspan=\"2\"" << (left_aligned(f.cell) ? " class=\"l\"" : "") << ">" << f.heading
-        << "</th>";
+      const char* cls = left_aligned(f.cell)             ? " class=\"l\""
+                        : f.cell == PageCell::kThreshold ? " class=\"thr\""
+                                                         : "";
+      h << "<th rowspan=\"2\"" << cls << ">" << f.heading << "</th>";
       ++i;
       continue;
     }
@@ -853,7 +857,7 @@ void table_cell(Html& h, const RunView& v, const StudyRow& row, bool year_row, s
       text_cell(h, "name", value);
       break;
     case PageCell::kThreshold:
-      h << "<td>";
+      h << "<td class=\"thr\">";
       if (const auto* d = std::get_if<double>(&value)) h.esc(shortest_text(*d));
       h << "</td>";
       break;

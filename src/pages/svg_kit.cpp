@@ -126,6 +126,35 @@ bool Covered::clear(const Box& b) const {
   return true;
 }
 
+bool Covered::clear_of_segment(double x0, double y0, double x1, double y1) const {
+  constexpr double kGap = 1.5;
+  const double dx = x1 - x0;
+  const double dy = y1 - y0;
+  for (const Box& o : boxes_) {
+    // The segment clipped against the box's four sides (Liang-Barsky): it meets the box when
+    // some part of it is left.
+    double t0 = 0.0;
+    double t1 = 1.0;
+    bool meets = true;
+    for (const auto& [p, q] :
+         {std::pair{-dx, x0 - (o.x0 - kGap)}, std::pair{dx, (o.x1 + kGap) - x0},
+          std::pair{-dy, y0 - (o.y0 - kGap)}, std::pair{dy, (o.y1 + kGap) - y0}}) {
+      if (p == 0.0) {
+        if (q < 0.0) meets = false;
+        continue;
+      }
+      const double t = q / p;
+      if (p < 0.0) {
+        t0 = std::max(t0, t);
+      } else {
+        t1 = std::min(t1, t);
+      }
+    }
+    if (meets && t0 <= t1) return false;
+  }
+  return true;
+}
+
 std::optional<LabelAt> first_clear(const std::vector<LabelAt>& candidates, std::string_view text,
                                    const Covered& covered, const Box& bounds) {
   for (const LabelAt& c : candidates) {

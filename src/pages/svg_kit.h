@@ -153,6 +153,9 @@ class Covered {
   void add_hline(double y, double width) { add_segment(kLeft, y, kRight, y, width); }
   // Whether `b` meets nothing added, with a gap of 1.5 units around it.
   bool clear(const Box& b) const;
+  // Whether the segment from (x0, y0) to (x1, y1) passes through nothing added, with the
+  // same gap.
+  bool clear_of_segment(double x0, double y0, double x1, double y1) const;
 
  private:
   std::vector<Box> boxes_;

@@ -28,11 +28,17 @@ std::string counted(std::int64_t n, std::string_view noun) {
   return s;
 }
 
+std::string without_program_name(const std::string& line) {
+  constexpr std::string_view kHead = "dv98: ";
+  return std::string_view(line).starts_with(kHead) ? line.substr(kHead.size()) : line;
+}
+
 Terminal::Terminal() = default;
+Terminal::Terminal(Silent) : silent_(true) {}
 Terminal::~Terminal() { flush(); }
 
 void Terminal::flush() {
-  write_fd(STDOUT_FILENO, out_);
+  if (!silent_) write_fd(STDOUT_FILENO, out_);
   out_.clear();
 }
 
@@ -50,7 +56,7 @@ std::string Terminal::to_stderr(const std::string& text) {
   flush();  // keep the true order of the two streams on a terminal
   // Control characters (in a directory's name, say) shown as \xNN: a message stays one line.
   std::string line = "dv98: " + shown_text(text, false);
-  write_fd(STDERR_FILENO, line + "\n");
+  if (!silent_) write_fd(STDERR_FILENO, line + "\n");
   return line;
 }
 

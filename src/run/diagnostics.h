@@ -17,9 +17,16 @@ void write_fd(int fd, std::string_view text);
 // "1 record", "2 records": a count and its noun, in the singular for 1.
 std::string counted(std::int64_t n, std::string_view noun);
 
+// A standard-error line without the program's name in front ("dv98: "), as a study's rows
+// give it.
+std::string without_program_name(const std::string& line);
+
 class Terminal {
  public:
   Terminal();
+  // A terminal that writes nothing, for the lines a run would write (a year's cut, say).
+  enum Silent { kSilent };
+  explicit Terminal(Silent);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -74,6 +81,7 @@ class Terminal {
   std::vector<std::string> warnings_;  // the warning lines written
   std::int64_t invalid_total_ = 0;
   std::string end_message_;
+  bool silent_ = false;
 };
 
 }  // namespace dv98

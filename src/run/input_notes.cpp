@@ -77,17 +77,30 @@ void report_short_last_line(Terminal& term, const std::string& input, const Inpu
                "blanks)");
 }
 
-void report_table_warnings(Terminal& term, const std::string& input, const InputFile& in) {
-  const Tables& t = in.tables;
-  const std::string file = input + ": ";
+void report_record_warnings(Terminal& term, const std::string& input, const Tables& t) {
   if (t.unequal) report_unequal_counts(term, input, t);
   if (const std::optional<DateMismatch> m = t.first_date_mismatch()) {
-    term.warning(file + "at day position " + std::to_string(m->day + 1) + ", receptor " +
+    term.warning(input + ": at day position " + std::to_string(m->day + 1) + ", receptor " +
                  std::to_string(t.recpt(m->position)) + " has " + date_text(m->other) +
                  " where receptor " + std::to_string(t.recpt(0)) + " has " + date_text(m->first) +
                  " (the first day position whose dates differ)" +
                  (t.unequal ? std::string() : std::string("; ") + kByPosition));
   }
+}
+
+std::vector<std::string> year_warning_lines(const std::string& input, const YearInvalid& invalid,
+                                            const Tables& cut) {
+  Terminal year(Terminal::kSilent);
+  year.replay(invalid.count);
+  year.replay(invalid.load);
+  report_record_warnings(year, input, cut);
+  return year.warning_lines();
+}
+
+void report_table_warnings(Terminal& term, const std::string& input, const InputFile& in) {
+  const Tables& t = in.tables;
+  const std::string file = input + ": ";
+  report_record_warnings(term, input, t);
   // The blank lines among the records, then those after the last record.
   const std::int64_t among = in.blank_lines - in.trailing_blank_lines;
   if (among == 1) {

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -218,8 +219,29 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   // failure here leaves no report with results.
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
+  std::vector<std::vector<std::string>> year_warnings;  // of each of by_year
   if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
-  if (years) by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold);
+  if (years) {
+    // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
+    // characters (read again from the input where the passes met any) and what its tables
+    // give, naming the lines of the whole file.
+    const bool year_rows = extras.by_year && row != nullptr;
+    std::map<std::int32_t, YearInvalid> invalid;
+    if (year_rows) invalid = reader.invalid_by_year();
+    std::map<std::int32_t, std::vector<std::string>> year_lines;  // as standard error has them
+    by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold, threads,
+                              [&](std::int32_t year, const Tables& cut) {
+                                if (year_rows) {
+                                  year_lines[year] = year_warning_lines(input, invalid[year], cut);
+                                }
+                              });
+    for (const YearResults& y : by_year) {
+      std::vector<std::string>& lines = year_warnings.emplace_back();
+      for (const std::string& line : year_lines[y.year]) {
+        lines.push_back(without_program_name(line));
+      }
+    }
+  }
 
   // The summary report's body, once every other file of the run, the page included, has
   // been written out and closed without error: a report with its results never stands
@@ -248,7 +270,10 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   place_file_set(files, true);
   if (row != nullptr) {
     row->results = run_results(results);
-    if (extras.by_year) row->years = std::move(by_year);
+    if (extras.by_year) {
+      row->years = std::move(by_year);
+      row->year_warning_lines = std::move(year_warnings);
+    }
     if (extras.html) row->page = files.view.name();
   }
   // "processing complete" only once every byte has reached its file.

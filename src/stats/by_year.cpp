@@ -4,10 +4,13 @@
 #include "stats/by_year.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 
+#include "base/parallel.h"
 #include "stats/day_rows.h"
 #include "stats/sources.h"
 
@@ -47,12 +50,12 @@ class RecordValues {
 
 // A run's numbers from tables holding its records and the source of their analysed values, in
 // the run's order of steps.
-RunResults results_of(const Tables& t, AnalysedValues& values, double threshold) {
+RunResults results_of(const Tables& t, AnalysedValues& values, double threshold, unsigned threads) {
   const PercentileRank rank = percentile_rank(t.mdays);
-  const Method1 m1 = compute_method1(values, rank, threshold);
-  const Ranking ranking = values.rank(statistics_depth(rank), 1);
+  const Method1 m1 = compute_method1(values, rank, threshold, threads);
+  const Ranking ranking = values.rank(statistics_depth(rank), threads);
   const Method2b m2b = compute_method2b(t, ranking);
-  const Method2a m2a = compute_method2a(values, ranking, rank, threshold);
+  const Method2a m2a = compute_method2a(values, ranking, rank, threshold, threads);
   return run_results(t, rank, m1, m2a, m2b);
 }
 
@@ -62,16 +65,30 @@ void copy_place(Tables& cut, std::int32_t q, std::size_t slot, const ReceptorCel
   cut.set_coordinates(q, slot, cut.encode(from.x(d), 3), cut.encode(from.y(d), 3));
 }
 
+// fn(k, threads) for the years k in [0, n), each apart from the others: as many years at once
+// as there are threads, and each year's statistics on the threads left to it, so that many
+// small years start no threads of their own and a few large ones share them all.
+template <class Fn>
+std::vector<YearResults> each_year(std::size_t n, unsigned threads, Fn&& fn) {
+  std::vector<YearResults> out(n);
+  const auto at_once = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1U), n));
+  const unsigned per_year = std::max(1U, threads / std::max(at_once, 1U));
+  parallel_for(at_once, n, [&](std::size_t k) { out[k] = fn(k, per_year); });
+  return out;
+}
+
 // The years of the tables' day rows, where the rows were gathered year by year: every receptor
 // has the date of receptor position 0 at each day position, so a year's cut is its day
 // positions, with every receptor, and its statistics are those of its rows.
 std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& rows,
-                                     double threshold) {
-  std::vector<YearResults> out;
+                                     double threshold, unsigned threads,
+                                     const CutTablesFn& on_cut) {
   const ReceptorCells first = tables.receptor(0);
-  std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
-                                    tables.receptor_numbers().end());
-  for (const std::int32_t year : rows.years()) {
+  const std::vector<std::int32_t> numbers(tables.receptor_numbers().begin(),
+                                          tables.receptor_numbers().end());
+  const std::vector<std::int32_t> years = rows.years();
+  return each_year(years.size(), threads, [&](std::size_t k, unsigned year_threads) {
+    const std::int32_t year = years[k];
     std::vector<std::int32_t> days;
     for (std::int32_t d = 0; d < tables.mdays; ++d) {
       if (first.date(d).year == year) days.push_back(d);
@@ -92,9 +109,10 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
     }
     DayRowStats year_rows = rows.year_rows(year);
     DayRowValues values(cut, year_rows);
-    out.push_back({year, results_of(cut, values, threshold)});
-  }
-  return out;
+    YearResults out{year, results_of(cut, values, threshold, year_threads)};
+    on_cut(year, cut);
+    return out;
+  });
 }
 
 // The tables' records grouped by year, the years ascending, each year's slots in slot order
@@ -143,7 +161,8 @@ YearSlots slots_by_year(const Tables& t) {
 // keep the analysed column, the dates and the places of those records, receptor after
 // receptor in ascending order as the slots come, and its values by cell.
 RunResults cut_results(const Tables& tables, const RecordValues& record_values,
-                       std::span<const std::uint32_t> slots, int ispec, double threshold) {
+                       std::span<const std::uint32_t> slots, int ispec, double threshold,
+                       unsigned threads, const std::function<void(const Tables&)>& on_cut) {
   // The cut's receptors, and the receptor position of each record.
   std::vector<std::int32_t> numbers;
   std::vector<std::uint32_t> counts;
@@ -187,32 +206,42 @@ RunResults cut_results(const Tables& tables, const RecordValues& record_values,
     ++e;
   }
   CellValues values(cut, std::move(cell_values), ispec);
-  return results_of(cut, values, threshold);
+  const RunResults results = results_of(cut, values, threshold, threads);
+  on_cut(cut);
+  return results;
 }
 
 }  // namespace
 
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
-                                         int ispec, double threshold) {
+                                         int ispec, double threshold, unsigned threads,
+                                         const CutTablesFn& on_cut) {
+  // The years run at once: they see their cuts one at a time.
+  std::mutex seeing;
+  const CutTablesFn cut_seen = [&](std::int32_t year, const Tables& cut) {
+    if (!on_cut) return;
+    const std::lock_guard<std::mutex> lock(seeing);
+    on_cut(year, cut);
+  };
   const RecordValues record_values(tables, values, ispec);
   if (!record_values.held()) {
     const auto* rows = dynamic_cast<const DayRowValues*>(&values);
     if (rows != nullptr && rows->rows().by_year()) {
-      return by_day_rows(tables, rows->rows(), threshold);
+      return by_day_rows(tables, rows->rows(), threshold, threads, cut_seen);
     }
     throw std::logic_error(
         "the year results need every record's analysed value: the tables must keep the "
         "analysed column, or the day rows be gathered year by year");
   }
   const YearSlots by_year = slots_by_year(tables);
-  std::vector<YearResults> out;
-  out.reserve(by_year.years.size());
-  for (std::size_t k = 0; k < by_year.years.size(); ++k) {
+  return each_year(by_year.years.size(), threads, [&](std::size_t k, unsigned year_threads) {
     const std::span<const std::uint32_t> slots(by_year.slots.data() + by_year.start[k],
                                                by_year.start[k + 1] - by_year.start[k]);
-    out.push_back({by_year.years[k], cut_results(tables, record_values, slots, ispec, threshold)});
-  }
-  return out;
+    const std::int32_t year = by_year.years[k];
+    return YearResults{year,
+                       cut_results(tables, record_values, slots, ispec, threshold, year_threads,
+                                   [&](const Tables& cut) { cut_seen(year, cut); })};
+  });
 }
 
 }  // namespace dv98

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "input/tables.h"
@@ -15,6 +16,9 @@ struct YearResults {
   std::int32_t year = 0;
   RunResults results;
 };
+
+// Called with each year and its cut's tables, once the year's results are had.
+using CutTablesFn = std::function<void(std::int32_t year, const Tables& cut)>;
 
 // The days of calendar year `year` in the Gregorian calendar: 366 in a leap year, else 365.
 constexpr std::int64_t days_in_calendar_year(std::int64_t year) {
@@ -40,7 +44,13 @@ constexpr bool partial_year(const YearResults& y) {
 // tables that do not may still be read where `values` holds the values by cell and no receptor
 // has more records than the cells (its cells then hold every record). Otherwise the run's plan
 // kept too little, and std::logic_error says so.
+//
+// The years run on up to `threads` threads, as many at once as there are threads, each one's
+// statistics on those left to it; the results are the same on any number. `on_cut`, where
+// given, sees each year's cut tables, one year at a time. A year's memory is that of its
+// records: the years together take no more than the run's.
 std::vector<YearResults> results_by_year(const Tables& tables, const AnalysedValues& values,
-                                         int ispec, double threshold);
+                                         int ispec, double threshold, unsigned threads = 1,
+                                         const CutTablesFn& on_cut = {});
 
 }  // namespace dv98

@@ -76,9 +76,12 @@ DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
     if (last_year_ == years_.size()) {
       YearPart part;
       part.year = year;
+      // A year may hold few of the rows: its rankers grow as its rows come, so that the
+      // years' rankers together hold no more than the rows.
       part.rankers.reserve(static_cast<std::size_t>(receptors_));
       for (std::int32_t r = 0; r < receptors_; ++r) {
-        part.rankers.emplace_back(key_count_, static_cast<std::size_t>(depth_));
+        part.rankers.emplace_back(key_count_, static_cast<std::size_t>(depth_),
+                                  std::vector<RankItem<std::int64_t>>{}, 0U);
       }
       years_.push_back(std::move(part));
     }

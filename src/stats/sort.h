@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -107,12 +108,14 @@ Key rank_key_value(RankItem<Key> item) {
 template <class Key>
 class TopRanker {
  public:
-  // n keys will come, and the first `top` ranks (at least 1) are wanted; `store` is room to
-  // reuse.
-  TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {})
+  // n keys will come (at most: the sort keys are made for n), and the first `top` ranks (at
+  // least 1) are wanted; `store` is room to reuse. Room for the keys gathered is reserved for
+  // `reserve_for` keys, n where not given: a ranker that may take few keys grows as they come.
+  TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {},
+            std::optional<std::uint32_t> reserve_for = std::nullopt)
       : make_(n), top_(std::min<std::size_t>(top, n)), items_(std::move(store)) {
     items_.clear();
-    items_.reserve(std::min<std::size_t>(gathered(), n));
+    items_.reserve(std::min<std::size_t>(gathered(), reserve_for.value_or(n)));
   }
   // Key i; a key below floor() may come through skip() instead (not the first key), which
   // costs less.

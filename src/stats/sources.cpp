@@ -66,6 +66,15 @@ DayCodes CellValues::days_at(const Ranking& ranking, std::int32_t top, double th
         if (one) out.at_one.push_back(code);
       }
     }
+    // Only the distinct days count: a block's own repeats need not be joined, which keeps the
+    // joined codes within the days and the memory of several threads that of one.
+    if (parts.size() > 1) {
+      for (std::vector<std::int64_t>* codes : {&out.at_threshold, &out.at_one}) {
+        std::sort(codes->begin(), codes->end());
+        codes->erase(std::unique(codes->begin(), codes->end()), codes->end());
+        codes->shrink_to_fit();
+      }
+    }
   });
   if (parts.size() == 1) return std::move(parts[0]);
   DayCodes out;

@@ -128,13 +128,17 @@ std::string encode_row(const StudyRow& row) {
   std::string out =
       encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
   if (row.page) put_field(out, kPageKey, *row.page);
-  // Each year: its number, then its results.
-  for (const YearResults& y : row.years) {
+  // Each year: its number, then its results and its warning lines.
+  for (std::size_t k = 0; k < row.years.size(); ++k) {
+    const YearResults& y = row.years[k];
     StudyRow r;
     r.results = y.results;
+    if (k < row.year_warning_lines.size()) r.warning_lines = row.year_warning_lines[k];
+    r.warnings = static_cast<std::int64_t>(r.warning_lines.size());
     std::string year;
     put_field(year, kYearKey, std::to_string(y.year));
     year += encode_fields(r, FieldSource::kResults);
+    year += encode_fields(r, FieldSource::kRun);
     put_field(out, kYearKey, year);
   }
   return out;
@@ -150,6 +154,7 @@ bool decode_row(const std::string& text, StudyRow& row) {
   if (!decode_fields(pairs, FieldSource::kRun, row)) return false;
   if (!decode_fields(pairs, FieldSource::kResults, row)) return false;
   row.years.clear();
+  row.year_warning_lines.clear();
   for (const auto& [key, value] : pairs) {
     if (key == kPageKey) row.page = value;
     if (key != kYearKey) continue;
@@ -158,11 +163,13 @@ bool decode_row(const std::string& text, StudyRow& row) {
     YearResults y;
     StudyRow r;
     if (!number_of(inner[0].second, y.year) || !decode_fields(inner, FieldSource::kResults, r) ||
-        !r.results) {
+        !r.results || !decode_fields(inner, FieldSource::kRun, r) ||
+        r.warnings != static_cast<std::int64_t>(r.warning_lines.size())) {
       return false;
     }
     y.results = *r.results;
     row.years.push_back(y);
+    row.year_warning_lines.push_back(std::move(r.warning_lines));
   }
   return true;
 }

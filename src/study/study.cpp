@@ -20,6 +20,7 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
+#include "run/diagnostics.h"
 #include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
@@ -48,9 +49,7 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
   row.warnings = term.warning_count();
   row.warning_lines.clear();
   for (const std::string& line : term.warning_lines()) {
-    constexpr std::string_view kHead = "dv98: ";
-    row.warning_lines.push_back(line.substr(0, kHead.size()) == kHead ? line.substr(kHead.size())
-                                                                      : line);
+    row.warning_lines.push_back(without_program_name(line));
   }
 }
 

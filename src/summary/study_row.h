@@ -44,6 +44,9 @@ struct StudyRow {
   // The run's results year by year, where they were asked for: in the summary, a row for
   // each year after the run's own.
   std::vector<YearResults> years;
+  // The warning lines of each of `years`, in their order: those of a run on the year's cut,
+  // without the leading "dv98: ".
+  std::vector<std::vector<std::string>> year_warning_lines;
   // Against the study's baseline, where it names one (add_improvements): the run's role, its
   // improvement in its own period, and one for each of `years`, in their order.
   BaselineRole baseline = BaselineRole::kNone;

@@ -166,11 +166,15 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
   out.push_back(run);
   out.back().years.clear();
   out.back().year_improvements.clear();
+  out.back().year_warning_lines.clear();
   for (std::size_t k = 0; k < run.years.size(); ++k) {
     const YearResults& y = run.years[k];
     StudyRow row = out.front();
     row.period = std::to_string(y.year);
     row.results = y.results;
+    row.warning_lines =
+        k < run.year_warning_lines.size() ? run.year_warning_lines[k] : std::vector<std::string>{};
+    row.warnings = static_cast<std::int64_t>(row.warning_lines.size());
     row.improvement = k < run.year_improvements.size() ? run.year_improvements[k] : Improvement{};
     row.report = std::string();
     row.page.reset();

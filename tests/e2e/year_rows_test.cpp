@@ -173,5 +173,150 @@ TEST(YearRows, OnlyRunsWithResultsAndOnlyWhenAsked) {
   EXPECT_EQ(page_rows[0]["period"], "all");
 }
 
+// A year row's warnings are those of a run on that year's cut, naming the lines of the whole
+// file; what belongs to no year's records (a header fault, a blank line after the last record,
+// a last line that may be cut short, records outside 1..nrecpt) stays on the run's row alone.
+// Each year is checked against a run on its cut (a clean header, then the year's records in
+// range with their own texts), whose line numbers are mapped to the whole file's.
+struct Line {
+  std::string text;
+  int year = 0;  // of a record in range; 0 for any other line
+};
+
+// Replaces the character at column `col` (from 1).
+std::string with_char(std::string line, int col, char c) {
+  line.replace(static_cast<std::size_t>(col - 1), 1, 1, c);
+  return line;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+TEST(YearRows, EachYearRowHasTheWarningsOfTheRunOnItsCut) {
+  struct Case {
+    const char* label;
+    std::string header;  // the whole file's
+    std::vector<Line> lines;
+    std::string tail;  // after the last line
+  };
+  const std::string clean = "YEARS.DAT\nt1\nt2\nt3\n     3\n";
+  std::vector<Case> cases;
+  {
+    // Bad characters only in 2021 records (more than are printed), one in a record outside
+    // 1..3, receptor 2 without a 2020 day, a header fault, and a blank line at the end.
+    Case c{"bad characters in 2021", "YEARS.DAT\nt1\nt2\nt3\n    x3\n", {}, "\n"};
+    for (const int year : {2019, 2020, 2021}) {
+      for (int day = 1; day <= 40; ++day) {
+        for (int p = 1; p <= 3; ++p) {
+          if (year == 2020 && p == 2 && day == 7) continue;
+          std::string text = record_line({year, day, p, value_at(year, day, p)});
+          text.pop_back();
+          if (year == 2021 && day % 9 == 0) text = with_char(text, 51, 'E');
+          if (year == 2021 && day == 4 && p == 3)
+            text = with_char(with_char(text, 2, 'O'), 40, '#');
+          c.lines.push_back({text, year});
+          if (year == 2020 && day == 5 && p == 3) {
+            c.lines.push_back({with_char(record_line({2020, day, 7, 9.0}), 51, 'Z'), 0});
+            c.lines.back().text.pop_back();
+          }
+        }
+      }
+    }
+    cases.push_back(c);
+  }
+  {
+    // A last line of 2017 with no line end, cut short: its warning is the run's alone; a bad
+    // character in 2016.
+    Case c{"a last line cut short", clean, {}, ""};
+    for (const int year : {2016, 2017}) {
+      for (int day = 1; day <= 30; ++day) {
+        for (int p = 1; p <= 3; ++p) {
+          std::string text = record_line({year, day, p, value_at(year, day, p)});
+          text.pop_back();
+          if (year == 2016 && day == 12 && p == 1) text = with_char(text, 60, ';');
+          c.lines.push_back({text, year});
+        }
+      }
+    }
+    c.lines.back().text.resize(70);
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string whole = c.header;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      whole += c.lines[i].text + (i + 1 < c.lines.size() || !c.tail.empty() ? "\n" : "");
+    }
+    if (c.tail.size() > 1) whole += c.tail.substr(1);
+    for (const char* options : {"ALL\n0.3\nn\n", "ALL\n0.3\ny\n"}) {
+      SCOPED_TRACE(options[8] == 'y' ? "QA tables" : "no QA");
+      for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        RunDir top;
+        top.write("run/nephel_options.txt", options);
+        top.write("run/deciview24.dat", whole);
+        const RunResult r =
+            top.run({"--by-year", "--threads", threads, "--summary", "s.json", "run"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("s.json"));
+        // The run's own row keeps every warning of the run.
+        nlohmann::ordered_json run_lines = nlohmann::ordered_json::array();
+        std::string err = r.err;
+        for (std::size_t at = 0; at < err.size();) {
+          const std::size_t end = err.find('\n', at);
+          run_lines.push_back(err.substr(at + 6, end - at - 6));
+          at = end + 1;
+        }
+        EXPECT_EQ(rows[0]["warning_lines"], run_lines);
+        EXPECT_EQ(rows[0]["warnings"], run_lines.size());
+        std::set<int> years;
+        for (const Line& l : c.lines) {
+          if (l.year != 0) years.insert(l.year);
+        }
+        ASSERT_EQ(rows.size(), 1 + years.size());
+        std::size_t i = 1;
+        for (const int year : years) {
+          SCOPED_TRACE(year);
+          const nlohmann::ordered_json& row = rows[i++];
+          ASSERT_EQ(row["period"], std::to_string(year));
+          // The cut, and the whole file's line of each of its lines.
+          std::string cut = clean;
+          std::vector<int> whole_line = {0, 1, 2, 3, 4, 5};
+          for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            if (c.lines[k].year != year) continue;
+            cut += c.lines[k].text + "\n";
+            whole_line.push_back(static_cast<int>(k) + 6);
+          }
+          top.write("cut/nephel_options.txt", options);
+          top.write("cut/deciview24.dat", cut);
+          const RunResult alone = top.run({"--summary", "cut.json", "cut"});
+          ASSERT_EQ(alone.status, 0) << alone.err;
+          const nlohmann::ordered_json cut_row =
+              nlohmann::ordered_json::parse(read_file(top.path() + "/cut.json"))[0];
+          nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+          for (const auto& line : cut_row["warning_lines"]) {
+            std::string text = replace_all(line.get<std::string>(), "cut/", "run/");
+            const std::size_t at = text.find(": line ");
+            if (at != std::string::npos) {
+              const std::size_t from = at + 7;
+              const std::size_t to = text.find(',', from);
+              const int n = std::stoi(text.substr(from, to - from));
+              text.replace(from, to - from,
+                           std::to_string(whole_line[static_cast<std::size_t>(n)]));
+            }
+            expected.push_back(text);
+          }
+          EXPECT_EQ(row["warning_lines"], expected);
+          EXPECT_EQ(row["warnings"], expected.size());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dv98::test

@@ -1125,6 +1125,135 @@ TEST(SummaryPage, PermitTableWithImprovementsFitsTheScreenAndThePrintedPage) {
   expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
 }
 
+// In Chromium, the threshold and the day count of every run stand apart in their own
+// columns: at least 10 px between the threshold's text and the days' text, measured from the
+// rendered text, on screen and under the print rules.
+TEST(SummaryPage, ThresholdAndDaysStandApart) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  std::vector<StudyRow> rows = permit_study().runs;
+  rows.push_back(good_run("wide", 0.2, 0.3, 0.4, 0.123456789, 9));  // a long threshold
+  rows.back().results->mdays = 1827;
+  for (const bool print : {false, true}) {
+    SCOPED_TRACE(print ? "print rules" : "screen");
+    std::string script = R"js(
+      var out = [], least = 1e9, rows = 0;
+      function textBox(cell) {
+        var r = document.createRange();
+        r.selectNodeContents(cell);
+        return r.getBoundingClientRect();
+      }
+      document.querySelectorAll('tr.run').forEach(function (tr) {
+        var thr = tr.querySelector('td.thr');
+        if (!thr || !thr.nextElementSibling || thr.textContent === '') return;
+        var days = thr.nextElementSibling;
+        if (days.textContent === '') return;
+        ++rows;
+        least = Math.min(least, textBox(days).left - textBox(thr).right);
+      });
+      out.push('rows ' + rows);
+      out.push('gap ' + least.toFixed(2));
+      return out;)js";
+    if (print) {
+      script = R"js(
+        Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+          Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+            if (rule.media && rule.media.mediaText === 'print') {
+              Array.prototype.forEach.call(rule.cssRules, function (r) {
+                sheet.insertRule(r.cssText, sheet.cssRules.length);
+              });
+            }
+          });
+        });)js" +
+               script;
+    }
+    const std::string m = measured_in_chromium(chromium, summary_page(rows, permit_study().labels),
+                                               script, print ? 1032 : 1200);
+    ASSERT_FALSE(m.empty());
+    SCOPED_TRACE(m);
+    int n = 0;
+    double gap = 0;
+    ASSERT_EQ(std::sscanf(m.c_str(), "rows %d\ngap %lf", &n, &gap), 2);
+    EXPECT_GT(n, 10);
+    EXPECT_GE(gap, 10.0);
+  }
+}
+
+// Printed, no heading stands alone at the foot of a page: the page's print rules in effect,
+// its content is laid out in columns of an A4 landscape page's size (Chromium breaks columns
+// as it breaks printed pages), at every height from well above to well below the place where
+// a page would end right after a heading; each heading's column also holds the start of what
+// follows it.
+TEST(SummaryPage, NoHeadingIsLeftAloneAtTheFootOfAPage) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  const PermitStudy study = permit_study();
+  const std::string m = measured_in_chromium(chromium, summary_page(study.runs, study.labels),
+                                             R"js(
+    Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+      Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+        if (rule.media && rule.media.mediaText === 'print') {
+          Array.prototype.forEach.call(rule.cssRules, function (r) {
+            sheet.insertRule(r.cssText, sheet.cssRules.length);
+          });
+        }
+      });
+    });
+    var main = document.querySelector('main');
+    main.style.columnWidth = '1032px';
+    main.style.columnGap = '0px';
+    main.style.columnFill = 'auto';
+    main.style.width = '1032px';
+    var out = [], tried = 0, alone = [];
+    var heads = Array.prototype.slice.call(document.querySelectorAll('h2'));
+    heads.forEach(function (h) {
+      // The height at which a page would end right under the heading, without columns.
+      main.style.height = 'auto';
+      main.style.columns = 'auto';
+      main.style.columnWidth = 'auto';
+      var under = h.getBoundingClientRect().bottom - main.getBoundingClientRect().top;
+      // What must follow the heading on its page: the first row of a table (under its
+      // heading row), or a whole figure, which is never split.
+      var after = h.nextElementSibling;
+      var unit = after ? (after.querySelector('tbody tr') || after) : null;
+      var need = h.getBoundingClientRect().height +
+          (unit ? unit.getBoundingClientRect().bottom - after.getBoundingClientRect().top : 0);
+      if (h.parentElement.tagName.toLowerCase() === 'figure') {
+        need = h.parentElement.getBoundingClientRect().height;
+      }
+      main.style.columnWidth = '1032px';
+      for (var height = Math.floor(under) - 20; height <= under + 20; height += 2) {
+        if (height < need + 10) continue;  // no page could hold the heading with it
+        main.style.height = height + 'px';
+        ++tried;
+        var hr = h.getClientRects();
+        var next = h.nextElementSibling;
+        while (next && next.getClientRects().length === 0) next = next.nextElementSibling;
+        if (!next || hr.length === 0) continue;
+        // The first line of what follows: its first row, or its first rect.
+        var first = next.querySelector('tbody tr, svg, p') || next;
+        var nr = first.getClientRects();
+        if (nr.length === 0) continue;
+        var col = function (r) { return Math.floor((r.left - main.getBoundingClientRect().left + 1) / 1032); };
+        if (col(hr[hr.length - 1]) !== col(nr[0])) alone.push(h.textContent + '@' + height);
+      }
+    });
+    out.push('tried ' + tried);
+    out.push('alone ' + alone.length + ' ' + alone.join('|'));
+    return out;)js",
+                                             1032);
+  ASSERT_FALSE(m.empty());
+  SCOPED_TRACE(m);
+  int tried = 0, alone = -1;
+  ASSERT_EQ(std::sscanf(m.c_str(), "tried %d\nalone %d", &tried, &alone), 2);
+  EXPECT_GT(tried, 15);
+  EXPECT_EQ(alone, 0);
+}
+
 // The page of a study with good, failed and warned runs, rendered by headless Chromium: the
 // screenshot shows a drawn page, not a blank or an error page.
 TEST(SummaryPage, RendersInChromium) {

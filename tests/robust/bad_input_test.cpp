@@ -427,6 +427,18 @@ std::vector<Row> rows() {
     w.err_line_has = {{"dv98: deciview24.dat: file ends inside the 5-line header (line 4)"}};
     r.push_back(w);
   }
+  {  // An end-of-file byte 0x1A opening the second line ends the file there, inside its
+     // header: the message names line 2 at every thread count, not the line after the
+     // bytes that follow the mark.
+    Row w;
+    w.name = "InputMarkEndsTheHeader";
+    w.input = "RUN1.DAT\n\x1aTitle two\nTitle three\n";
+    w.status = 2;
+    w.out = dialogue();
+    w.err_lines = 1;
+    w.err_line_has = {{"dv98: deciview24.dat: file ends inside the 5-line header (line 2)"}};
+    r.push_back(w);
+  }
   {  // Only CR bytes: after discarding them nothing is left, as for an empty file.
     Row w;
     w.name = "InputOnlyCarriageReturns";
@@ -1313,6 +1325,91 @@ TEST(Resources, RecordsThatCannotBeStoredFailCleanly) {
   ASSERT_EQ(r.files.size(), 2U);
   EXPECT_EQ(r.files.at("nephel_options.txt"), "ALL\n0.5\ny\n");
   EXPECT_TRUE(r.files.at("deciview24.dat") == input);
+#endif
+}
+
+// A run that fits in an address-space limit on one thread fits on any number: the threads'
+// stacks and allocators take little of the limit. 1000 receptors over 365 days with the QA
+// tables, some 43 MB of input, fit in 64 MB on one thread, and did not on 4 or more.
+TEST(Resources, ARunThatFitsOnOneThreadFitsOnAny) {
+#ifdef DV98_SANITIZED
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit";
+#else
+  std::string input = "RS.DAT\nT1\nT2\nT3\n  1000\n";
+  input.reserve(input.size() + std::size_t{365} * 1000 * 119);
+  for (int d = 1; d <= 365; ++d) {
+    for (int p = 1; p <= 1000; ++p) {
+      char total[16];
+      std::snprintf(total, sizeof total, "%.6f",
+                    static_cast<double>((d * 7919 + p * 104729) % 2000) / 1000.0);
+      input += rec("1990", std::to_string(d), std::to_string(p), std::to_string(p % 97) + ".500",
+                   std::to_string(p / 97) + ".250", with_total(total)) +
+               "\n";
+    }
+  }
+  RunDir one;
+  one.write("nephel_options.txt", "ALL\n0.5\ny\n");
+  one.write("deciview24.dat", input);
+  const RunResult expected = one.run({"--threads", "1"}, limit_address_space);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  for (const char* threads : {"4", "16"}) {
+    SCOPED_TRACE(threads);
+    RunDir dir;
+    dir.write("nephel_options.txt", "ALL\n0.5\ny\n");
+    dir.write("deciview24.dat", input);
+    expect_same_run(dir.run({"--threads", threads}, limit_address_space), expected);
+  }
+#endif
+}
+
+// The peak memory (resident, in bytes) of dv98 run in `dir` with `args`, and its status.
+std::pair<long, int> peak_memory_of_run(const std::string& dir,
+                                        const std::vector<std::string>& args) {
+  const std::string bin = dv98_binary();
+  std::vector<char*> argv = argv_of(bin, args);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage ru {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return {0, -1};
+  return {ru.ru_maxrss * 1024L, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+// The year results' memory is bounded by the records, not by years x receptors: 200
+// receptors over 1500 days, each day in a year of its own, answer n, with the page (which
+// shows the year results) take less than twice the input's size, on one thread and on
+// several. Their rankers by year and receptor took some 400 MB.
+TEST(Resources, ManyYearsTakeNoMoreMemoryThanTheirRecords) {
+#ifdef DV98_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own memory would be measured too";
+#else
+  std::string input = "YR.DAT\nT1\nT2\nT3\n   200\n";
+  for (int d = 0; d < 1500; ++d) {
+    for (int p = 1; p <= 200; ++p) {
+      char total[16];
+      std::snprintf(total, sizeof total, "%.6f",
+                    static_cast<double>((d * 7919 + p * 104729) % 2000) / 1000.0);
+      input += rec(std::to_string(1000 + d), "1", std::to_string(p), std::to_string(p) + ".500",
+                   "0.250", with_total(total)) +
+               "\n";
+    }
+  }
+  RunDir dir;
+  dir.write("nephel_options.txt", "ALL\n0.5\nn\n");
+  dir.write("deciview24.dat", input);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const auto [peak, status] = peak_memory_of_run(dir.path(), {"--html", "--threads", threads});
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(peak, 2 * static_cast<long>(input.size())) << "input of " << input.size();
+  }
 #endif
 }
 

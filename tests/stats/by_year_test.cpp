@@ -394,14 +394,19 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
         EXPECT_THROW(results_by_year(t, *values, c.ispec, c.threshold), std::logic_error);
         continue;
       }
-      const std::vector<YearResults> got = results_by_year(t, *values, c.ispec, c.threshold);
-      ASSERT_EQ(got.size(), cut.size());
-      std::size_t i = 0;
-      for (const auto& [year, file] : cut) {
-        SCOPED_TRACE("year " + std::to_string(year));
-        EXPECT_EQ(got[i].year, year);
-        expect_same(got[i].results, run_on(file, c.ispec, c.threshold));
-        ++i;
+      // On one thread and on several, the years then at once.
+      for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const std::vector<YearResults> got =
+            results_by_year(t, *values, c.ispec, c.threshold, threads);
+        ASSERT_EQ(got.size(), cut.size());
+        std::size_t i = 0;
+        for (const auto& [year, file] : cut) {
+          SCOPED_TRACE("year " + std::to_string(year));
+          EXPECT_EQ(got[i].year, year);
+          expect_same(got[i].results, run_on(file, c.ispec, c.threshold));
+          ++i;
+        }
       }
     }
   }
@@ -418,6 +423,40 @@ TEST(ResultsByYear, DayRowsNotGatheredByYearAreRefused) {
   ASSERT_TRUE(in.rows_given);
   const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
   EXPECT_THROW(results_by_year(in.tables, *values, 1, 0.5), std::logic_error);
+}
+
+}  // namespace
+}  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// The years at once on several threads, each seeing its cut: the same results as on one, and
+// every year's cut seen once (the threads tests run this under ThreadSanitizer).
+TEST(ResultsByYearThreads, YearsAtOnceGiveTheResultsOfOne) {
+  for (const bool usual : {true, false}) {
+    SCOPED_TRACE(usual ? "day rows" : "values by cell");
+    std::vector<Rec> recs =
+        grid({{2001, 20}, {2002, 30}, {2003, 10}, {2004, 25}, {2005, 5}}, {1, 2, 3}, usual, 7);
+    const std::string text = file_text(3, recs);
+    DayRowStats rows(0.5, true, 1);
+    const LoadPlan load =
+        usual ? LoadPlan::day_rows(1, rows, 1) : LoadPlan::tables(Tables::kAllColumns, 1, 1);
+    InputFile in = test::read_input_text(text, "deciview24.dat", load, usual);
+    const std::unique_ptr<AnalysedValues> values = analysed_values(in, rows, 1);
+    const std::vector<YearResults> one = results_by_year(in.tables, *values, 1, 0.5, 1);
+    std::map<std::int32_t, int> seen;
+    const std::vector<YearResults> many =
+        results_by_year(in.tables, *values, 1, 0.5, 8,
+                        [&](std::int32_t year, const Tables& cut) { seen[year] += cut.maxrecpt; });
+    ASSERT_EQ(many.size(), 5U);
+    ASSERT_EQ(one.size(), many.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_EQ(many[k].year, one[k].year);
+      expect_same(many[k].results, one[k].results);
+      EXPECT_EQ(seen[one[k].year], 3);
+    }
+  }
 }
 
 }  // namespace

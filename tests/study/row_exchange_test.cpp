@@ -85,7 +85,11 @@ StudyRow full_row() {
     yr.dv98_m1 = y / 7.0;
     yr.iday98_m1 = y - 2000;
     yr.iyear98hi_m2b = y;
+    // A year's own warning lines; one year has none.
+    std::vector<std::string> lines;
+    if (y == 2017) lines = {"warning: d/deciview24.dat: line 9", "2 invalid characters"};
     row.years.push_back({y, yr});
+    row.year_warning_lines.push_back(lines);
   }
   return row;
 }
@@ -116,6 +120,7 @@ TEST(RowExchange, EveryFieldReadsBack) {
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(back.years[i].year, row.years[i].year);
     expect_same_results(back.years[i].results, row.years[i].results);
+    EXPECT_EQ(back.year_warning_lines.at(i), row.year_warning_lines[i]);
   }
   // A stopped run: no results, no years, its absent values absent.
   StudyRow stopped;

@@ -167,7 +167,10 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
     r.mdays = year - 1832;  // 184 and 185
     r.dv98_m1 = 0.125 * (year - 2015);
     r.iyear98lo_m2b = year;
+    // A year row has its own warnings: none in 2016.
     run.years.push_back({year, r});
+    run.year_warning_lines.push_back(year == 2017 ? std::vector<std::string>{"warning: y"}
+                                                  : std::vector<std::string>{});
   }
   StudyRow other = stopped("runs/b", "m");
   other.labels = {"Guadalupe", ""};
@@ -178,10 +181,10 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
             "runs/a,Big Bend,base,all,0,,1,\"warning: w\",RUN1,SO4,0.5,366,0,0,0,0,0,0.25,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,runs/a/RUN1_dv_report_SO4.txt");
   EXPECT_EQ(csv_line(csv, 2),
-            "runs/a,Big Bend,base,2016,0,,1,\"warning: w\",RUN1,SO4,0.5,184,0,0,0,0,0,0.125,"
+            "runs/a,Big Bend,base,2016,0,,0,,RUN1,SO4,0.5,184,0,0,0,0,0,0.125,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2016,");
   EXPECT_EQ(csv_line(csv, 3),
-            "runs/a,Big Bend,base,2017,0,,1,\"warning: w\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
+            "runs/a,Big Bend,base,2017,0,,1,\"warning: y\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
             "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2017,");
   EXPECT_EQ(csv_line(csv, 4), "runs/b,Guadalupe,,all,1,m,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
   const nlohmann::ordered_json j =
