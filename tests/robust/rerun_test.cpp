@@ -490,7 +490,7 @@ TEST(Rerun, AWriteProtectedSummaryIsLeftAsItWas) {
   ASSERT_EQ(::chmod((top.path() + "/s.csv").c_str(), 0444), 0);
   const RunResult r = top.run({"--summary", "s.csv", "a"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "dv98: s.csv: cannot create the output file: Permission denied\n");
+  EXPECT_EQ(r.err, "dv98: cannot create the summary file 's.csv': Permission denied\n");
   EXPECT_EQ(r.files.at("s.csv"), "kept\n");
 }
 
