@@ -5,6 +5,7 @@
 #   study       a study of 12 runs of 2000 x 1096, answer n, -j 4: with --by-year --html over
 #               the same study without them (both write a CSV summary)
 #   reading     one run of 5000 x 1827, answer n, on all cores, over `cat` of its input
+#               (to /dev/null)
 #   one thread  --threads 1, answer n, on 2000 x 1096, over another dv98 (--base PATH), when
 #               one is given: an earlier build to compare with
 # It asserts nothing.
@@ -148,6 +149,8 @@ if wanted reading; then
   mkdir -p "$rd"
   "$gen" --receptors "$read_r" --days "$read_d" --answer n --out "$rd" >/dev/null
   read_run() { (cd "$rd" && "$dv98"); }
+  # Written to /dev/null: cat reads every byte (128 KiB at a time), and a pipe would time the
+  # pipe instead.
   read_cat() { cat "$rd/deciview24.dat"; }
   pair_row "$pairs" read_run read_cat "run ${read_r}x${read_d} n, all cores, over cat"
 fi
