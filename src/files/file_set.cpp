@@ -123,7 +123,20 @@ void place_file_set(FileSet& files, bool normal_end) {
     // A signal now takes its action once every file is in place: the directory never holds
     // a mix of the two runs' files.
     const InterruptsHeld held;
-    for (const FileOfSet* f : order) (files.*f->file).place();
+    std::size_t done = 0;
+    try {
+      for (const FileOfSet* f : order) {
+        OutFile& file = files.*f->file;
+        if (!file.staged()) continue;
+        file.place();
+        ++done;
+      }
+    } catch (...) {
+      // A rename that fails after others (rare in one directory): the earlier report still
+      // stands, and no message may say that every earlier file was kept.
+      if (done > 0) files.placed = true;
+      throw;
+    }
   }
   const bool replaced = file_set_replaces(files);
   files.placed = true;

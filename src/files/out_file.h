@@ -44,6 +44,8 @@ class OutFile {
   const std::string& name() const { return name_; }
   // Whether a file of the name stood there when this one was opened (a rerun's file).
   bool replaces() const { return replaces_; }
+  // Whether the file is under its temporary name, not yet put in place or given up.
+  bool staged() const { return !temporary_.empty(); }
 
   // Room for at least n more bytes; write into it, then commit the end.
   char* room(std::size_t n) {

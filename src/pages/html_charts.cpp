@@ -299,20 +299,42 @@ void daily_chart(Html& h, const Facts& fx) {
     data.add(Box{x - 7, y - 7, x + 7, y + 7});
     std::optional<LabelAt> at = label_beside(std::clamp(x, kLeft + half, kRight - half), y, label,
                                              data, Box{kLeft, top, kRight, bottom});
+    // Where a label rows away from its mark is tied to it by a thin line: from the mark to
+    // the label's nearest point along its edge.
+    const auto leader_x = [&](const Box& b) { return std::clamp(x, b.x0 + 4, b.x1 - 4); };
     if (!at) {
+      // In a row above the plot: clear of the labels there, and with its line to the mark
+      // crossing none of them (the values above a cut axis stand in the lower row). Places
+      // nearest the mark come first.
       std::vector<LabelAt> row;
       for (const double row_y : {year_row, top - 4}) {
-        row.push_back({std::clamp(x, kLeft + half, kRight - half), row_y, "middle"});
+        const double centre = std::clamp(x, kLeft + half, kRight - half);
+        row.push_back({centre, row_y, "middle"});
+        for (int k = 1; k <= 30; ++k) {
+          for (const double side : {-1.0, 1.0}) {
+            const double cx = centre + side * 12.0 * k;
+            if (cx >= kLeft + half && cx <= kRight - half) row.push_back({cx, row_y, "middle"});
+          }
+        }
         row.push_back({kLeft + 2, row_y, ""});
         row.push_back({kRight - 2, row_y, "end"});
       }
-      at = first_clear(row, label, labels, Box{kLeft, year_row - 12, kRight, top});
+      const Box bounds{kLeft, year_row - 12, kRight, top};
+      for (const LabelAt& c : row) {
+        const Box b = label_box(c.x, c.y, c.anchor, label);
+        if (b.x0 < bounds.x0 || b.x1 > bounds.x1 || b.y0 < bounds.y0 || b.y1 > bounds.y1 ||
+            !labels.clear(b) || !labels.clear_of_segment(x, y - 7, leader_x(b), b.y1 + 1)) {
+          continue;
+        }
+        at = c;
+        break;
+      }
+      if (!at) at = first_clear(row, label, labels, bounds);
       if (!at) at = row.front();
     }
-    // A label rows away from its mark is tied to it by a thin line.
     const Box b = label_box(at->x, at->y, at->anchor, label);
     if (b.y1 < y - 20 || b.y0 > y + 20) {
-      const double lx = std::clamp(x, b.x0 + 4, b.x1 - 4);
+      const double lx = leader_x(b);
       h << "<path class=\"ld\" d=\"M";
       h.c(x) << ' ';
       h.c(b.y1 < y ? y - 7 : y + 7) << 'L';
@@ -794,9 +816,10 @@ void key_species(Html& h, const Facts& fx) {
           << species_name(k - 1) << "\"><title>";
       h << species_name(k - 1) << ": " << value_text(part) << " dv</title></rect>";
     }
+    // The total: a line across the bar, 2 units beyond it each way, clear of the label above.
     h << "<path d=\"M";
     h.c(xs(rec.values[0])) << ' ';
-    h.c(y + 10) << "v24\" stroke=\"#1c2430\" stroke-width=\"2\"/></g>\n";
+    h.c(y + 12) << "v20\" stroke=\"#1c2430\" stroke-width=\"2\"/></g>\n";
   }
   h << "</svg>\n<table class=\"species\"><thead><tr><th class=\"l\">Record</th><th>Receptor</th>"
        "<th>Day</th><th>Total</th>";

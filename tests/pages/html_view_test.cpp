@@ -933,6 +933,15 @@ TEST(HtmlView, NoLabelIsCrossedByADataLineOrASpike) {
        [](int r, int d) { return 0.001 * ((r * 389 + d * 577) % 1000); }, 0.4},
       {"all equal", 2, 40, [](int, int) { return 0.5; }, 0.5},
       {"five days", 1, 5, [](int, int d) { return 0.2 * d; }, 0.5},
+      // The plot is crossed everywhere, so the Method 1 label stands above it, tied to its
+      // mark (day 107, rank 8 below seven spikes) by a line that must pass the spikes' values.
+      {"a crowded plot, its Method 1 day beside spikes above a cut axis", 1, 365,
+       [](int, int d) {
+         if (d >= 100 && d <= 106) return 20.0 + d - 100;
+         if (d == 107) return 1.95;
+         return d % 2 == 0 ? 1.94 : 0.02;
+       },
+       0.5},
       {"spikes above a cut axis, over three years", 2, 1096,
        [](int r, int d) {
          return d % 97 == 0 ? 20.0 + r + d % 7 : 0.002 * ((r * 131 + d * 17) % 400);
@@ -968,6 +977,16 @@ TEST(HtmlView, NoLabelIsCrossedByADataLineOrASpike) {
     }
     for (const char* above : {"class=\"yl\">", "class=\"cv\""}) {
       for (const Box& b : label_boxes(daily, above)) EXPECT_LE(b.y1, dp.top) << above;
+    }
+    // The line that ties a Method 1 label above the plot to its mark crosses no label there.
+    if (daily.find("class=\"ld\"") != std::string::npos) {
+      const std::vector<double> ld = attr_numbers(daily, "class=\"ld\"", "d");
+      ASSERT_EQ(ld.size(), 4U);
+      for (const char* above : {"class=\"yl\">", "class=\"cv\""}) {
+        for (const Box& b : label_boxes(daily, above)) {
+          EXPECT_FALSE(crosses(b, ld[0], ld[1], ld[2], ld[3])) << above << " at " << b.x0;
+        }
+      }
     }
 
     const std::string ranked = chart(page, "ranked");

@@ -1125,6 +1125,222 @@ TEST(SummaryPage, PermitTableWithImprovementsFitsTheScreenAndThePrintedPage) {
   expect_fits_the_screen_and_the_printed_page(summary_page(study.runs, study.labels));
 }
 
+// In Chromium, the threshold and the day count of every run stand apart in their own
+// columns: at least 10 px between the threshold's text and the days' text, measured from the
+// rendered text, on screen and under the print rules.
+TEST(SummaryPage, ThresholdAndDaysStandApart) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  std::vector<StudyRow> rows = permit_study().runs;
+  rows.push_back(good_run("wide", 0.2, 0.3, 0.4, 0.123456789, 9));  // a long threshold
+  rows.back().results->mdays = 1827;
+  for (const bool print : {false, true}) {
+    SCOPED_TRACE(print ? "print rules" : "screen");
+    std::string script = R"js(
+      var out = [], least = 1e9, rows = 0;
+      function textBox(cell) {
+        var r = document.createRange();
+        r.selectNodeContents(cell);
+        return r.getBoundingClientRect();
+      }
+      document.querySelectorAll('tr.run').forEach(function (tr) {
+        var thr = tr.querySelector('td.thr');
+        if (!thr || !thr.nextElementSibling || thr.textContent === '') return;
+        var days = thr.nextElementSibling;
+        if (days.textContent === '') return;
+        ++rows;
+        least = Math.min(least, textBox(days).left - textBox(thr).right);
+      });
+      out.push('rows ' + rows);
+      out.push('gap ' + least.toFixed(2));
+      return out;)js";
+    if (print) {
+      script = R"js(
+        Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+          Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+            if (rule.media && rule.media.mediaText === 'print') {
+              Array.prototype.forEach.call(rule.cssRules, function (r) {
+                sheet.insertRule(r.cssText, sheet.cssRules.length);
+              });
+            }
+          });
+        });)js" +
+               script;
+    }
+    const std::string m = measured_in_chromium(chromium, summary_page(rows, permit_study().labels),
+                                               script, print ? 1032 : 1200);
+    ASSERT_FALSE(m.empty());
+    SCOPED_TRACE(m);
+    int n = 0;
+    double gap = 0;
+    ASSERT_EQ(std::sscanf(m.c_str(), "rows %d\ngap %lf", &n, &gap), 2);
+    EXPECT_GT(n, 10);
+    EXPECT_GE(gap, 10.0);
+  }
+}
+
+// In Chromium, the chart's group labels use the chart's width before they are cut: with three
+// labels of 27 runs the chart grows (up to a printed A4 landscape page's width) and each
+// group's label is written whole within its bracket; with labels too long even for that,
+// the chart is at its widest where one is cut. Measured from the rendered text and brackets.
+TEST(SummaryPage, ChartLabelsUseTheChartsWidthBeforeTheyAreCut) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  const auto study = [](const std::vector<std::string>& areas,
+                        const std::vector<std::string>& scenarios) {
+    std::vector<StudyRow> rows;
+    std::int32_t seed = 0;
+    for (const std::string& a : areas) {
+      for (const std::string& sc : scenarios) {
+        for (const std::string y : {"2018", "2019", "2020"}) {
+          ++seed;
+          std::string dir = "d";
+          dir += std::to_string(seed);
+          StudyRow r = good_run(dir, 0.4, 0.5, 0.6, 0.5, seed);
+          r.labels = {a, sc, y};
+          rows.push_back(r);
+        }
+      }
+    }
+    return rows;
+  };
+  struct Case {
+    std::string name;
+    std::vector<StudyRow> rows;
+    bool whole;  // every label fits whole
+  };
+  const std::vector<Case> cases = {
+      {"three areas, three scenarios, three years",
+       study({"R\xC3\xA9serve faunique Ashuapmushuan", "Guadalupe Mountains National Park",
+              "Big Bend NP"},
+             {"base", "control option A", "control option B"}),
+       true},
+      {"labels longer than a page allows",
+       study({"Area one", "Area two"},
+             {"a scenario whose name is much longer than any bracket could hold",
+              "a second scenario whose name is just as long as the first one"}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string m =
+        measured_in_chromium(chromium, summary_page(c.rows, {"area", "scenario", "year"}), R"js(
+      var out = [], over = 0, cut = 0, groups = 0;
+      var svg = document.getElementById('study');
+      svg.querySelectorAll('text.grp').forEach(function (t) {
+        ++groups;
+        // The bracket drawn right before the label.
+        var p = t.previousElementSibling;
+        var bracket = p.getBBox();
+        if (t.getComputedTextLength() > bracket.width + 0.5) ++over;
+        var shown = Array.prototype.filter.call(t.childNodes, function (n) {
+          return n.nodeType === 3; }).map(function (n) { return n.data; }).join('');
+        if (shown !== t.querySelector('title').textContent) ++cut;
+      });
+      out.push('groups ' + groups);
+      out.push('over ' + over);
+      out.push('cut ' + cut);
+      out.push('width ' + svg.viewBox.baseVal.width);
+      out.push('fits ' + (svg.getBoundingClientRect().right <= document.documentElement.clientWidth ? 1 : 0));
+      return out;)js");
+    ASSERT_FALSE(m.empty());
+    SCOPED_TRACE(m);
+    int groups = 0, over = -1, cut = -1, fits = 0;
+    double width = 0;
+    ASSERT_EQ(std::sscanf(m.c_str(), "groups %d\nover %d\ncut %d\nwidth %lf\nfits %d", &groups,
+                          &over, &cut, &width, &fits),
+              5);
+    EXPECT_GT(groups, 0);
+    EXPECT_EQ(over, 0);
+    EXPECT_EQ(fits, 1);
+    if (c.whole) {
+      EXPECT_EQ(cut, 0);
+      EXPECT_GT(width, 680.0);  // wider than the usual chart, for the labels
+      EXPECT_LE(width, 1032.0);
+    } else {
+      EXPECT_GT(cut, 0);
+      EXPECT_EQ(width, 1032.0);  // cut only at the widest
+    }
+  }
+}
+
+// Printed, no heading stands alone at the foot of a page: the page's print rules in effect,
+// its content is laid out in columns of an A4 landscape page's size (Chromium breaks columns
+// as it breaks printed pages), at every height from well above to well below the place where
+// a page would end right after a heading; each heading's column also holds the start of what
+// follows it.
+TEST(SummaryPage, NoHeadingIsLeftAloneAtTheFootOfAPage) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  const PermitStudy study = permit_study();
+  const std::string m = measured_in_chromium(chromium, summary_page(study.runs, study.labels),
+                                             R"js(
+    Array.prototype.forEach.call(document.styleSheets, function (sheet) {
+      Array.prototype.forEach.call(sheet.cssRules, function (rule) {
+        if (rule.media && rule.media.mediaText === 'print') {
+          Array.prototype.forEach.call(rule.cssRules, function (r) {
+            sheet.insertRule(r.cssText, sheet.cssRules.length);
+          });
+        }
+      });
+    });
+    var main = document.querySelector('main');
+    main.style.columnWidth = '1032px';
+    main.style.columnGap = '0px';
+    main.style.columnFill = 'auto';
+    main.style.width = '1032px';
+    var out = [], tried = 0, alone = [];
+    var heads = Array.prototype.slice.call(document.querySelectorAll('h2'));
+    heads.forEach(function (h) {
+      // The height at which a page would end right under the heading, without columns.
+      main.style.height = 'auto';
+      main.style.columns = 'auto';
+      main.style.columnWidth = 'auto';
+      var under = h.getBoundingClientRect().bottom - main.getBoundingClientRect().top;
+      // What must follow the heading on its page: the first row of a table (under its
+      // heading row), or a whole figure, which is never split.
+      var after = h.nextElementSibling;
+      var unit = after ? (after.querySelector('tbody tr') || after) : null;
+      var need = h.getBoundingClientRect().height +
+          (unit ? unit.getBoundingClientRect().bottom - after.getBoundingClientRect().top : 0);
+      if (h.parentElement.tagName.toLowerCase() === 'figure') {
+        need = h.parentElement.getBoundingClientRect().height;
+      }
+      main.style.columnWidth = '1032px';
+      for (var height = Math.floor(under) - 20; height <= under + 20; height += 2) {
+        if (height < need + 10) continue;  // no page could hold the heading with it
+        main.style.height = height + 'px';
+        ++tried;
+        var hr = h.getClientRects();
+        var next = h.nextElementSibling;
+        while (next && next.getClientRects().length === 0) next = next.nextElementSibling;
+        if (!next || hr.length === 0) continue;
+        // The first line of what follows: its first row, or its first rect.
+        var first = next.querySelector('tbody tr, svg, p') || next;
+        var nr = first.getClientRects();
+        if (nr.length === 0) continue;
+        var col = function (r) { return Math.floor((r.left - main.getBoundingClientRect().left + 1) / 1032); };
+        if (col(hr[hr.length - 1]) !== col(nr[0])) alone.push(h.textContent + '@' + height);
+      }
+    });
+    out.push('tried ' + tried);
+    out.push('alone ' + alone.length + ' ' + alone.join('|'));
+    return out;)js",
+                                             1032);
+  ASSERT_FALSE(m.empty());
+  SCOPED_TRACE(m);
+  int tried = 0, alone = -1;
+  ASSERT_EQ(std::sscanf(m.c_str(), "tried %d\nalone %d", &tried, &alone), 2);
+  EXPECT_GT(tried, 15);
+  EXPECT_EQ(alone, 0);
+}
+
 // The page of a study with good, failed and warned runs, rendered by headless Chromium: the
 // screenshot shows a drawn page, not a blank or an error page.
 TEST(SummaryPage, RendersInChromium) {

@@ -114,15 +114,21 @@ struct Started {
 Started start(const std::string& dir, const std::vector<std::string>& args,
               const std::vector<std::pair<std::string, std::string>>& vars,
               const char* shim = DV98_FAULT_SHIM) {
-  std::vector<std::string> env;
-  env.emplace_back(std::string("LD_PRELOAD=") + shim);
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.emplace_back(*e);
-  }
-  for (const auto& [k, v] : vars) env.push_back(k + "=" + v);
+  // The variables given first, then the test's own environment without them.
+  std::vector<std::pair<std::string, std::string>> set = vars;
+  set.emplace_back("LD_PRELOAD", shim);
 #ifdef DV98_SANITIZED
-  env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  // The sanitizer runtime must come first among the libraries; the shim is built without it.
+  set.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
 #endif
+  std::vector<std::string> env;
+  for (const auto& [k, v] : set) env.push_back(k + "=" + v);
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool given = false;
+    for (const auto& [k, v] : set)
+      given = given || std::strncmp(*e, (k + "=").c_str(), k.size() + 1) == 0;
+    if (!given) env.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -230,6 +236,32 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
     EXPECT_EQ(e.out.find("processing complete"), std::string::npos);
     expect_earlier_kept(r);
   }
+}
+
+// The working directory's run of a study (with a summary, in a child process): SIGINT to the
+// study is passed on to the run held at its report's write; the run removes its temporaries,
+// the study writes its summary and ends with 130, and the earlier files stand as they were.
+TEST(Rerun, AnInterruptedStudyRerunKeepsTheEarlierFiles) {
+  Rerun r;
+  prepare(r);
+  if (::testing::Test::HasFatalFailure()) return;
+  RunDir hold;
+  const std::string fifo = hold.path() + "/hold";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const Started s =
+      start(r.dir.path(), {"--html", "--summary", "s.csv"},
+            {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
+  const int held = open_when_held(fifo);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::kill(s.pid, SIGINT), 0);
+  const Ended e = wait_for(s);
+  ::close(held);
+  ASSERT_TRUE(WIFEXITED(e.wait_status)) << e.wait_status;
+  EXPECT_EQ(WEXITSTATUS(e.wait_status), 130) << e.err;
+  const Entries after = entries(r.dir.path());
+  ASSERT_EQ(after.files.count("s.csv"), 1U);
+  EXPECT_NE(after.files.at("s.csv").find(",130,"), std::string::npos) << after.files.at("s.csv");
+  expect_earlier_kept(r, {{"s.csv", after.files.at("s.csv")}});
 }
 
 // The signal at each write of the rerun in turn, whichever file and thread it is: the earlier
