@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "study/arguments.h"
+#include "study/merge.h"
 #include "study/study.h"
 
 namespace {
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   // A file-size limit must show up as a failed write that is reported, not kill the run.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    return dv98::run_study(parsed, DV98_VERSION);
+    return parsed.merge ? dv98::run_merge(parsed, DV98_VERSION)
+                        : dv98::run_study(parsed, DV98_VERSION);
   } catch (const std::bad_alloc&) {
     put(STDERR_FILENO, "dv98: not enough memory for the study\n");
     return 2;

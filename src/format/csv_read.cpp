@@ -59,12 +59,14 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& out, CsvFault& faul
     rec.line = line;
     for (;;) {
       std::string field;
-      if (i < n && text[i] == '"') {
+      const bool quoted = i < n && text[i] == '"';
+      if (quoted) {
         const std::int64_t opened = line;
         ++i;
         for (;;) {
           if (i >= n) {
-            fault = {opened, "a quoted field that does not end (its closing quote is missing)"};
+            fault = {opened, "a quoted field that does not end (its closing quote is missing)",
+                     true};
             return false;
           }
           const char c = text[i];
@@ -108,6 +110,7 @@ bool read_csv(std::string_view text, std::vector<CsvRecord>& out, CsvFault& faul
         }
       }
       rec.fields.push_back(std::move(field));
+      rec.quoted.push_back(quoted);
       if (i < n && text[i] == ',') {
         ++i;
         continue;

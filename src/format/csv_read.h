@@ -13,11 +13,13 @@ namespace dv98 {
 struct CsvRecord {
   std::int64_t line = 0;  // the line the record starts on, from 1
   std::vector<std::string> fields;
+  std::vector<bool> quoted;  // for each field, whether it was written in quotes
 };
 
 struct CsvFault {
   std::int64_t line = 0;  // the line of the fault, from 1
   std::string what;       // what is wrong there, e.g. "a quote inside an unquoted field"
+  bool unended = false;   // the text ends inside a quoted field
 };
 
 // The records of `text`, in order. A byte-order mark at the start is skipped; the line end

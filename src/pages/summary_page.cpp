@@ -387,6 +387,14 @@ double name_width(const std::string& text, double size) {
   return label_width("x") * static_cast<double>(chars) * size / 11.0;
 }
 
+// Rough width of a group's label (11 px, semi-bold), by its characters: a little wider than
+// the chart's plain texts.
+double group_label_width(const std::string& text) { return name_width(text, 11.0) * 1.12; }
+
+// The widest plot the chart takes, so that it fits a printed A4 landscape page (1032 px
+// inside the margins) at its own size.
+constexpr double kWidestPlot = 1032.0 - (kWidth - kRight) - kLeft;
+
 void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size_t levels) {
   const auto n = static_cast<std::int64_t>(runs.size());
   // One shared threshold, or none when the runs' thresholds differ (or no run has one).
@@ -404,7 +412,25 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
   }
   if (differ) shared = false;
 
-  const double slot = (kRight - kLeft) / static_cast<double>(std::max<std::int64_t>(n, 1));
+  const std::size_t outer = levels > 1 ? levels - 1 : 0;  // levels drawn as brackets
+  // The plot is as wide as the outer labels need to be written whole along their brackets,
+  // from the usual chart width up to the width of a printed A4 landscape page: the labels are
+  // cut only where even that is too narrow.
+  double column = 0.0;  // the width a column needs
+  for (std::size_t l = 0; l < outer; ++l) {
+    for (std::int64_t k = 0; k < n;) {
+      std::int64_t end = k + 1;
+      const StudyRow& first = *runs[static_cast<std::size_t>(k)].row;
+      while (end < n && same_labels(first, *runs[static_cast<std::size_t>(end)].row, l + 1)) ++end;
+      column = std::max(column, (group_label_width(label_of(first, l)) + 3.0 + 4.0) /
+                                    static_cast<double>(end - k));
+      k = end;
+    }
+  }
+  const double right =
+      kLeft + std::clamp(column * static_cast<double>(n), kRight - kLeft, kWidestPlot);
+  const double width = right + (kWidth - kRight);
+  const double slot = (right - kLeft) / static_cast<double>(std::max<std::int64_t>(n, 1));
   // The runs' names under the axis. With labels, each column has its last label, turned to
   // read upwards, and under these a bracket for each group of the outer labels, with the
   // label written along it; without, each column has its directory (its end, where it is
@@ -417,15 +443,20 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
                                 : shortened(label_of(*v.row, levels - 1), kNameChars));
     longest = std::max(longest, name_width(names.back(), name_size));
   }
-  const std::size_t outer = levels > 1 ? levels - 1 : 0;  // levels drawn as brackets
   constexpr double kBracketRow = 18.0;
 
-  h << "<figure>\n<h2>Results of the runs</h2>\n";
+  h << "<figure";
+  if (width > kWidth) {
+    h << " style=\"max-width:";
+    h.c(width) << "px\"";
+  }
+  h << ">\n<h2>Results of the runs</h2>\n";
   constexpr double kBottom = 290.0;
   const double names_end = kBottom + 8.0 + longest;
   const double brackets_top = names_end + 8.0;
   const double height = brackets_top + kBracketRow * static_cast<double>(outer) + 20.0;
-  open_svg(h, height, "study", "Method 1, 2a and 2b values of each run against the thresholds");
+  open_svg(h, height, "study", "Method 1, 2a and 2b values of each run against the thresholds",
+           width);
   std::vector<LegendItem> items = {{Swatch::kDot, kMethodColour[0], "Method 1"},
                                    {Swatch::kBox, kMethodColour[1], "Method 2a"},
                                    {Swatch::kDiamond, kMethodColour[2], "Method 2b"}};
@@ -437,7 +468,7 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
   }
   items.push_back({Swatch::kLine, kOneColour, "1.0 dv"});
   items.push_back({Swatch::kBox, kNoResultsColour, "No results"});
-  const double legend_y = legend(h, 14, items);
+  const double legend_y = legend(h, 14, items, right);
   const double row_threshold = legend_y + 22;
   const double row_one = legend_y + 37;
   const double top = legend_y + 54;
@@ -457,7 +488,7 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
   }
   const Ticks t = nice_ticks(e.lo, e.hi, 5);
   const Scale ys{t.lo, t.hi, bottom, top};
-  value_axis(h, t, ys, "delta-deciview (dv)", top, bottom);
+  value_axis(h, t, ys, "delta-deciview (dv)", top, bottom, right);
 
   auto cx = [&](std::int64_t k) { return kLeft + (static_cast<double>(k) + 0.5) * slot; };
   const double r = std::clamp(slot * 0.14, 1.5, 4.5);
@@ -481,7 +512,7 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
     }
   }
   auto labelled = [&](std::int64_t k) { return k % step == 0; };
-  axes_path(h, bottom, top, bottom);
+  axes_path(h, bottom, top, bottom, right);
   for (std::int64_t k = 0; k < n; ++k) {
     if (!labelled(k)) continue;
     h << 'M';
@@ -521,11 +552,22 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
       h.c(y) << "v3H";
       h.c(x1) << "v-3\"/>";
       const std::string label = label_of(first, l);
-      const auto fits = static_cast<std::size_t>(std::max(0.0, (x1 - x0) / label_width("x")));
+      // A label too long for its bracket is first written smaller (down to 9 px), and only
+      // then cut.
+      const double room = x1 - x0 - 4.0;
+      const double whole = group_label_width(label);
+      const double size = whole > room ? std::max(9.0, 11.0 * room / whole) : 11.0;
+      const auto fits = static_cast<std::size_t>(
+          std::max(0.0, room / (group_label_width("x") * size / 11.0) + 1e-9));
       if (fits >= 2) {
         h << "<text class=\"grp\" x=\"";
         h.c((x0 + x1) / 2) << "\" y=\"";
-        h.c(y + 14) << "\" text-anchor=\"middle\"><title>";
+        h.c(y + 14) << "\" text-anchor=\"middle\"";
+        if (size < 11.0) {
+          h << " style=\"font-size:";
+          h.c(size) << "px\"";
+        }
+        h << "><title>";
         h.esc(label) << "</title>";
         h.esc(shortened(label, fits)) << "</text>";
       }
@@ -535,11 +577,11 @@ void chart(Html& h, const std::vector<RunView>& runs, const Counts& c, std::size
   }
   std::string axis = levels == 0 ? "Run, named by its directory" : "Run, named by its labels";
   if (step > 1) axis += " (every " + ordinal(step) + " named)";
-  text_at(h, (kLeft + kRight) / 2, height - 6, "middle", "at", axis);
+  text_at(h, (kLeft + right) / 2, height - 6, "middle", "at", axis);
 
   if (shared)
-    hline(h, ys(threshold), kThresholdColour, false, "threshold", shortest_text(threshold));
-  hline(h, ys(1.0), kOneColour, false, "one", "1.000");
+    hline(h, ys(threshold), kThresholdColour, false, "threshold", shortest_text(threshold), right);
+  hline(h, ys(1.0), kOneColour, false, "one", "1.000", right);
 
   for (std::int64_t k = 0; k < n; ++k) {
     const RunView& v = runs[static_cast<std::size_t>(k)];

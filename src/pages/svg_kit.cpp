@@ -77,9 +77,9 @@ std::string viridis(double t) {
   return s;
 }
 
-void open_svg(Html& h, double height, std::string_view id, std::string_view label) {
+void open_svg(Html& h, double height, std::string_view id, std::string_view label, double width) {
   h << "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" << id << "\" viewBox=\"0 0 ";
-  h.c(kWidth) << ' ';
+  h.c(width) << ' ';
   h.c(height) << "\" role=\"img\" aria-label=\"";
   h.esc(label) << "\">\n";
 }
@@ -96,11 +96,11 @@ void text_at(Html& h, double x, double y, std::string_view anchor, std::string_v
 }
 
 void hline(Html& h, double y, std::string_view colour, bool dashed, std::string_view name,
-           const std::string& value) {
+           const std::string& value, double right) {
   h << "<path d=\"M";
   h.c(kLeft) << ' ';
   h.c(y) << 'H';
-  h.c(kRight) << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" fill=\"none\"";
+  h.c(right) << "\" stroke=\"" << colour << "\" stroke-width=\"1.5\" fill=\"none\"";
   if (dashed) h << " stroke-dasharray=\"6 4\"";
   h << " data-line=\"" << name << "\" data-value=\"" << value << "\"/>\n";
 }
@@ -182,11 +182,11 @@ std::optional<LabelAt> label_beside(double x, double y, std::string_view text,
   return first_clear(candidates, text, covered, bounds);
 }
 
-void axes_path(Html& h, double base, double top, double bottom) {
+void axes_path(Html& h, double base, double top, double bottom, double right) {
   h << "<path class=\"ax\" d=\"M";
   h.c(kLeft) << ' ';
   h.c(base) << 'H';
-  h.c(kRight) << 'M';
+  h.c(right) << 'M';
   h.c(kLeft) << ' ';
   h.c(top) << 'V';
   h.c(bottom);
@@ -194,13 +194,13 @@ void axes_path(Html& h, double base, double top, double bottom) {
 
 // Horizontal grid lines and labels of a value axis.
 void value_axis(Html& h, const Ticks& t, const Scale& ys, std::string_view title, double top,
-                double bottom) {
+                double bottom, double right) {
   h << "<path class=\"grid\" d=\"";
   for (const double v : t.at) {
     h << 'M';
     h.c(kLeft) << ' ';
     h.c(ys(v)) << 'H';
-    h.c(kRight);
+    h.c(right);
   }
   h << "\"/>\n";
   for (const double v : t.at) text_at(h, kLeft - 6, ys(v) + 3.5, "end", "", tick_text(v, t.step));
@@ -209,11 +209,11 @@ void value_axis(Html& h, const Ticks& t, const Scale& ys, std::string_view title
   h.esc(title) << "</text>\n";
 }
 
-double legend(Html& h, double y, const std::vector<LegendItem>& items) {
+double legend(Html& h, double y, const std::vector<LegendItem>& items, double right) {
   double x = kLeft;
   for (const LegendItem& it : items) {
     const double w = 24.0 + label_width(it.text) + 14.0;
-    if (x > kLeft && x + w - 14.0 > kRight) {
+    if (x > kLeft && x + w - 14.0 > right) {
       x = kLeft;
       y += 17.0;
     }

@@ -105,7 +105,9 @@ inline constexpr double kLeft = 58.0;
 inline constexpr double kRight = 668.0;
 
 // The opening tag of a chart kWidth wide and `height` high, labelled for screen readers.
-void open_svg(Html& h, double height, std::string_view id, std::string_view label);
+// A chart drawn wider than kWidth gives `width` (its plot then ends kWidth - kRight before it).
+void open_svg(Html& h, double height, std::string_view id, std::string_view label,
+              double width = kWidth);
 
 // A text at (x, y); an empty anchor or class is left out.
 void text_at(Html& h, double x, double y, std::string_view anchor, std::string_view cls,
@@ -113,11 +115,11 @@ void text_at(Html& h, double x, double y, std::string_view anchor, std::string_v
 
 // A horizontal line across the plot, e.g. the threshold.
 void hline(Html& h, double y, std::string_view colour, bool dashed, std::string_view name,
-           const std::string& value);
+           const std::string& value, double right = kRight);
 
 // Horizontal grid lines and labels of a value axis.
 void value_axis(Html& h, const Ticks& t, const Scale& ys, std::string_view title, double top,
-                double bottom);
+                double bottom, double right = kRight);
 
 // One legend entry: a swatch and its text.
 enum class Swatch { kLine, kDashed, kDot, kBox, kRing, kDiamond };
@@ -129,7 +131,7 @@ struct LegendItem {
 
 // Opens the path of a chart's axes: the category axis along y = `base` and the value axis
 // from `top` down to `bottom`, both at the chart's edges. The caller ends the path data.
-void axes_path(Html& h, double base, double top, double bottom);
+void axes_path(Html& h, double base, double top, double bottom, double right = kRight);
 
 // The box a one-line chart label covers: the text at baseline `y`, anchored at x as text_at
 // anchors it ("" for start, "middle", "end"), 9 units above its baseline and 3 below.
@@ -182,6 +184,6 @@ std::optional<LabelAt> label_beside(double x, double y, std::string_view text,
                                     bool above_only = false);
 
 // The legend rows above a chart; returns the y of the last row.
-double legend(Html& h, double y, const std::vector<LegendItem>& items);
+double legend(Html& h, double y, const std::vector<LegendItem>& items, double right = kRight);
 
 }  // namespace dv98::page

@@ -132,6 +132,8 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   if (row != nullptr) {
     row->name = name_prefix(in.header.hdrname);
     row->report = files.report.name();
+    // At a stop the page is given up: the files the run leaves are the others.
+    row->written = file_set_names(in.header.hdrname, opt.species, opt.qa(), false);
   }
 
   if (in.maxrec == 0) {
@@ -274,7 +276,10 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
       row->years = std::move(by_year);
       row->year_warning_lines = std::move(year_warnings);
     }
-    if (extras.html) row->page = files.view.name();
+    if (extras.html) {
+      row->page = files.view.name();
+      row->written = file_set_names(in.header.hdrname, opt.species, opt.qa(), true);
+    }
   }
   // "processing complete" only once every byte has reached its file.
   term.blank_item_line();

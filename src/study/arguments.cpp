@@ -8,6 +8,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -174,6 +175,15 @@ constexpr std::array kOptions = {
                 out.part.emplace();
                 return read_part(v.text, *out.part, error);
               }},
+    OptionRow{"resume", 0, Takes::kNothing, "", "", 0, false,
+              "reuse the rows of the first --summary .csv or .json file\n"
+              "whose runs are up to date, and run only the others",
+              [](Arguments& out, const Given&, std::string&) { return out.resume = true; }},
+    OptionRow{"merge", 0, Takes::kNothing, "", "", 0, false,
+              "run nothing: write the --summary files from the CSV\n"
+              "summaries of parts of a study, given in their order\n"
+              "as the arguments (PART.csv ...)",
+              [](Arguments& out, const Given&, std::string&) { return out.merge = true; }},
     OptionRow{"help", 'h', Takes::kAlone, "", "", 0, false, "this text",
               [](Arguments& out, const Given&, std::string&) { return out.help = true; }},
     OptionRow{"version", 0, Takes::kAlone, "", "", 0, false, "dv98's version",
@@ -272,6 +282,8 @@ std::string usage_text() {
       "                       (a study: the run of each DIR, as if started there)\n"
       "       dv98 [options] --study SHEET.csv\n"
       "                       (a study of the run directories a sample sheet names)\n"
+      "       dv98 --merge --summary FILE ... PART.csv ...\n"
+      "                       (the summaries of a study from those of its parts)\n"
       "       dv98 --help | -h | --version\n"
       "\n"
       "Options (a value also as in --jobs=4 or -j4; -- ends the options):\n";
@@ -332,15 +344,14 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
 
   std::set<std::string> seen_options;
   std::set<std::string> seen_dirs;
+  std::string twice;  // the first DIR given twice
   auto add_dir = [&](const std::string& a) {
     if (a.empty()) {
       error = "an empty run directory name (try dv98 --help)";
       return false;
     }
-    if (!seen_dirs.insert(path_key(a)).second) {
-      error = "run directory '" + shown(a) + "' given twice";
-      return false;
-    }
+    // A name given twice is reported once every option is known: with --merge it is a part.
+    if (!seen_dirs.insert(path_key(a)).second && twice.empty()) twice = a;
     out.dirs.push_back(a);
     return true;
   };
@@ -411,6 +422,37 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
   // After "--", every argument is a directory.
   for (int i = ::optind; i < argc; ++i) {
     if (!add_dir(store[static_cast<std::size_t>(i)])) return false;
+  }
+  if (!twice.empty()) {
+    error =
+        std::string(out.merge ? "part" : "run directory") + " '" + shown(twice) + "' given twice";
+    return false;
+  }
+  if (out.merge) {
+    for (const char* other : {"study", "resume", "part", "html", "by-year", "jobs", "threads"}) {
+      if (seen_options.count(other) != 0) {
+        error = std::string("option --") + other +
+                " cannot be given with --merge, which runs nothing and writes what its parts "
+                "hold";
+        return false;
+      }
+    }
+    if (out.dirs.empty()) {
+      error = "--merge needs the CSV summaries to merge, in their order (try dv98 --help)";
+      return false;
+    }
+    if (out.summaries.empty()) {
+      error = "--merge needs a --summary FILE to write (try dv98 --help)";
+      return false;
+    }
+    return true;
+  }
+  if (out.resume &&
+      std::none_of(out.summaries.begin(), out.summaries.end(), [](const SummaryFile& f) {
+        return f.form == SummaryForm::kCsv || f.form == SummaryForm::kJson;
+      })) {
+    error = "--resume needs a .csv or .json --summary file, whose rows it reuses";
+    return false;
   }
   if (!out.study.empty() && !out.dirs.empty()) {
     error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +

@@ -34,9 +34,13 @@ struct Arguments {
   int threads = 0;       // the threads of each run; 0: the cores shared among the runs at once
   std::vector<SummaryFile> summaries;      // in the order given, each file once
   std::string study;                       // the sample sheet, or "" for none
-  std::vector<std::string> dirs;           // the run directories, in the order given
-  std::optional<BaselineChoice> baseline;  // the runs' baselines, with --study only
+  std::vector<std::string> dirs;           // the run directories (with --merge, the parts)
+  std::optional<BaselineChoice> baseline;  // the runs' baselines, with --study or --merge
   std::optional<StudyPart> part;           // only this part of the runs
+  // Write the summaries from the CSV summaries `dirs` names, in their order, running nothing.
+  bool merge = false;
+  // Reuse the up-to-date rows of the first CSV or JSON summary file that exists.
+  bool resume = false;
 };
 
 // The summary form of a file name's ending, whatever its case; kNone for any other.

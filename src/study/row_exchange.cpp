@@ -58,8 +58,6 @@ FieldValue value_of(FieldKind kind, const std::string& text) {
   return {};
 }
 
-constexpr const char* kPageKey = "page";
-
 // The fields of `source` the row holds, in the exchange form.
 std::string encode_fields(const StudyRow& row, FieldSource source) {
   std::string out;
@@ -127,7 +125,6 @@ constexpr const char* kYearKey = "year";
 std::string encode_row(const StudyRow& row) {
   std::string out =
       encode_fields(row, FieldSource::kRun) + encode_fields(row, FieldSource::kResults);
-  if (row.page) put_field(out, kPageKey, *row.page);
   // Each year: its number, then its results and its warning lines.
   for (std::size_t k = 0; k < row.years.size(); ++k) {
     const YearResults& y = row.years[k];
@@ -156,7 +153,6 @@ bool decode_row(const std::string& text, StudyRow& row) {
   row.years.clear();
   row.year_warning_lines.clear();
   for (const auto& [key, value] : pairs) {
-    if (key == kPageKey) row.page = value;
     if (key != kYearKey) continue;
     Pairs inner;
     if (!split_fields(value, inner) || inner.empty() || inner[0].first != kYearKey) return false;

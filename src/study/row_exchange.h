@@ -1,5 +1,5 @@
 // The exchange of a run's row from the child process that ran it to the parent: every field
-// of the summary the run noted, and the run's page, in a form the parent reads back exactly.
+// of the summary the run noted, in a form the parent reads back exactly.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 namespace dv98 {
 
 // The row in its exchange form: one field a line, "key length:bytes", for each summary field
-// the row holds (reals in their shortest round-trip text), then the page, then one field per
+// the row holds (reals in their shortest round-trip text), then one field per
 // year holding, in the same form, the year and its results.
 std::string encode_row(const StudyRow& row);
 

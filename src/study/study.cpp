@@ -20,10 +20,13 @@
 
 #include "base/errors.h"
 #include "base/warnings.h"
+#include "input/input_file.h"
 #include "run/diagnostics.h"
+#include "run/options.h"
 #include "run/run.h"
 #include "study/process_pool.h"
 #include "study/progress.h"
+#include "study/resume.h"
 #include "study/row_exchange.h"
 #include "study/sample_sheet.h"
 #include "study/study_checks.h"
@@ -57,6 +60,9 @@ void note_end(const Terminal& term, int status, StudyRow& row) {
 // the exit status. An empty `dir` is the working directory's run, exactly as without
 // arguments.
 int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) {
+  // The inputs' stamps, taken before the run reads them; the written files', once it ended.
+  const std::string at = dir.empty() ? "." : dir;
+  const std::vector<std::string> inputs = file_stamps(at, {kOptionsFile, kInputFile});
   Terminal term;
   int status = 0;
   struct stat st {};
@@ -83,6 +89,8 @@ int run_directory(const std::string& dir, const RunExtras& base, StudyRow& row) 
   }
   term.flush();
   note_end(term, status, row);
+  row.stamp_files = inputs;
+  for (std::string& line : file_stamps(at, row.written)) row.stamp_files.push_back(std::move(line));
   return status;
 }
 
@@ -357,6 +365,45 @@ RunExtras study_extras(const Arguments& args, const char* version, std::size_t a
   return extras;
 }
 
+// The summary a resumed study reads: the first CSV or JSON file among the summaries that
+// exists, in `from` ("" where none does), read into `out`. False, with the message in
+// `error`, for one that cannot be read or that this dv98 did not write.
+bool resume_source(const Arguments& args, const char* version, std::string& from, SummaryRead& out,
+                   std::string& error) {
+  from.clear();
+  for (const SummaryFile& f : args.summaries) {
+    if (f.form != SummaryForm::kCsv && f.form != SummaryForm::kJson) continue;
+    bool exists = false;
+    if (!read_resume_summary(f.path, version, out, exists, error)) return false;
+    if (exists) {
+      from = f.path;
+      return true;
+    }
+  }
+  return true;
+}
+
+// What the closing line of a resumed study adds: the summary it resumed from, the runs
+// reused, and why each of the others ran.
+std::string resumed_text(const std::string& from, const std::vector<std::string>& dirs,
+                         const std::vector<std::string>& reasons) {
+  if (from.empty()) return "nothing to resume from: no summary file was there yet";
+  std::int64_t n_reused = 0;
+  std::int64_t n_ran = 0;
+  std::string why;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (reasons[i].empty()) {
+      ++n_reused;
+      continue;
+    }
+    why += (n_ran++ == 0 ? "" : ", ") + in_quotes(dirs[i]) + " (" + reasons[i] + ")";
+  }
+  std::string text =
+      "resumed from " + listed_name(from) + ": " + counted(n_reused, "run") + " up to date, reused";
+  text += n_ran == 0 ? ", none ran" : "; " + std::to_string(n_ran) + " ran: " + why;
+  return text;
+}
+
 // Refuses a baseline the sheet's runs cannot have (improvements.h), before any run: false,
 // with the message in `error`.
 bool baseline_fits(const Arguments& args, const SampleSheet& sheet, std::string& error) {
@@ -449,17 +496,58 @@ int run_study(const Arguments& args, const char* version) {
   if (!here && !run_directories_present(dirs, error)) return refuse();
   if (!here && !distinct_directories(dirs, error)) return refuse();
   if (!summaries_apart_from_runs(args.summaries, dirs, error)) return refuse();
-  const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
-  const RunExtras extras = study_extras(args, version, std::min(jobs, dirs.size()));
+  const std::string stamp =
+      call_stamp(version, args.by_year, args.html,
+                 args.baseline ? args.baseline->label + "=" + args.baseline->value : std::string());
   rows.resize(dirs.size());
+  // With --resume, the rows of the summary read back that are up to date stand for their
+  // runs; only the others run.
+  std::vector<std::string> reasons(dirs.size(), "");
+  std::vector<bool> reused(dirs.size(), false);
+  std::string resumed_from;
+  if (args.resume) {
+    SummaryRead before;
+    if (!resume_source(args, version, resumed_from, before, error)) {
+      write_fd(STDERR_FILENO, "dv98: " + error + "\n");
+      return 2;
+    }
+    std::map<std::string, std::size_t> old_of;
+    for (std::size_t k = 0; k < before.runs.size(); ++k)
+      old_of.emplace(before.runs[k].directory, k);
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+      const auto it = old_of.find(dirs[i]);
+      if (it == old_of.end()) {
+        reasons[i] = "new";
+        continue;
+      }
+      StudyRow& old = before.runs[it->second];
+      const std::vector<std::string> none;
+      reasons[i] = stale_reason(old, before.labels, dirs[i],
+                                i < run_labels.size() ? run_labels[i] : none, labels, stamp);
+      if (reasons[i].empty()) {
+        rows[i] = std::move(old);
+        reused[i] = true;
+      }
+    }
+  }
+  // The runs that go: every one, or those a resumed study does not reuse.
+  std::vector<std::size_t> to_run;
+  std::vector<std::string> run_dirs;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (reused[i]) continue;
+    to_run.push_back(i);
+    run_dirs.push_back(dirs[i]);
+  }
+  const auto jobs = static_cast<std::size_t>(args.jobs > 0 ? args.jobs : cores_available());
+  const RunExtras extras = study_extras(args, version, std::min(jobs, run_dirs.size()));
   PoolEnd pool;
-  std::vector<bool> stopped(dirs.size(), false);
+  std::vector<bool> stopped(run_dirs.size(), false);
   // The progress line, on a terminal only, for a study of more than one run.
   StudyProgress progress;
-  progress.total = dirs.size();
+  progress.total = run_dirs.size();
   const auto began = std::chrono::steady_clock::now();
   ProgressText progress_line;
-  if (dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
+  if (run_dirs.size() > 1 && ::isatty(STDERR_FILENO) == 1) {
     progress_line = [&] {
       progress.elapsed =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -470,22 +558,23 @@ int run_study(const Arguments& args, const char* version) {
   }
   // The console's names of the runs: control bytes as \xNN, so that each stays one line.
   std::vector<std::string> names;
-  for (const std::string& d : dirs) names.push_back(shown_text(d, false));
+  for (const std::string& d : run_dirs) names.push_back(shown_text(d, false));
   try {
     pool = run_children(
         names, jobs,
-        [&](std::size_t i, std::string& handed) {
+        [&](std::size_t j, std::string& handed) {
           StudyRow row;
-          row.directory = dirs[i];
-          const int s = run_directory(here ? std::string() : dirs[i], extras, row);
+          row.directory = run_dirs[j];
+          const int s = run_directory(here ? std::string() : run_dirs[j], extras, row);
           handed = encode_row(row);
           return s;
         },
-        [&](std::size_t i, ChildEnd& end) {
-          stopped[i] = stopped_by_interrupt(end);
-          rows[i] = row_of(dirs[i], end, jobs);
+        [&](std::size_t j, ChildEnd& end) {
+          stopped[j] = stopped_by_interrupt(end);
+          StudyRow& row = rows[to_run[j]];
+          row = row_of(run_dirs[j], end, jobs);
           ++progress.done;
-          if (rows[i].status != 0) ++progress.failed;
+          if (row.status != 0) ++progress.failed;
         },
         progress_line);
   } catch (const FileLayerError& e) {
@@ -493,14 +582,15 @@ int run_study(const Arguments& args, const char* version) {
     return 2;
   }
   if (pool.interrupt != 0) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!pool.started[i]) rows[i] = interrupted_row(dirs[i], pool.interrupt, false);
+    for (std::size_t j = 0; j < run_dirs.size(); ++j) {
+      if (!pool.started[j]) rows[to_run[j]] = interrupted_row(run_dirs[j], pool.interrupt, false);
     }
-    write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, dirs, stopped, pool));
+    write_fd(STDERR_FILENO, interrupted_line(pool.interrupt, run_dirs, stopped, pool));
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     status = std::max(status, rows[i].status);
     if (i < run_labels.size()) rows[i].labels = run_labels[i];
+    rows[i].stamp_call = stamp;
   }
   if (pool.interrupt != 0) status = 128 + pool.interrupt;
   // The improvements over the baseline, checked on the sheet before the runs.
@@ -528,7 +618,15 @@ int run_study(const Arguments& args, const char* version) {
       status = 128 + sig;
     }
   }
-  if (dirs.size() > 1) write_fd(STDERR_FILENO, closing_line(rows, args.summaries, written));
+  // The closing line; a resumed study's says which runs were reused and why the others ran.
+  const std::string resumed = args.resume ? resumed_text(resumed_from, dirs, reasons) : "";
+  if (dirs.size() > 1) {
+    std::string line = closing_line(rows, args.summaries, written);
+    if (!resumed.empty()) line.insert(line.size() - 1, "; " + resumed);
+    write_fd(STDERR_FILENO, line);
+  } else if (!resumed.empty()) {
+    write_fd(STDERR_FILENO, "dv98: " + resumed + "\n");
+  }
   return status;
 }
 

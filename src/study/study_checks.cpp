@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "base/warnings.h"
+#include "files/file_set.h"
+#include "files/temporaries.h"
 #include "input/input_file.h"
 #include "run/options.h"
 
@@ -37,27 +39,18 @@ std::string start_directory() {
   return buf;
 }
 
-// The parts of the names a run writes its results under: PREFIX, one of these, the species
-// part and the ending (.txt for the fixed-column files, .html for the page).
-struct OutputPart {
-  std::string_view part;
-  std::string_view ending;
-};
-constexpr OutputPart kOutputParts[] = {
-    {"_dv_unranked_", ".txt"}, {"_dv_ranked_", ".txt"},
-    {"_dv_top37_", ".txt"},    {"_Method2a_nth-High_", ".txt"},
-    {"_dv_98th_", ".txt"},     {"_Method2a_1st-High_", ".txt"},
-    {"_dv_report_", ".txt"},   {"_Method1_1st-High_", ".txt"},
-    {"_dv_view_", ".html"},
-};
-
-// Whether a run may write its results under `name` (whatever its prefix and species).
+// Whether a run may write its results under `name`, whatever its prefix and species: a name
+// of the output file set (a prefix, the file's part, a species part and its ending), or that
+// of a run's temporary, which the next run in the directory removes.
 bool output_name(std::string_view name) {
-  for (const OutputPart& p : kOutputParts) {
-    const std::size_t at = name.find(p.part);
+  if (is_run_temporary(name)) return true;
+  for (const FileOfSet& f : kFileSet) {
+    const std::string_view part = f.part;
+    const std::string_view ending = f.ending;
+    const std::size_t at = name.find(part);
     if (at == std::string_view::npos || at == 0) continue;
-    if (at + p.part.size() + p.ending.size() <= name.size() &&
-        name.substr(name.size() - p.ending.size()) == p.ending) {
+    if (at + part.size() + ending.size() <= name.size() &&
+        name.substr(name.size() - ending.size()) == ending) {
       return true;
     }
   }

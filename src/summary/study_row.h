@@ -41,6 +41,17 @@ struct StudyRow {
   std::optional<RunResults> results;  // a run that ended normally
   std::optional<std::string> report;  // the report's path, relative to where dv98 started
   std::optional<std::string> page;    // the results page's path, where the run wrote one
+  // What a resumed study compares to tell whether the row still holds: "dv98 VERSION" and the
+  // options that shaped the row (" --by-year", " --html", " --baseline LABEL=VALUE", in that
+  // order, each where it was given).
+  std::string stamp_call;
+  // The size and time of change of the run's two input files, taken before it started, and
+  // of each file it wrote, taken when it ended: "SIZE SECONDS.NANOSECONDS NAME" a line, NAME
+  // in the run's directory.
+  std::vector<std::string> stamp_files;
+  // The names, in the run's directory, of the files the run wrote (no summary field: what
+  // the stamps are taken of).
+  std::vector<std::string> written;
   // The run's results year by year, where they were asked for: in the summary, a row for
   // each year after the run's own.
   std::vector<YearResults> years;
@@ -55,8 +66,8 @@ struct StudyRow {
 };
 
 // A run's rows in the summary: its own, then one per year of `years`, ascending, each with
-// the run's facts, the year as its period, the year's results and improvement and an empty
-// report.
+// the run's facts, the year as its period, the year's results and improvement, an empty
+// report and empty stamps.
 std::vector<StudyRow> summary_rows(const StudyRow& run);
 
 }  // namespace dv98

@@ -146,6 +146,9 @@ constexpr SummaryField kFields[] = {
     DV98_RESULT(m2b_day2, iday98lo_m2b, kInteger, kNone, "", nullptr),
     DV98_RESULT(m2b_year2, iyear98lo_m2b, kInteger, kNone, "", nullptr),
     DV98_ROW(report, kText, kNone, ""),
+    DV98_ROW(page, kText, kNone, ""),
+    DV98_ROW(stamp_call, kText, kNone, ""),
+    DV98_ROW(stamp_files, kLines, kNone, ""),
     // On the overview, beneath the value of their method.
     DV98_IMPROVEMENT(m1),
     DV98_IMPROVEMENT(m2a),
@@ -178,6 +181,9 @@ std::vector<StudyRow> summary_rows(const StudyRow& run) {
     row.improvement = k < run.year_improvements.size() ? run.year_improvements[k] : Improvement{};
     row.report = std::string();
     row.page.reset();
+    // The stamps stand in the run's own row.
+    row.stamp_call.clear();
+    row.stamp_files.clear();
     out.push_back(std::move(row));
   }
   return out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -191,7 +192,9 @@ TEST(E2eArguments, ShortAndJoinedFormsActAsTheLongOnes) {
     Files f;
     for (const auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
       if (e.is_regular_file()) {
-        f[std::filesystem::relative(e.path(), d.path()).string()] = read_file(e.path().string());
+        // The summaries' file stamps hold the times the twins' runs wrote their files.
+        f[std::filesystem::relative(e.path(), d.path()).string()] =
+            masked_times(read_file(e.path().string()));
       }
     }
     return f;

@@ -14,6 +14,7 @@
 
 #include "format/csv_read.h"
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -83,8 +84,18 @@ TEST(E2eBaseline, ImprovementsAreTheBaselineMinusTheRunForEveryPeriod) {
   for (std::size_t k = 0; k < header.size(); ++k) col[header[k]] = k;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].fields.size(), header.size());
-    EXPECT_EQ(std::vector<std::string>(rows[i].fields.begin(), rows[i].fields.end() - 3),
-              plain_rows[i].fields);
+    // The stamps name the call's --baseline and the times the two calls' runs wrote their
+    // files.
+    std::vector<std::string> fields(rows[i].fields.begin(), rows[i].fields.end() - 3);
+    std::vector<std::string> plain_fields = plain_rows[i].fields;
+    for (const char* k : {"stamp_call", "stamp_files"}) {
+      fields[col[k]] = masked_times(fields[col[k]]);
+      plain_fields[col[k]] = masked_times(plain_fields[col[k]]);
+    }
+    if (!plain_fields[col["stamp_call"]].empty()) {
+      plain_fields[col["stamp_call"]] += " --baseline scenario=base";
+    }
+    EXPECT_EQ(fields, plain_fields);
   }
 
   // Each row's baseline row: the same area and period, scenario base.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -504,7 +505,8 @@ TEST(InterruptedSummaries, ASignalBetweenTwoSummaryFilesLosesNone) {
   for (const char* f : {"s.csv", "s.json", "s.html"}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(r.files.count(f), 1U);
-    EXPECT_EQ(r.files.at(f), clean.files.at(f));
+    // The file stamps hold the times each call's runs wrote their files.
+    EXPECT_EQ(masked_times(r.files.at(f)), masked_times(clean.files.at(f)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -99,7 +100,9 @@ TEST(E2ePart, EachPartHoldsItsRunsRowsAsTheWholeCallWritesThem) {
                                         " runs: " + std::to_string(n_runs) +
                                         " ended normally; wrote p.csv, p.json\n"
                                   : "");
-      EXPECT_EQ(r.files.at("p.csv"), header + rows_of(whole_rows, first, last));
+      // The file stamps hold the times each call's runs wrote their files.
+      EXPECT_EQ(masked_times(r.files.at("p.csv")),
+                masked_times(header + rows_of(whole_rows, first, last)));
       if (first == last) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.files.at("p.json"), "[]\n");

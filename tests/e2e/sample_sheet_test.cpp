@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -236,7 +237,7 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
             "species,threshold,days,receptors,max_dv,days_at_threshold,days_at_1,m1_rank,m1_dv,"
             "m1_receptor,m1_day,m1_year,m2a_dv,m2a_receptor,m2a_day,m2a_year,"
             "m2a_days_at_threshold,m2a_days_at_1,m2b_dv,m2b_receptor,m2b_day1,m2b_year1,"
-            "m2b_day2,m2b_year2,report");
+            "m2b_day2,m2b_year2,report,page,stamp_call,stamp_files");
   RunDir plain;
   lay_out(plain);
   const RunResult p = plain.run({"--summary", "s.csv", "c", "a", "b/"});
@@ -258,7 +259,7 @@ TEST(SampleSheet, LabelsFollowTheDirectoryInEveryRow) {
     const std::string& row = plain_rows[i];
     expected += labelled[i] + row.substr(row.find(',') + 1) + "\r\n";
   }
-  EXPECT_EQ(csv, expected);
+  EXPECT_EQ(masked_times(csv), masked_times(expected));
 }
 
 // Empty lines, as spreadsheets and editors leave them, are skipped wherever they stand: before

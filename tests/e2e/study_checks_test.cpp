@@ -108,6 +108,10 @@ TEST(StudyChecks, SureFailuresAreRefusedBeforeAnyRun) {
        {"--html", "--summary", "./b//X_dv_view_SO4.html", "a", "b"},
        "dv98: summary file './b//X_dv_view_SO4.html' is 'b/X_dv_view_SO4.html', a name the run "
        "in 'b' writes its results under; give the summary another name\n"},
+      {"a name of a run's temporary, which the next run there removes",
+       {"--summary", "a/.dv98-partial.77.x.json", "a", "b"},
+       "dv98: summary file 'a/.dv98-partial.77.x.json' is 'a/.dv98-partial.77.x.json', a name "
+       "the run in 'a' writes its results under; give the summary another name\n"},
       {"a link that leads to where a run's page will be",
        {"--html", "--summary", "page.html", "a", "b"},
        "dv98: summary file 'page.html' is 'a/RUN1_dv_view_ALL.html', a name the run in 'a' "

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/stamp_times.h"
 
 namespace dv98::test {
 namespace {
@@ -252,15 +253,41 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
   ASSERT_EQ(r.status, 2);
   const nlohmann::ordered_json rows = nlohmann::ordered_json::parse(r.files.at("study.json"));
   ASSERT_EQ(rows.size(), dirs.size());
-  const char* keys[] = {
-      "directory",         "period",        "status",       "message",
-      "warnings",          "warning_lines", "name",         "species",
-      "threshold",         "days",          "receptors",    "max_dv",
-      "days_at_threshold", "days_at_1",     "m1_rank",      "m1_dv",
-      "m1_receptor",       "m1_day",        "m1_year",      "m2a_dv",
-      "m2a_receptor",      "m2a_day",       "m2a_year",     "m2a_days_at_threshold",
-      "m2a_days_at_1",     "m2b_dv",        "m2b_receptor", "m2b_day1",
-      "m2b_year1",         "m2b_day2",      "m2b_year2",    "report"};
+  const char* keys[] = {"directory",
+                        "period",
+                        "status",
+                        "message",
+                        "warnings",
+                        "warning_lines",
+                        "name",
+                        "species",
+                        "threshold",
+                        "days",
+                        "receptors",
+                        "max_dv",
+                        "days_at_threshold",
+                        "days_at_1",
+                        "m1_rank",
+                        "m1_dv",
+                        "m1_receptor",
+                        "m1_day",
+                        "m1_year",
+                        "m2a_dv",
+                        "m2a_receptor",
+                        "m2a_day",
+                        "m2a_year",
+                        "m2a_days_at_threshold",
+                        "m2a_days_at_1",
+                        "m2b_dv",
+                        "m2b_receptor",
+                        "m2b_day1",
+                        "m2b_year1",
+                        "m2b_day2",
+                        "m2b_year2",
+                        "report",
+                        "page",
+                        "stamp_call",
+                        "stamp_files"};
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     const nlohmann::ordered_json& row = rows[i];
     std::vector<std::string> got;
@@ -337,7 +364,8 @@ TEST(Study, TheSummaryHoldsEachRunsReportNumbers) {
             if (!joined.empty()) joined += '\n';
             joined += l.get<std::string>();
           }
-          EXPECT_EQ(c, joined) << key;
+          // The file stamps hold the times the two calls' runs wrote their files.
+          EXPECT_EQ(masked_times(c), masked_times(joined)) << key;
         } else {
           // Numbers in both forms read back as the same double.
           EXPECT_EQ(std::stod(c), j.get<double>()) << key;
@@ -642,7 +670,7 @@ TEST(Study, SummariesTogetherAreEachTheSummaryAlone) {
     EXPECT_EQ(one.err.substr(0, one.err.rfind("dv98: ")),
               all.err.substr(0, all.err.rfind("dv98: ")));
     const std::string text = read_file(alone.path() + "/" + s);
-    EXPECT_EQ(read_file(together.path() + "/" + s), text);
+    EXPECT_EQ(masked_times(read_file(together.path() + "/" + s)), masked_times(text));
     EXPECT_GT(text.size(), 100U);
   }
   EXPECT_EQ(all.err.substr(all.err.rfind("dv98: ")),

@@ -2,8 +2,9 @@
 # man_page_check.sh MANPAGE DV98: the manual page and "dv98 --help" name the same options.
 # Every option the usage text names (--html, -j, --jobs, --, ...) must be described under
 # OPTIONS in the manual page, and every option the page's SYNOPSIS or OPTIONS names must be
-# in the usage text. The page's header must carry the version dv98 --version prints, and
-# where groff is installed the page must format without a warning.
+# in the usage text; every species code the usage lists must be in the page. The page's
+# header must carry the version dv98 --version prints, and where groff is installed the page
+# must format without a warning.
 set -u
 page=${1:?usage: man_page_check.sh MANPAGE DV98}
 bin=${2:?usage: man_page_check.sh MANPAGE DV98}
@@ -42,6 +43,14 @@ while read -r o; do
   [ -n "$o" ] || continue
   grep -qxF -e "$o" <<<"$help_options" || { echo "the manual page names $o, dv98 --help does not"; bad=1; }
 done <<<"$named"
+
+# The species codes, which the usage lists from the program's table of value columns
+# ("species ALL/SO4/..."), each named in bold by the page's list of accepted species.
+codes=$(grep -oE 'species [A-Z0-9]+(/[A-Z0-9]+)+' <<<"$help" | head -1 | cut -d' ' -f2 | tr '/' ' ')
+[ -n "$codes" ] || { echo "no species codes found in dv98 --help"; bad=1; }
+for c in $codes; do
+  grep -qE "^\.(B|BR|RB) (\( )?$c( |\$)" "$page" || { echo "dv98 --help names the species $c, the manual page does not"; bad=1; }
+done
 
 version=$("$bin" --version)
 grep -qE "^\.TH DV98 1 \"[^\"]*\" \"$version\"" "$page" ||

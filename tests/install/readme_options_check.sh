@@ -3,7 +3,8 @@
 # the same options. Every option the usage text lists in its options part (the lines from
 # "Options" to the first blank line) must be in a row of the README's table, the rows that
 # start "| `-", and every option such a row names must be in the usage's options part. "--",
-# which ends the options, is named in both texts outside the table, and left out here.
+# which ends the options, is named in both texts outside the table, and left out here. Every
+# species code the usage lists must be named in the README too.
 set -u
 readme=${1:?usage: readme_options_check.sh README DV98}
 bin=${2:?usage: readme_options_check.sh README DV98}
@@ -29,5 +30,12 @@ while read -r o; do
   [ -n "$o" ] || continue
   grep -qxF -e "$o" <<<"$help_options" || { echo "the README's table of options lists $o, dv98 --help does not"; bad=1; }
 done <<<"$table_options"
+# The species codes the usage lists from the program's table of value columns, each named in
+# the README as `CODE`.
+codes=$(grep -oE 'species [A-Z0-9]+(/[A-Z0-9]+)+' <<<"$help" | head -1 | cut -d' ' -f2 | tr '/' ' ')
+[ -n "$codes" ] || { echo "no species codes found in dv98 --help"; bad=1; }
+for c in $codes; do
+  grep -qF "\`$c\`" "$readme" || { echo "dv98 --help names the species $c, the README does not"; bad=1; }
+done
 [ "$bad" = 0 ] && echo "the README's table and dv98 --help list the same options:" $help_options
 exit "$bad"

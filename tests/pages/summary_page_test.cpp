@@ -1181,6 +1181,93 @@ TEST(SummaryPage, ThresholdAndDaysStandApart) {
   }
 }
 
+// In Chromium, the chart's group labels use the chart's width before they are cut: with three
+// labels of 27 runs the chart grows (up to a printed A4 landscape page's width) and each
+// group's label is written whole within its bracket; with labels too long even for that,
+// the chart is at its widest where one is cut. Measured from the rendered text and brackets.
+TEST(SummaryPage, ChartLabelsUseTheChartsWidthBeforeTheyAreCut) {
+  const std::string chromium = chromium_name();
+  if (chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (Debian package chromium-headless-shell or chromium)";
+  }
+  const auto study = [](const std::vector<std::string>& areas,
+                        const std::vector<std::string>& scenarios) {
+    std::vector<StudyRow> rows;
+    std::int32_t seed = 0;
+    for (const std::string& a : areas) {
+      for (const std::string& sc : scenarios) {
+        for (const std::string y : {"2018", "2019", "2020"}) {
+          ++seed;
+          std::string dir = "d";
+          dir += std::to_string(seed);
+          StudyRow r = good_run(dir, 0.4, 0.5, 0.6, 0.5, seed);
+          r.labels = {a, sc, y};
+          rows.push_back(r);
+        }
+      }
+    }
+    return rows;
+  };
+  struct Case {
+    std::string name;
+    std::vector<StudyRow> rows;
+    bool whole;  // every label fits whole
+  };
+  const std::vector<Case> cases = {
+      {"three areas, three scenarios, three years",
+       study({"R\xC3\xA9serve faunique Ashuapmushuan", "Guadalupe Mountains National Park",
+              "Big Bend NP"},
+             {"base", "control option A", "control option B"}),
+       true},
+      {"labels longer than a page allows",
+       study({"Area one", "Area two"},
+             {"a scenario whose name is much longer than any bracket could hold",
+              "a second scenario whose name is just as long as the first one"}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string m =
+        measured_in_chromium(chromium, summary_page(c.rows, {"area", "scenario", "year"}), R"js(
+      var out = [], over = 0, cut = 0, groups = 0;
+      var svg = document.getElementById('study');
+      svg.querySelectorAll('text.grp').forEach(function (t) {
+        ++groups;
+        // The bracket drawn right before the label.
+        var p = t.previousElementSibling;
+        var bracket = p.getBBox();
+        if (t.getComputedTextLength() > bracket.width + 0.5) ++over;
+        var shown = Array.prototype.filter.call(t.childNodes, function (n) {
+          return n.nodeType === 3; }).map(function (n) { return n.data; }).join('');
+        if (shown !== t.querySelector('title').textContent) ++cut;
+      });
+      out.push('groups ' + groups);
+      out.push('over ' + over);
+      out.push('cut ' + cut);
+      out.push('width ' + svg.viewBox.baseVal.width);
+      out.push('fits ' + (svg.getBoundingClientRect().right <= document.documentElement.clientWidth ? 1 : 0));
+      return out;)js");
+    ASSERT_FALSE(m.empty());
+    SCOPED_TRACE(m);
+    int groups = 0, over = -1, cut = -1, fits = 0;
+    double width = 0;
+    ASSERT_EQ(std::sscanf(m.c_str(), "groups %d\nover %d\ncut %d\nwidth %lf\nfits %d", &groups,
+                          &over, &cut, &width, &fits),
+              5);
+    EXPECT_GT(groups, 0);
+    EXPECT_EQ(over, 0);
+    EXPECT_EQ(fits, 1);
+    if (c.whole) {
+      EXPECT_EQ(cut, 0);
+      EXPECT_GT(width, 680.0);  // wider than the usual chart, for the labels
+      EXPECT_LE(width, 1032.0);
+    } else {
+      EXPECT_GT(cut, 0);
+      EXPECT_EQ(width, 1032.0);  // cut only at the widest
+    }
+  }
+}
+
 // Printed, no heading stands alone at the foot of a page: the page's print rules in effect,
 // its content is laid out in columns of an A4 landscape page's size (Chromium breaks columns
 // as it breaks printed pages), at every height from well above to well below the place where

@@ -82,8 +82,8 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
   EXPECT_EQ(csv_line(csv, 0), header);
   EXPECT_EQ(csv_line(csv, 1),
             "d,all,0,,0,,RUN1,ALL,0.1,365,0,1234567.89,0,0,8,1e-07,0,0,0,-0,0,0,0,0,0,"
-            "0.30000000000000004,0,0,0,0,0,d/RUN1_dv_report_ALL.txt");
-  EXPECT_EQ(csv_line(csv, 2), "s,all,1,x,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
+            "0.30000000000000004,0,0,0,0,0,d/RUN1_dv_report_ALL.txt,,,");
+  EXPECT_EQ(csv_line(csv, 2), "s,all,1,x,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,");
   EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(summary_json(rows));
   ASSERT_EQ(j.size(), 2U);
@@ -99,7 +99,8 @@ TEST(StudySummary, AbsentValuesAreEmptyOrNullAndRealsShortest) {
     const char* k = f.key;
     const std::string key = k;
     const bool fact = key == "directory" || key == "period" || key == "status" ||
-                      key == "message" || key == "warnings" || key == "warning_lines";
+                      key == "message" || key == "warnings" || key == "warning_lines" ||
+                      key == "stamp_call" || key == "stamp_files";
     EXPECT_EQ(j[1][k].is_null(), !fact) << k;
   }
   // JSON carries no infinity: such a value is null there.
@@ -179,14 +180,15 @@ TEST(StudySummary, YearRowsFollowTheirRunsRow) {
   EXPECT_EQ(csv_line(csv, 0).rfind("directory,area,scenario,period,status,", 0), 0U);
   EXPECT_EQ(csv_line(csv, 1),
             "runs/a,Big Bend,base,all,0,,1,\"warning: w\",RUN1,SO4,0.5,366,0,0,0,0,0,0.25,"
-            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,runs/a/RUN1_dv_report_SO4.txt");
+            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,runs/a/RUN1_dv_report_SO4.txt,"
+            "runs/a/RUN1_dv_view_SO4.html,,");
   EXPECT_EQ(csv_line(csv, 2),
             "runs/a,Big Bend,base,2016,0,,0,,RUN1,SO4,0.5,184,0,0,0,0,0,0.125,"
-            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2016,");
+            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2016,,,,");
   EXPECT_EQ(csv_line(csv, 3),
             "runs/a,Big Bend,base,2017,0,,1,\"warning: y\",RUN1,SO4,0.5,185,0,0,0,0,0,0.25,"
-            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2017,");
-  EXPECT_EQ(csv_line(csv, 4), "runs/b,Guadalupe,,all,1,m,0,,,,,,,,,,,,,,,,,,,,,,,,,,,");
+            "0,0,0,0,0,0,0,0,0,0,0,0,0,0,2017,,,,");
+  EXPECT_EQ(csv_line(csv, 4), "runs/b,Guadalupe,,all,1,m,0,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,");
   const nlohmann::ordered_json j =
       nlohmann::ordered_json::parse(summary_json({run, other}, labels));
   ASSERT_EQ(j.size(), 4U);
