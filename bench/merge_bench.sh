@@ -88,14 +88,24 @@ for ((p = 1; p <= parts; ++p)); do list+=("parts/$p.csv"); done
 in_bytes=$(cat "$work"/parts/*.csv | wc -c)
 log "$parts parts of $rows rows each, $((in_bytes / 1024)) KiB"
 
+# Best wall time in ns over `repeat` merges of all the parts into the summaries given.
 best_ns=""
-for ((i = 0; i < repeat; ++i)); do
-  t0=$(now_ns)
-  (cd "$work" && "$dv98" --merge --summary all.csv --summary all.json --summary all.html \
-    "${list[@]}")
-  t1=$(now_ns)
-  if [ -z "$best_ns" ] || [ $((t1 - t0)) -lt "$best_ns" ]; then best_ns=$((t1 - t0)); fi
-done
-merged=$(($(grep -c "^p[0-9]*_run" "$work/all.csv")))
-echo "merge of $parts parts, $merged rows ($((in_bytes / 1024)) KiB of CSV) into CSV, JSON" \
-  "and the overview: $(seconds "$best_ns") s (best of $repeat)"
+measure() {  # summary files...
+  local args=() f t0 t1 i
+  for f in "$@"; do args+=(--summary "$f"); done
+  best_ns=""
+  for ((i = 0; i < repeat; ++i)); do
+    t0=$(now_ns)
+    (cd "$work" && "$dv98" --merge "${args[@]}" "${list[@]}")
+    t1=$(now_ns)
+    if [ -z "$best_ns" ] || [ $((t1 - t0)) -lt "$best_ns" ]; then best_ns=$((t1 - t0)); fi
+  done
+}
+
+measure all.csv
+csv_ns=$best_ns
+measure all.csv all.json all.html
+merged=$(grep -c "^p[0-9]*_run" "$work/all.csv")
+echo "merge of $parts parts, $merged rows ($((in_bytes / 1024)) KiB of CSV), best of $repeat:"
+echo "  into the CSV alone:                   $(seconds "$csv_ns") s"
+echo "  into the CSV, the JSON and the overview: $(seconds "$best_ns") s"

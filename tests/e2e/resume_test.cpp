@@ -264,6 +264,55 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
             "'study/gone' (failed, status 2)\n");
 }
 
+// A lost task of a job array: its part's summary holds an interrupted run. The task run
+// again with --resume runs that run alone, and the merge of the parts is one call's.
+TEST(ResumedStudy, ALostPartRunsAgainAloneAndTheMergeIsWhole) {
+  const std::vector<RunSpec> runs = study_runs(4);  // r0..r3, stop, gone
+  RunDir top;
+  lay_out(top, runs);
+  auto part = [](const std::string& k) {
+    return std::vector<std::string>{"--by-year", "--study",   "sheet.csv",          "--part",
+                                    k + "/2",    "--summary", "parts/" + k + ".csv"};
+  };
+  std::filesystem::create_directories(top.path() + "/parts");
+  const RunResult p1 = top.run(part("1"));
+  ASSERT_EQ(p1.status, 0) << p1.err;
+  ASSERT_EQ(top.run(part("2")).status, 2);
+  // The task's run of r3 stopped by the scheduler's SIGTERM: its row as the study writes it.
+  std::string lost = read_file(top.path() + "/parts/2.csv");
+  const std::size_t row = lost.find("\r\nstudy/r3,") + 2;
+  const std::size_t end = lost.find("\r\nstudy/stop,");
+  lost.replace(row, end - row,
+               "study/r3,area 0,all,143,study/r3: the run was stopped by SIGTERM before it ended; "
+               "run it again for its results,0," +
+                   std::string(28, ',') +
+                   lost.substr(lost.find("dv98 ", row),
+                               lost.find(',', lost.find("dv98 ", row)) - lost.find("dv98 ", row)) +
+                   ",");
+  top.write("parts/2.csv", lost);
+  const RunResult merged_lost =
+      top.run({"--merge", "--summary", "m.csv", "parts/1.csv", "parts/2.csv"});
+  EXPECT_EQ(merged_lost.status, 143) << merged_lost.err;
+
+  const Stamps before = stamps_of(top.path(), runs);
+  const RunResult again = top.run(resumed(part("2")));
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.err.substr(again.err.rfind("resumed from")),
+            "resumed from parts/2.csv: 1 run up to date, reused; 2 ran: 'study/r3' "
+            "(interrupted), 'study/gone' (failed, status 2)\n");
+  EXPECT_EQ(of_dir(of_dir(stamps_of(top.path(), runs), "study/r3", false), "study/gone", false),
+            of_dir(of_dir(before, "study/r3", false), "study/gone", false));
+  const RunResult merged = top.run(
+      {"--merge", "--summary", "m.csv", "--summary", "m.html", "parts/1.csv", "parts/2.csv"});
+  EXPECT_EQ(merged.status, 2);
+  RunDir one;
+  lay_out(one, runs);
+  const RunResult whole =
+      one.run({"--by-year", "--study", "sheet.csv", "--summary", "m.csv", "--summary", "m.html"});
+  EXPECT_EQ(masked_times(merged.files.at("m.csv")), masked_times(whole.files.at("m.csv")));
+  EXPECT_EQ(merged.files.at("m.html"), whole.files.at("m.html"));
+}
+
 TEST(ResumedStudy, ASummaryDv98DidNotWriteIsRefusedBeforeAnyRun) {
   const std::vector<RunSpec> runs = study_runs(2);
   RunDir top;

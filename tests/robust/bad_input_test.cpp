@@ -1369,6 +1369,7 @@ TEST(Resources, ARunThatFitsOnOneThreadFitsOnAny) {
 #endif
 }
 
+#ifndef DV98_SANITIZED
 // The peak memory (resident, in bytes) of dv98 run in `dir` with `args`, and its status.
 std::pair<long, int> peak_memory_of_run(const std::string& dir,
                                         const std::vector<std::string>& args) {
@@ -1388,6 +1389,7 @@ std::pair<long, int> peak_memory_of_run(const std::string& dir,
   if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return {0, -1};
   return {ru.ru_maxrss * 1024L, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
+#endif
 
 // The year results' memory is bounded by the records, not by years x receptors: 200
 // receptors over 1500 days, each day in a year of its own, answer n, with the page (which

@@ -186,6 +186,16 @@ int open_when_held(const std::string& fifo) {
   return -1;
 }
 
+// Under ThreadSanitizer a signal's handler runs only once a thread of the process enters a
+// call the sanitizer watches; a run held in the shim's own read of the FIFO never does.
+bool signals_wait_for_the_sanitizer() {
+#if defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 // The number of writes of the rerun's run (answer y, --html) in a fresh directory: the
 // shim's signal 0 at each position in turn, until a run ends without meeting it.
 int writes_of_a_run() {
@@ -210,6 +220,9 @@ int writes_of_a_run() {
 // rerun is complete under its temporary name. SIGINT, SIGTERM and SIGHUP each end it by the
 // signal, and the directory holds the earlier files as they were, and no temporary.
 TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
+  if (signals_wait_for_the_sanitizer()) {
+    GTEST_SKIP() << "the run is held where ThreadSanitizer takes no signal";
+  }
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     Rerun r;
@@ -242,6 +255,9 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
 // study is passed on to the run held at its report's write; the run removes its temporaries,
 // the study writes its summary and ends with 130, and the earlier files stand as they were.
 TEST(Rerun, AnInterruptedStudyRerunKeepsTheEarlierFiles) {
+  if (signals_wait_for_the_sanitizer()) {
+    GTEST_SKIP() << "the run is held where ThreadSanitizer takes no signal";
+  }
   Rerun r;
   prepare(r);
   if (::testing::Test::HasFatalFailure()) return;
