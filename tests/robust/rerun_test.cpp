@@ -496,18 +496,18 @@ TEST(Rerun, ARerunThatEndsReplacesItsFiles) {
 }
 
 // A summary that cannot be written over a write-protected file of its name leaves that file
-// as it was: nothing that the call did not create is removed.
+// as it was: nothing that the call did not create is removed. The study runs as a user whom
+// the file's permissions stop (root writes any file).
 TEST(Rerun, AWriteProtectedSummaryIsLeftAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
   RunDir top;
   top.write("a/deciview24.dat", kInput);
   top.write("a/nephel_options.txt", "ALL\n0.5\nn\n");
   top.write("s.csv", "kept\n");
   ASSERT_EQ(::chmod((top.path() + "/s.csv").c_str(), 0444), 0);
-  const RunResult r = top.run({"--summary", "s.csv", "a"});
+  const RunResult r = top.run_unprivileged({"--summary", "s.csv", "a"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "dv98: cannot create the summary file 's.csv': Permission denied\n");
-  EXPECT_EQ(r.files.at("s.csv"), "kept\n");
+  expect_files(r, {{"s.csv", "kept\n"}});  // and no temporary of it
 }
 
 }  // namespace
