@@ -259,6 +259,13 @@ void fill_unfilled_cells(InputFile& in, const LoadFields& fields);
 // evenly also in a short file.
 inline constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 18U;
 inline constexpr std::uint64_t kBlocksPerThread = 4;
+// The single pass on several threads: blocks of this many bytes at most, fewer of them than
+// kBlockBytes would make, so that the threads meet less often at the in-order taking of the
+// blocks; and at most this many threads, beyond which it is bound by the copying of the
+// bytes from the page cache, and more threads only wait longer for each other's blocks (one
+// of them held up holds up the blocks after it).
+inline constexpr std::uint64_t kRegularBlockBytes = std::uint64_t{1} << 20U;
+inline constexpr unsigned kMostRegularThreads = 8;
 // The most threads the reading takes, whatever the plan allows (InputReader caps the plan's
 // threads at this, the one place the cap is applied): each has its blocks' buffers,
 // and beyond this many the reading is bound by the copying of the bytes, not by the threads.

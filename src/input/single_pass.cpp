@@ -158,9 +158,10 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
 
   // The blocks: records [b * block_records, (b + 1) * block_records), record i being day
   // position i / receptors of receptor position i % receptors.
-  unsigned threads = plan.threads;
+  unsigned threads = std::min(plan.threads, kMostRegularThreads);
   const std::uint64_t records = layout.records;
-  const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
+  const std::uint64_t by_size =
+      std::max<std::uint64_t>(1, (threads > 1 ? kRegularBlockBytes : kBlockBytes) / layout.length);
   const std::uint64_t by_threads = std::max<std::uint64_t>(
       1, (records + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
   const std::uint64_t block_records = std::min(by_size, by_threads);
@@ -321,10 +322,15 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     auto d = static_cast<std::size_t>(i0 / n);
     auto p = static_cast<std::size_t>(i0 % n);
     std::int32_t* row = day_row.data();
-    for (std::uint64_t i = i0; i < i1; ++i) {
+    // The block's records in runs of consecutive receptors, each run within one day row.
+    for (std::uint64_t i = i0; i < i1;) {
       if (p == 0) year = *years++;
-      row[p] = *values++;
-      if (++p == n) {
+      const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(n - p, i1 - i));
+      std::memcpy(row + p, values, run * sizeof(std::int32_t));
+      values += run;
+      p += run;
+      i += run;
+      if (p == n) {
         rows->add_day(d++, year, day_row);
         p = 0;
       }

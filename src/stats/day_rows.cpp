@@ -51,7 +51,7 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   daily_.assign(days, DailyMax{});
   at_threshold_.assign(days, 0);
   at_one_.assign(days, 0);
-  gathering_.reset();
+  finish_gathering();
   for (Batch& b : batches_) b.rows.clear();
   filling_ = 0;
   batch_ = 0;
@@ -66,6 +66,8 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
       b.values.resize(batch_ * static_cast<std::size_t>(receptors));
       b.rows.reserve(batch_);
     }
+    // Half the threads: the batches are gathered beside the reading, which has the others.
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(std::max(1U, threads_ / 2));
   }
 }
 
@@ -132,10 +134,7 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
     const bool last = d + 1 == static_cast<std::size_t>(mdays_);
     if (b.rows.size() == batch_ || last) hand_over();
     // The years' statistics are read as they stand once the last row is in (year_rows).
-    if (last && by_year_ && gathering_) {
-      gathering_->finish();
-      gathering_.reset();
-    }
+    if (last && by_year_) finish_gathering();
     return;
   }
   const auto day = static_cast<std::uint32_t>(d);
@@ -154,57 +153,85 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
   part.days.push_back(static_cast<std::uint32_t>(d));
 }
 
+void DayRowStats::finish_gathering() {
+  if (gathering_ == nullptr) return;
+  Batch& b = *gathering_;
+  gathering_ = nullptr;
+  pool_->wait();
+  b.rows.clear();
+}
+
 void DayRowStats::hand_over() {
-  if (gathering_) {
-    gathering_->finish();
-    gathering_.reset();
-  }
-  Batch& b = batches_[filling_];
+  finish_gathering();
   // The rows' statistics go to entries of their own, which the rows after them never touch;
   // their years' rankers stay in parts that the rows after them do not move.
-  gathering_ = std::make_unique<Background>(true, [this, &b] { gather(b); });
+  Batch& b = batches_[filling_];
+  post_gather(b);
+  gathering_ = &b;
   filling_ ^= 1;
 }
 
 void DayRowStats::gather_pending() {
-  if (gathering_) {
-    gathering_->finish();
-    gathering_.reset();
+  finish_gathering();
+  Batch& b = batches_[filling_];
+  if (b.rows.empty()) return;
+  if (pool_) {
+    post_gather(b);
+    gathering_ = &b;
+    finish_gathering();
+  } else {
+    gather(b);
   }
-  gather(batches_[filling_]);
+}
+
+void DayRowStats::post_gather(Batch& batch) {
+  // Each row's own statistics, rows apart from each other, and the rankers, receptors apart
+  // from each other, each taking the rows in order: neither touches what the other writes, so
+  // both kinds of block are posted at once.
+  const std::size_t rows = batch.rows.size();
+  const auto n = static_cast<std::size_t>(receptors_);
+  const std::size_t row_blocks = block_count(threads_, rows, 4);
+  const std::size_t receptor_blocks = block_count(threads_, n, 64);
+  pool_->post(row_blocks + receptor_blocks,
+              [this, &batch, rows, n, row_blocks, receptor_blocks](std::size_t b) {
+                if (b < row_blocks) {
+                  gather_rows(batch, rows * b / row_blocks, rows * (b + 1) / row_blocks);
+                } else {
+                  const std::size_t r = b - row_blocks;
+                  gather_rankers(batch, n * r / receptor_blocks, n * (r + 1) / receptor_blocks);
+                }
+              });
+}
+
+void DayRowStats::gather_rows(const Batch& batch, std::size_t first, std::size_t last) {
+  const auto n = static_cast<std::size_t>(receptors_);
+  for (std::size_t k = first; k < last; ++k) {
+    const PendingRow& row = batch.rows[k];
+    const RowStats st =
+        row_stats(std::span<const std::int32_t>(batch.values.data() + k * n, n), threshold_units_);
+    daily_[row.d] = st.first;
+    at_threshold_[row.d] = st.at_threshold;
+    at_one_[row.d] = st.at_one;
+  }
+}
+
+void DayRowStats::gather_rankers(const Batch& batch, std::size_t first, std::size_t last) {
+  const auto n = static_cast<std::size_t>(receptors_);
+  for (std::size_t k = 0; k < batch.rows.size(); ++k) {
+    const PendingRow& row = batch.rows[k];
+    const std::int32_t* v = batch.values.data() + k * n;
+    const auto day = static_cast<std::uint32_t>(row.d);
+    for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
+    if (row.part != nullptr) {
+      std::vector<TopRanker<std::int64_t>>& part = row.part->rankers;
+      for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
+    }
+  }
 }
 
 void DayRowStats::gather(Batch& batch) {
-  const std::vector<PendingRow>& pending = batch.rows;
-  const std::vector<std::int32_t>& values = batch.values;
-  const std::size_t rows = pending.size();
-  if (rows == 0) return;
-  const auto n = static_cast<std::size_t>(receptors_);
-  const std::int32_t threshold = threshold_units_;
-  // Each row's own statistics, rows apart from each other.
-  parallel_blocks(threads_, rows, 4, [&](std::size_t, std::size_t first, std::size_t last) {
-    for (std::size_t k = first; k < last; ++k) {
-      const PendingRow& row = pending[k];
-      const RowStats st =
-          row_stats(std::span<const std::int32_t>(values.data() + k * n, n), threshold);
-      daily_[row.d] = st.first;
-      at_threshold_[row.d] = st.at_threshold;
-      at_one_[row.d] = st.at_one;
-    }
-  });
-  // The rankers, receptors apart from each other, each taking the rows in order.
-  parallel_blocks(threads_, n, 64, [&](std::size_t, std::size_t first, std::size_t last) {
-    for (std::size_t k = 0; k < rows; ++k) {
-      const PendingRow& row = pending[k];
-      const std::int32_t* v = values.data() + k * n;
-      const auto day = static_cast<std::uint32_t>(row.d);
-      for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
-      if (row.part != nullptr) {
-        std::vector<TopRanker<std::int64_t>>& part = row.part->rankers;
-        for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
-      }
-    }
-  });
+  gather_rows(batch, 0, batch.rows.size());
+  gather_rankers(batch, 0, static_cast<std::size_t>(receptors_));
   batch.rows.clear();
 }
 
@@ -237,14 +264,12 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
 
 void DayRowStats::discard() {
   // A batch still being gathered ends first: it uses what is cleared here.
-  if (gathering_) {
-    try {
-      gathering_->finish();
-    } catch (...) {
-      // the rows are forgotten anyway
-    }
-    gathering_.reset();
+  try {
+    finish_gathering();
+  } catch (...) {
+    // the rows are forgotten anyway
   }
+  gathering_ = nullptr;
   receptors_ = 0;
   mdays_ = 0;
   depth_ = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "base/worker_pool.h"
 #include "input/input_file.h"
 #include "stats/methods.h"
 #include "stats/sort.h"
@@ -100,10 +101,20 @@ class DayRowStats final : public DayRowSink {
     std::vector<std::int32_t> values;  // row after row
     std::vector<PendingRow> rows;
   };
+  // Gathers a batch on the calling thread.
   void gather(Batch& batch);
+  // The own statistics of the batch's rows [first, last), and the rankers of receptor
+  // positions [first, last) over every row of the batch.
+  void gather_rows(const Batch& batch, std::size_t first, std::size_t last);
+  void gather_rankers(const Batch& batch, std::size_t first, std::size_t last);
+  // The work of gathering a batch on the pool: its rows' own statistics and its receptors'
+  // rankers, in blocks.
+  void post_gather(Batch& batch);
   // Hands the filled batch over: it is gathered beside the next batch's rows, once the batch
   // before it is in.
   void hand_over();
+  // Waits for the batch being gathered, if any.
+  void finish_gathering();
   // Every row in: waits for the batch being gathered and gathers the one being filled.
   void gather_pending();
   // The part of `year`, made when the year first comes.
@@ -113,8 +124,10 @@ class DayRowStats final : public DayRowSink {
   std::size_t batch_rows_ = 0;  // as given (0: about 2 MiB)
   std::size_t batch_ = 0;       // rows a batch gathers (0: every row at once, on one thread)
   Batch batches_[2];
-  int filling_ = 0;                        // the batch that takes the rows
-  std::unique_ptr<Background> gathering_;  // the other one's gathering, while it runs
+  int filling_ = 0;             // the batch that takes the rows
+  Batch* gathering_ = nullptr;  // the other one, while the pool gathers it
+  // The threads that gather the batches, started once for every batch.
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 // The least count of millionths u (between -kPlainLimit and kPlainLimit + 1) whose value
