@@ -66,8 +66,9 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
       b.values.resize(batch_ * static_cast<std::size_t>(receptors));
       b.rows.reserve(batch_);
     }
-    // Half the threads: the batches are gathered beside the reading, which has the others.
-    if (!pool_) pool_ = std::make_unique<WorkerPool>(std::max(1U, threads_ / 2));
+    // As many as the single pass reads on, at most (beyond 8 threads it is bound by the
+    // copying of its bytes): the batches are gathered beside the reading.
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(std::min(threads_, 8U));
   }
 }
 
