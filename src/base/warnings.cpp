@@ -35,4 +35,11 @@ std::string shown_text(std::string_view text, bool ascii_only) {
   return out;
 }
 
+std::string in_quotes(std::string_view path) {
+  std::string out = "'";
+  out += shown_text(path, false);
+  out += '\'';
+  return out;
+}
+
 }  // namespace dv98

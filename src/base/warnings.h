@@ -25,4 +25,8 @@ std::string describe_byte(unsigned char c);
 // `ascii_only` every byte above 0x7E too; the rest as it stands.
 std::string shown_text(std::string_view text, bool ascii_only);
 
+// A path (or another name) as a message names it: in single quotes, as shown_text shows it,
+// so that a leading or trailing blank shows.
+std::string in_quotes(std::string_view path);
+
 }  // namespace dv98

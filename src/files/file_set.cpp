@@ -41,6 +41,14 @@ std::string file_set_name(const std::string& hdrname, const Species& species, co
   return name_prefix(hdrname) + part + species.part() + ending;
 }
 
+std::string file_set_name(const std::string& hdrname, const Species& species,
+                          OutFile FileSet::*file) {
+  for (const FileOfSet& f : kFileSet) {
+    if (f.file == file) return file_set_name(hdrname, species, f.part, f.ending);
+  }
+  return {};  // not reached: every member is in the table
+}
+
 namespace {
 
 bool written(const FileOfSet& f, bool qa, bool page) {

@@ -75,6 +75,10 @@ inline constexpr FileOfSet kFileSet[] = {
 std::string file_set_name(const std::string& hdrname, const Species& species, const char* part,
                           const char* ending = ".txt");
 
+// The name of the set's file `file` (e.g. &FileSet::report), its part and ending the table's.
+std::string file_set_name(const std::string& hdrname, const Species& species,
+                          OutFile FileSet::*file);
+
 // The names of the files a run writes, in the set's order, each starting with `dir`.
 std::vector<std::string> file_set_names(const std::string& hdrname, const Species& species, bool qa,
                                         bool page, const std::string& dir = "");

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "base/errors.h"
+#include "base/warnings.h"
 
 namespace dv98 {
 namespace {
@@ -45,17 +46,20 @@ OutFile::~OutFile() {
   discard();
 }
 
-namespace {
-
-[[noreturn]] void cannot_create(const std::string& name, int err) {
-  throw FileLayerError(name + ": cannot create the output file: " + std::strerror(err));
+void OutFile::fail(const char* verb, const std::string& why) const {
+  const bool place = std::string_view(verb) == "put";
+  if (summary_) {
+    throw FileLayerError("cannot " + std::string(verb) + " the summary file " + in_quotes(name_) +
+                         (place ? " in place" : "") + ": " + why);
+  }
+  throw FileLayerError(name_ + ": cannot " + std::string(verb) + " the output file" +
+                       (place ? " in place" : "") + ": " + why);
 }
-
-}  // namespace
 
 void OutFile::open(const std::string& name, std::string_view tag) {
   discard();
   name_ = name;
+  summary_ = tag == kSummaryTemporary;
   target_ = name;
   failed_ = false;
   written_ = 0;
@@ -64,30 +68,32 @@ void OutFile::open(const std::string& name, std::string_view tag) {
   mode_t mode = 0;
   bool straight = false;
   if (::stat(name.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) cannot_create(name, EISDIR);
+    if (S_ISDIR(st.st_mode)) fail("create", std::strerror(EISDIR));
     if (!S_ISREG(st.st_mode)) {
       straight = true;  // a device or another special file: nothing there to keep
     } else {
       // A file this process may not write is not replaced, as opening it would be refused.
-      if (::access(name.c_str(), W_OK) != 0) cannot_create(name, errno);
+      if (::access(name.c_str(), W_OK) != 0) fail("create", std::strerror(errno));
       replaces_ = true;
       mode = st.st_mode & 07777;
       struct stat link {};
       if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char real[PATH_MAX];
-        if (::realpath(name.c_str(), real) == nullptr) cannot_create(name, errno);
+        if (::realpath(name.c_str(), real) == nullptr) fail("create", std::strerror(errno));
         target_ = real;
       }
     }
   } else if (errno != ENOENT) {
-    cannot_create(name, errno);
+    fail("create", std::strerror(errno));
   }
   if (straight) {
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) cannot_create(name, errno);
+    if (fd_ < 0) fail("create", std::strerror(errno));
   } else {
     const std::string temporary = temporary_name(target_, tag);
-    slot_ = note_temporary(temporary, name);
+    std::string why;
+    slot_ = note_temporary(temporary, why);
+    if (slot_ < 0) fail("create", why);
     temporary_ = temporary;
     for (int attempt = 0; fd_ < 0; ++attempt) {
       fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -98,7 +104,7 @@ void OutFile::open(const std::string& name, std::string_view tag) {
       forget_temporary(slot_);
       slot_ = -1;
       temporary_.clear();
-      cannot_create(name, err);
+      fail("create", std::strerror(err));
     }
     // The file keeps the permissions of the one it replaces.
     if (replaces_) (void)::fchmod(fd_, mode);
@@ -122,7 +128,7 @@ void OutFile::write_front(std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     const std::string why = n < 0 ? std::strerror(errno) : "no progress";
     failed_ = true;
-    throw FileLayerError(name_ + ": cannot write the output file: " + why);
+    fail("write", why);
   }
   // The bytes after the written part move to the front.
   std::memmove(buf_.get(), buf_.get() + count, used_ - count);
@@ -159,7 +165,7 @@ void OutFile::put_part(std::size_t offset, const char* data, std::size_t size) {
     }
     if (n < 0 && errno == EINTR) continue;
     const std::string why = n < 0 ? std::strerror(errno) : "no progress";
-    throw FileLayerError(name_ + ": cannot write the output file: " + why);
+    fail("write", why);
   }
 }
 
@@ -169,7 +175,7 @@ void OutFile::end_parts() {
   // pwrite leaves the file offset where it was: later bytes follow the parts.
   if (::lseek(fd_, static_cast<off_t>(written_), SEEK_SET) < 0) {
     failed_ = true;
-    throw FileLayerError(name_ + ": cannot write the output file: " + std::strerror(errno));
+    fail("write", std::strerror(errno));
   }
 }
 
@@ -182,9 +188,7 @@ void OutFile::abandon_parts() noexcept {
   failed_ = true;
 }
 
-void OutFile::misplaced_part() {
-  throw FileLayerError(name_ + ": cannot write the output file: a record of another width");
-}
+void OutFile::misplaced_part() { fail("write", "a record of another width"); }
 
 void OutFile::close() {
   finish();
@@ -203,8 +207,7 @@ void OutFile::finish() {
   const int err = errno;
   if (::close(fd) != 0 || !synced) {
     failed_ = true;
-    throw FileLayerError(name_ +
-                         ": cannot finish the output file: " + std::strerror(synced ? errno : err));
+    fail("finish", std::strerror(synced ? errno : err));
   }
 }
 
@@ -212,7 +215,7 @@ void OutFile::place() {
   if (fd_ >= 0 || temporary_.empty()) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     failed_ = true;
-    throw FileLayerError(name_ + ": cannot put the output file in place: " + std::strerror(errno));
+    fail("put", std::strerror(errno));
   }
   forget_temporary(slot_);
   slot_ = -1;

@@ -39,7 +39,10 @@ class OutFile {
   // Creates the file's temporary, tagged `tag`, beside `name`. Refused, as a file that cannot
   // be created, where `name` is a directory or a file this process may not write (a
   // write-protected result is not replaced). Where `name` is a symbolic link to a file, the
-  // file it leads to is the one replaced.
+  // file it leads to is the one replaced. A run's file (kRunTemporary) is named in messages
+  // as "NAME: cannot write the output file: WHY"; a summary (kSummaryTemporary) as "cannot
+  // write the summary file 'NAME': WHY", the name quoted as every message of a study's own
+  // files quotes it.
   void open(const std::string& name, std::string_view tag = kRunTemporary);
   const std::string& name() const { return name_; }
   // Whether a file of the name stood there when this one was opened (a rerun's file).
@@ -89,6 +92,9 @@ class OutFile {
   void write_out();
   // Writes the first `count` buffered bytes.
   void write_front(std::size_t count);
+  // Throws the failure to `verb` the file ("create", "write", "finish", or "put" it in
+  // place), naming the file as the messages of its kind do.
+  [[noreturn]] void fail(const char* verb, const std::string& why) const;
 
   int fd_ = -1;
   std::string name_;
@@ -96,6 +102,7 @@ class OutFile {
   std::string temporary_;  // the temporary's path while it exists, else empty
   int slot_ = -1;          // its slot in the table of temporaries
   bool replaces_ = false;
+  bool summary_ = false;  // a study's summary file, named in quotes
   struct PageFree {
     void operator()(char* p) const;
   };

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/errors.h"
-
 namespace dv98 {
 namespace {
 
@@ -87,9 +85,10 @@ bool is_run_temporary(std::string_view entry) {
   return i > digits && i + 1 < entry.size() && entry[i] == '.';
 }
 
-int note_temporary(const std::string& path, const std::string& shown) {
+int note_temporary(const std::string& path, std::string& why) {
   if (path.size() >= PATH_MAX) {
-    throw FileLayerError(shown + ": cannot create the output file: " + std::strerror(ENAMETOOLONG));
+    why = std::strerror(ENAMETOOLONG);
+    return -1;
   }
   const std::lock_guard<std::mutex> lock(slots_mutex);
   for (int i = 0; i < kSlots; ++i) {
@@ -99,7 +98,8 @@ int note_temporary(const std::string& path, const std::string& shown) {
     s.live.store(true, std::memory_order_release);
     return i;
   }
-  throw FileLayerError(shown + ": cannot create the output file: too many files open at once");
+  why = "too many files open at once";
+  return -1;
 }
 
 void forget_temporary(int slot) noexcept {

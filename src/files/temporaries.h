@@ -28,8 +28,8 @@ std::string temporary_name(const std::string& path, std::string_view tag);
 bool is_run_temporary(std::string_view entry);
 
 // Notes a temporary's path in the table the handlers read; its slot, for forget_temporary.
-// Throws FileLayerError when the table is full (naming `shown`).
-int note_temporary(const std::string& path, const std::string& shown);
+// -1, with the reason in `why`, when the path is too long or the table is full.
+int note_temporary(const std::string& path, std::string& why);
 void forget_temporary(int slot) noexcept;
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP that remove the temporaries, for each of

@@ -66,18 +66,18 @@ void block_lines(const BlockCut& cut, std::size_t b, std::vector<char>& buf, std
   }
   std::size_t pos = 0;
   if (b > 0) {
-    const void* lf = std::memchr(buf.data(), '\n', buf.size());
-    if (lf == nullptr) return;  // no line starts here
-    pos = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+    const void* line_end = std::memchr(buf.data(), '\n', buf.size());
+    if (line_end == nullptr) return;  // no line starts here
+    pos = static_cast<std::size_t>(static_cast<const char*>(line_end) - buf.data()) + 1;
   }
   const auto starts_end = static_cast<std::size_t>(hi - from);  // lines start before
   while (pos < starts_end) {
     // The line's LF, reading on past the block where the line goes on.
     std::size_t stop = pos;
     for (;;) {
-      const void* lf = std::memchr(buf.data() + stop, '\n', buf.size() - stop);
-      if (lf != nullptr) {
-        stop = static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data());
+      const void* line_end = std::memchr(buf.data() + stop, '\n', buf.size() - stop);
+      if (line_end != nullptr) {
+        stop = static_cast<std::size_t>(static_cast<const char*>(line_end) - buf.data());
         break;
       }
       stop = buf.size();
@@ -103,21 +103,10 @@ void block_lines(const BlockCut& cut, std::size_t b, std::vector<char>& buf, std
 // What the counting pass finds in one block of the file's lines, with line numbers within
 // the block, for the block's place among the others to settle.
 struct CountBlock {
-  std::vector<char> bytes;  // the block's lines as read
-  std::int64_t lines = 0;
+  std::vector<char> bytes;            // the block's lines as read
   std::vector<std::int32_t> numbers;  // the receptor number of each line within 1..nrecpt
   BlockWarnings warnings;             // the year columns
-  std::int64_t blank_lines = 0;
-  std::vector<std::int64_t> first_blank_lines;
-  std::int64_t outside = 0;  // records outside the tables, the blank lines among them
-  std::int64_t outside_low = 0;
-  std::int64_t outside_high = 0;
-  // The blank lines after the block's last line that is not blank, and the first of them;
-  // whether the block has a line that is not blank at all.
-  std::int64_t trailing_blank_lines = 0;
-  std::int64_t first_trailing_blank = 0;
-  bool not_blank = false;
-  std::size_t last_length = 0;
+  RecordTally tally;
 };
 
 }  // namespace
@@ -144,85 +133,34 @@ void count_in_blocks(const InputSource& source, LineSource& src, const std::stri
 
   auto make = [&](std::size_t b, std::size_t k) {
     CountBlock& out = slot[k];
-    out.lines = 0;
     out.numbers.clear();
     out.warnings.clear();
-    out.blank_lines = 0;
-    out.first_blank_lines.clear();
-    out.outside = 0;
-    out.trailing_blank_lines = 0;
-    out.first_trailing_blank = 0;
-    out.not_blank = false;
-    out.last_length = 0;
+    out.tally = {};
     std::string scratch;
     const FieldReader year_reader(&out.warnings);
     const FieldReader silent(nullptr);
     block_lines(cut, b, out.bytes, scratch, [&](std::string_view line) {
-      const std::int64_t n = ++out.lines;
+      const std::int64_t n = out.tally.lines + 1;
       year_reader.integer(line, n, kYear);
       const std::int64_t r = silent.integer(line, n, kRecpt);
-      if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
-        out.numbers.push_back(static_cast<std::int32_t>(r));
-        out.trailing_blank_lines = 0;
-        out.not_blank = true;
-      } else if (blank_line(line)) {
-        if (out.first_blank_lines.size() < kNamedBlankLines) out.first_blank_lines.push_back(n);
-        ++out.blank_lines;
-        ++out.outside;
-        if (out.trailing_blank_lines++ == 0) out.first_trailing_blank = n;
-      } else {
-        out.trailing_blank_lines = 0;
-        out.not_blank = true;
-        const bool first = out.outside == out.blank_lines;
-        out.outside_low = first ? r : std::min(out.outside_low, r);
-        out.outside_high = first ? r : std::max(out.outside_high, r);
-        ++out.outside;
-      }
-      out.last_length = line.size();
+      if (out.tally.line(line, n, r, range)) out.numbers.push_back(static_cast<std::int32_t>(r));
     });
   };
   std::vector<std::uint32_t> per_number(range + 1, 0);
-  std::int64_t count = 0;
-  std::size_t last_length = 0;
+  RecordTally tally;
   auto take = [&](std::size_t, std::size_t k) {
     const CountBlock& c = slot[k];
-    if (c.lines == 0) return;
-    const std::int64_t before = 5 + count;
-    count += c.lines;
-    if (count > INT32_MAX) {
-      throw FileLayerError(name + ": more than " + std::to_string(INT32_MAX) +
-                           " records, too many to count");
-    }
+    if (c.tally.lines == 0) return;
+    const std::int64_t before = 5 + tally.lines;
+    check_record_count(name, tally.lines + c.tally.lines);
     c.warnings.give(name, before, in.count_warnings);
     for (const std::int32_t r : c.numbers) ++per_number[static_cast<std::size_t>(r)];
-    for (const std::int64_t line : c.first_blank_lines) {
-      if (in.first_blank_lines.size() < kNamedBlankLines)
-        in.first_blank_lines.push_back(before + line);
-    }
-    if (c.outside > c.blank_lines) {
-      const bool first = in.tables.outside == in.blank_lines;
-      in.outside_low = first ? c.outside_low : std::min(in.outside_low, c.outside_low);
-      in.outside_high = first ? c.outside_high : std::max(in.outside_high, c.outside_high);
-    }
-    in.blank_lines += c.blank_lines;
-    in.tables.outside += c.outside;
-    if (c.not_blank) in.trailing_blank_lines = 0;
-    if (c.trailing_blank_lines > 0) {
-      if (in.trailing_blank_lines == 0) in.first_trailing_blank = before + c.first_trailing_blank;
-      in.trailing_blank_lines += c.trailing_blank_lines;
-    }
-    last_length = c.last_length;
+    tally.join(c.tally, before);
   };
   parallel_in_order(threads, blocks, slots_n, make, take);
   slot = {};
-  if (count > 0 && ends_open && last_length < kRecordWidth) {
-    in.short_last_line = 5 + count;
-    in.short_last_length = last_length;
-  }
-  in.maxrec = static_cast<std::int32_t>(count);
-  in.lines_before_mark = 5 + count;
-  in.tables.assign_positions(per_number, slots.position);
-  slots.next_slot = std::move(per_number);
+  finish_count(in, slots, std::move(per_number), tally, 5 + tally.lines, ends_open);
+  in.lines_before_mark = 5 + tally.lines;
 }
 
 namespace {
@@ -252,7 +190,7 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
   if (src.mark_in_lines()) throw changed_file(name);
   const unsigned columns = kept_columns(plan, in.tables);
   reserve_storage(name, plan, columns, in);
-  const LoadFields lf = load_fields(plan, columns, slots.next_slot.size() - 1);
+  const LoadFields fields = load_fields(plan, columns, slots.next_slot.size() - 1);
   BlockCut cut = cut_in_blocks(source, name, src.position(), threads);
   const std::uint64_t bytes = cut.end > cut.body ? cut.end - cut.body : 0;
   const std::uint64_t line_bytes = bytes / static_cast<std::uint64_t>(std::max(in.maxrec, 1));
@@ -280,10 +218,10 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
     std::int64_t n = 0;
     block_lines(cut, b, out.bytes, scratch, [&](std::string_view line) {
       ++n;
-      const bool fast =
-          line.size() >= kRecordWidth && lf.read_plain_line(line.data(), lf.converted, plain);
+      const bool fast = line.size() >= kRecordWidth &&
+                        fields.read_plain_line(line.data(), fields.converted, plain);
       out.records.emplace_back();
-      parse_record(line, n, fast, plain, reader, lf, out.records.back(), out.others);
+      parse_record(line, n, fast, plain, reader, fields, out.records.back(), out.others);
     });
   };
   std::int64_t i = 0;  // records stored
@@ -293,7 +231,7 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
     c.warnings.give(name, 5 + i, in.load_warnings);
     const OtherValue* others = c.others.data();
     for (const ParsedRecord& rec : c.records) {
-      store_parsed(rec, others, i++, name, in, lf, slots);
+      store_parsed(rec, others, i++, name, in, fields, slots);
       others += rec.others;
     }
   };
@@ -304,7 +242,7 @@ void load_in_blocks(const InputSource& source, LineSource& src, const std::strin
   }
   if (i != in.maxrec) throw changed_file(name);
   slots = {};
-  fill_unfilled_cells(in, lf);
+  fill_unfilled_cells(in, fields);
 }
 
 }  // namespace dv98::input_passes

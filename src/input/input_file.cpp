@@ -25,10 +25,13 @@ using input_passes::try_single_pass;
 
 namespace {
 
-const LoadPlan& checked(const LoadPlan& plan) {
+// The plan as the passes take it: its threads within 1..kMostThreads, the one place the cap
+// is applied.
+LoadPlan checked(LoadPlan plan) {
   if (plan.loading == Loading::kDayRows && (plan.columns != 0 || plan.rows == nullptr)) {
     throw std::invalid_argument("the day rows plan keeps no value column and needs its sink");
   }
+  plan.threads = std::clamp(plan.threads, 1U, kMostThreads);
   return plan;
 }
 
@@ -60,8 +63,7 @@ InputFile& InputReader::count() {
       if (src->size() > 0) {
         try {
           LineSource lines = src->lines();
-          count_in_blocks(*src, lines, name_, in_, slots, src->ends_open(),
-                          std::min(plan_.threads, kMostThreads));
+          count_in_blocks(*src, lines, name_, in_, slots, src->ends_open(), plan_.threads);
           counted = true;
           in_blocks_ = true;
         } catch (const SequentialOnly&) {
@@ -96,7 +98,7 @@ InputFile& InputReader::load() {
   src->expect(stamp_, name_);
   LineSource lines = src->lines();
   if (in_blocks_) {
-    load_in_blocks(*src, lines, name_, in_, plan_, slots, std::min(plan_.threads, kMostThreads));
+    load_in_blocks(*src, lines, name_, in_, plan_, slots, plan_.threads);
   } else {
     load_pass(lines, name_, in_, plan_, slots);
   }

@@ -45,6 +45,73 @@ void read_header(LineSource& src, const std::string& name, PendingWarnings& warn
   }
 }
 
+void RecordTally::left_out(std::string_view text, std::int64_t n, std::int64_t r) {
+  if (blank_line(text)) {
+    if (first_blank_lines.size() < kNamedBlankLines) first_blank_lines.push_back(n);
+    ++blank_lines;
+    if (trailing_blank_lines++ == 0) first_trailing_blank = n;
+  } else {
+    trailing_blank_lines = 0;
+    not_blank = true;
+    const bool first = outside == blank_lines;
+    outside_low = first ? r : std::min(outside_low, r);
+    outside_high = first ? r : std::max(outside_high, r);
+  }
+  ++outside;
+}
+
+void RecordTally::join(const RecordTally& later, std::int64_t before) {
+  lines += later.lines;
+  for (const std::int64_t n : later.first_blank_lines) {
+    if (first_blank_lines.size() < kNamedBlankLines) first_blank_lines.push_back(before + n);
+  }
+  if (later.outside > later.blank_lines) {
+    const bool first = outside == blank_lines;
+    outside_low = first ? later.outside_low : std::min(outside_low, later.outside_low);
+    outside_high = first ? later.outside_high : std::max(outside_high, later.outside_high);
+  }
+  blank_lines += later.blank_lines;
+  outside += later.outside;
+  if (later.not_blank) {
+    trailing_blank_lines = 0;
+    not_blank = true;
+  }
+  if (later.trailing_blank_lines > 0) {
+    if (trailing_blank_lines == 0) first_trailing_blank = before + later.first_trailing_blank;
+    trailing_blank_lines += later.trailing_blank_lines;
+  }
+  if (later.lines > 0) last_length = later.last_length;
+}
+
+void RecordTally::give(InputFile& in) const {
+  in.blank_lines = blank_lines;
+  in.first_blank_lines = first_blank_lines;
+  in.trailing_blank_lines = trailing_blank_lines;
+  in.first_trailing_blank = first_trailing_blank;
+  in.outside_low = outside_low;
+  in.outside_high = outside_high;
+  in.tables.outside = outside;
+}
+
+void finish_count(InputFile& in, SlotPlan& slots, std::vector<std::uint32_t>&& per_number,
+                  const RecordTally& tally, std::int64_t last_line, bool ends_open) {
+  tally.give(in);
+  if (tally.lines > 0 && ends_open && tally.last_length < kRecordWidth) {
+    in.short_last_line = last_line;
+    in.short_last_length = tally.last_length;
+  }
+  in.maxrec = static_cast<std::int32_t>(tally.lines);
+  in.tables.assign_positions(per_number, slots.position);
+  slots.next_slot = std::move(per_number);
+}
+
+void check_record_count(const std::string& name, std::int64_t count) {
+  if (count > INT32_MAX) {
+    throw FileLayerError(name + ": more than " + std::to_string(INT32_MAX) +
+                         " records, too many to count");
+  }
+}
+
 unsigned kept_columns(const LoadPlan& plan, const Tables& t) {
   bool beyond = false;
   for (std::int32_t p = 0; plan.every_record && !beyond && p < t.maxrecpt; ++p) {
@@ -77,16 +144,16 @@ LoadFields load_fields(const LoadPlan& plan, unsigned columns, std::size_t range
 }
 
 void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainLine& plain,
-                  const FieldReader& reader, const LoadFields& lf, ParsedRecord& out,
+                  const FieldReader& reader, const LoadFields& fields, ParsedRecord& out,
                   std::vector<OtherValue>& others) {
   out.year = fast ? plain.year : static_cast<std::int32_t>(reader.integer(line, n, kYear));
   out.day = fast ? plain.day : static_cast<std::int32_t>(reader.integer(line, n, kDay));
   out.r = fast ? plain.recpt : reader.integer(line, n, kRecpt);
   out.others = 0;
-  const bool kept = out.r >= 1 && static_cast<std::uint64_t>(out.r) <= lf.range;
+  const bool kept = out.r >= 1 && static_cast<std::uint64_t>(out.r) <= fields.range;
   // A field is stored only for a kept record, and a value only in a kept column.
-  const unsigned stored = kept ? lf.columns | kCoordinateFields : 0U;
-  const int analysed = lf.analysed;
+  const unsigned stored = kept ? fields.columns | kCoordinateFields : 0U;
+  const int analysed = fields.analysed;
   auto other = [&](int k, double v) {
     others.emplace_back(k, v);
     ++out.others;
@@ -130,13 +197,14 @@ void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainL
 }
 
 void store_parsed(const ParsedRecord& rec, const OtherValue* others, std::int64_t i,
-                  const std::string& name, InputFile& in, const LoadFields& lf, SlotPlan& slots) {
+                  const std::string& name, InputFile& in, const LoadFields& fields,
+                  SlotPlan& slots) {
   Tables& t = in.tables;
   if (i == 0) {
     in.first_day = rec.day;
     in.first_recpt = rec.r;
   }
-  if (rec.r < 1 || static_cast<std::uint64_t>(rec.r) > lf.range) return;
+  if (rec.r < 1 || static_cast<std::uint64_t>(rec.r) > fields.range) return;
   const std::size_t s = slots.next_slot[static_cast<std::size_t>(rec.r)]++;
   if (s >= t.size()) throw changed_file(name);
   ValueCode code[kSlotFields];
@@ -150,13 +218,13 @@ void store_parsed(const ParsedRecord& rec, const OtherValue* others, std::int64_
   t.set_coordinates(p, s, code[kFieldX], code[kFieldY]);
   const auto mdays = static_cast<std::size_t>(t.mdays);
   const std::size_t d = s - t.first_slot(p);
-  if (lf.analysed >= 0 && d < mdays) {
+  if (fields.analysed >= 0 && d < mdays) {
     in.analysed_values[static_cast<std::size_t>(p) * mdays + d] = rec.analysed;
   }
 }
 
-void fill_unfilled_cells(InputFile& in, const LoadFields& lf) {
-  if (lf.analysed < 0) return;
+void fill_unfilled_cells(InputFile& in, const LoadFields& fields) {
+  if (fields.analysed < 0) return;
   const Tables& t = in.tables;
   const auto mdays = static_cast<std::size_t>(t.mdays);
   for (std::int32_t p = 0; p < t.maxrecpt; ++p) {

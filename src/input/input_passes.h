@@ -129,6 +129,58 @@ inline bool blank_line(std::string_view line) {
   return line.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The counting rules of the record lines, for the counting passes line by line and in blocks
+// alike. Every line after the header is a record line; one whose receptor number lies in
+// 1..range enters the tables; any other is left out of them (Tables::outside): a blank line
+// (which reads as receptor 0), counted with the first few named by their line numbers, or a
+// record of another number, of which the least and greatest are kept. The blank lines after
+// the last line that is not blank are the trailing ones. A block's tally numbers its lines
+// from 1 and joins the tally of the lines before it (join), in file order.
+struct RecordTally {
+  std::int64_t lines = 0;
+  std::int64_t blank_lines = 0;
+  std::vector<std::int64_t> first_blank_lines;
+  std::int64_t outside = 0;  // records left out of the tables, the blank lines among them
+  std::int64_t outside_low = 0;
+  std::int64_t outside_high = 0;
+  std::int64_t trailing_blank_lines = 0;
+  std::int64_t first_trailing_blank = 0;
+  bool not_blank = false;  // a line that is not blank was met
+  std::size_t last_length = 0;
+
+  // Line n, `text`, whose receptor number reads as r: whether it enters the tables. Only the
+  // lines left out are looked at again, so the usual record costs nothing more.
+  bool line(std::string_view text, std::int64_t n, std::int64_t r, std::size_t range) {
+    ++lines;
+    last_length = text.size();
+    if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
+      trailing_blank_lines = 0;
+      not_blank = true;
+      return true;
+    }
+    left_out(text, n, r);
+    return false;
+  }
+  // The lines of `later`, which follow `before` lines of the file after its header.
+  void join(const RecordTally& later, std::int64_t before);
+  // Into what the reading gives the run: the blank lines, the trailing ones and the numbers
+  // outside 1..nrecpt, and the tables' count of records left out.
+  void give(InputFile& in) const;
+
+ private:
+  void left_out(std::string_view text, std::int64_t n, std::int64_t r);
+};
+
+// The counting's end, for both of its forms: `count` record lines, the last of them
+// `last_line` in the file; `ends_open` that it has no line end (and no end-of-file byte ended
+// it), where it may be cut short. The records by receptor number, `per_number`, give the
+// tables' positions and the slots of the loading.
+void finish_count(InputFile& in, SlotPlan& slots, std::vector<std::uint32_t>&& per_number,
+                  const RecordTally& tally, std::int64_t last_line, bool ends_open);
+
+// Throws where the record lines are more than the tables can number.
+void check_record_count(const std::string& name, std::int64_t count);
+
 // The value columns the tables keep: the plan's, and the analysed one where the plan wants the
 // analysed value of every record and some receptor has more records than the cells hold.
 unsigned kept_columns(const LoadPlan& plan, const Tables& t);
@@ -190,23 +242,25 @@ LoadFields load_fields(const LoadPlan& plan, unsigned columns, std::size_t range
 // Reads record line `line` (line number n): a line in the plain form needs no
 // field-by-field reading and has nothing to warn about; the others warn through `reader`.
 void parse_record(std::string_view line, std::int64_t n, bool fast, const PlainLine& plain,
-                  const FieldReader& reader, const LoadFields& lf, ParsedRecord& out,
+                  const FieldReader& reader, const LoadFields& fields, ParsedRecord& out,
                   std::vector<OtherValue>& others);
 
 // Stores record i of the file (from 0), read by parse_record, in its slot: the records of a
 // receptor number must come in file order. `others` holds its values kept beside the tables.
 void store_parsed(const ParsedRecord& rec, const OtherValue* others, std::int64_t i,
-                  const std::string& name, InputFile& in, const LoadFields& lf, SlotPlan& slots);
+                  const std::string& name, InputFile& in, const LoadFields& fields,
+                  SlotPlan& slots);
 
 // After the loading: the analysed values of the cells without a record hold 0.0.
-void fill_unfilled_cells(InputFile& in, const LoadFields& lf);
+void fill_unfilled_cells(InputFile& in, const LoadFields& fields);
 
 // Bytes of the usual file that one block of records holds at most, unless a single record
 // is longer; and the blocks each thread has, at least, so that the threads share the work
 // evenly also in a short file.
 inline constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 18U;
 inline constexpr std::uint64_t kBlocksPerThread = 4;
-// The most threads the reading takes, whatever the plan allows: each has its blocks' buffers,
+// The most threads the reading takes, whatever the plan allows (InputReader caps the plan's
+// threads at this, the one place the cap is applied): each has its blocks' buffers,
 // and beyond this many the reading is bound by the copying of the bytes, not by the threads.
 inline constexpr unsigned kMostThreads = 256;
 

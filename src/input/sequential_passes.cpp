@@ -7,26 +7,6 @@
 #include "input/input_passes.h"
 
 namespace dv98::input_passes {
-namespace {
-
-// A record left out of the tables: a blank line, or a receptor number outside 1..nrecpt.
-// Only such records are looked at again, so the usual record costs nothing more.
-void note_outside(InputFile& in, std::string_view line, std::int64_t line_no, std::int64_t r) {
-  if (blank_line(line)) {
-    if (in.first_blank_lines.size() < kNamedBlankLines) in.first_blank_lines.push_back(line_no);
-    ++in.blank_lines;
-    if (in.trailing_blank_lines++ == 0) in.first_trailing_blank = line_no;
-  } else {
-    in.trailing_blank_lines = 0;
-    const bool first = in.tables.outside == in.blank_lines;
-    in.outside_low = first ? r : std::min(in.outside_low, r);
-    in.outside_high = first ? r : std::max(in.outside_high, r);
-  }
-  ++in.tables.outside;
-}
-
-}  // namespace
-
 void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPlan& slots,
                 bool ends_open) {
   read_header(src, name, in.count_warnings, in.header);
@@ -34,36 +14,21 @@ void count_pass(LineSource& src, const std::string& name, InputFile& in, SlotPla
   const FieldReader silent(name, nullptr);
   const auto range = static_cast<std::size_t>(in.header.nrecpt > 0 ? in.header.nrecpt : 0);
   std::vector<std::uint32_t> per_number(range + 1, 0);
-  std::int64_t count = 0;
-  std::size_t last_length = 0;
+  RecordTally tally;
   std::string_view line;
   while (src.next(line)) {
-    ++count;
-    if (count > INT32_MAX) {
-      throw FileLayerError(name + ": more than " + std::to_string(INT32_MAX) +
-                           " records, too many to count");
-    }
-    year_reader.integer(line, src.line_number(), kYear);
-    const std::int64_t r = silent.integer(line, src.line_number(), kRecpt);
-    if (r >= 1 && static_cast<std::uint64_t>(r) <= range) {
-      ++per_number[static_cast<std::size_t>(r)];
-      in.trailing_blank_lines = 0;
-    } else {
-      note_outside(in, line, src.line_number(), r);
-    }
-    last_length = line.size();
+    check_record_count(name, tally.lines + 1);
+    const std::int64_t n = src.line_number();
+    year_reader.integer(line, n, kYear);
+    const std::int64_t r = silent.integer(line, n, kRecpt);
+    if (tally.line(line, n, r, range)) ++per_number[static_cast<std::size_t>(r)];
   }
   // A line ended by an end-of-file byte 0x1A was ended on purpose.
-  if (count > 0 && ends_open && !src.saw_eof_mark() && last_length < kRecordWidth) {
-    in.short_last_line = src.line_number();
-    in.short_last_length = last_length;
-  }
-  in.maxrec = static_cast<std::int32_t>(count);
+  finish_count(in, slots, std::move(per_number), tally, src.line_number(),
+               ends_open && !src.saw_eof_mark());
   in.content_after_mark = src.content_after_eof_mark();
   in.bytes_after_mark = src.bytes_after_eof_mark();
   in.lines_before_mark = src.line_number();
-  in.tables.assign_positions(per_number, slots.position);
-  slots.next_slot = std::move(per_number);
 }
 
 namespace {
@@ -99,22 +64,22 @@ void load_pass(LineSource& src, const std::string& name, InputFile& in, const Lo
   const unsigned columns = kept_columns(plan, in.tables);
   reserve_storage(name, plan, columns, in);
   const FieldReader reader(name, &in.load_warnings);
-  const LoadFields lf = load_fields(plan, columns, slots.next_slot.size() - 1);
+  const LoadFields fields = load_fields(plan, columns, slots.next_slot.size() - 1);
   std::string_view line;
   PlainLine plain;
   ParsedRecord rec;
   std::vector<OtherValue> others;
   for (std::int32_t i = 0; i < in.maxrec; ++i) {
     bool fast = false;
-    if (!next_record(src, lf.read_plain_line, lf.converted, line, fast, plain)) {
+    if (!next_record(src, fields.read_plain_line, fields.converted, line, fast, plain)) {
       throw changed_file(name);
     }
     others.clear();
-    parse_record(line, src.line_number(), fast, plain, reader, lf, rec, others);
-    store_parsed(rec, others.data(), i, name, in, lf, slots);
+    parse_record(line, src.line_number(), fast, plain, reader, fields, rec, others);
+    store_parsed(rec, others.data(), i, name, in, fields, slots);
   }
   slots = {};
-  fill_unfilled_cells(in, lf);
+  fill_unfilled_cells(in, fields);
 }
 
 namespace {

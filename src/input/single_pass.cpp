@@ -85,9 +85,9 @@ class BlockBuffer {
   std::unique_ptr<char[], Free> buf_;
 };
 
-// A record whose coordinates differ from its receptor's first record's: day position d of
-// receptor position p.
-struct Move {
+// A change of a receptor's place: a record whose coordinates (x, y) differ from its
+// receptor's first record's, at day position d of receptor position p.
+struct PlaceChange {
   std::int32_t p;
   std::int32_t d;
   ValueCode x;
@@ -158,7 +158,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
 
   // The blocks: records [b * block_records, (b + 1) * block_records), record i being day
   // position i / receptors of receptor position i % receptors.
-  unsigned threads = std::clamp(plan.threads, 1U, kMostThreads);
+  unsigned threads = plan.threads;
   const std::uint64_t records = layout.records;
   const std::uint64_t by_size = std::max<std::uint64_t>(1, kBlockBytes / layout.length);
   const std::uint64_t by_threads = std::max<std::uint64_t>(
@@ -200,8 +200,8 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
       break;
     }
   }
-  std::vector<std::vector<Move>> moves(blocks);
-  // The moves kept at most: beyond them the file goes the usual way, which keeps them in less.
+  std::vector<std::vector<PlaceChange>> changes(blocks);
+  // The changes kept at most: beyond them the file goes the usual way, which keeps them in less.
   const std::uint64_t move_limit = std::max<std::uint64_t>(1U << 16U, records / 8);
   std::atomic<std::uint64_t> moved{0};
   if (by_rows) rows->start(receptors, t.mdays);
@@ -238,7 +238,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
     std::int32_t day_number = 0;
     PlainLine plain;
     PlainLine place;
-    std::vector<Move>& moved_here = moves[b];
+    std::vector<PlaceChange>& changed_here = changes[b];
     std::int32_t* values = out.values.data();
     out.day_years.clear();
     for (std::uint64_t i = i0; i < i1; ++i) {
@@ -283,7 +283,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
         const ValueCode y = shared.code(place, kFieldY);
         if (x != xs[pp] || y != ys[pp]) {
           if (moved.fetch_add(1, std::memory_order_relaxed) >= move_limit) throw NotRegular{};
-          moved_here.push_back({p, static_cast<std::int32_t>(d), x, y});
+          changed_here.push_back({p, static_cast<std::int32_t>(d), x, y});
         }
       }
       if (to_sink) {
@@ -334,10 +334,11 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
 
   // The receptors that move: from the first record that moves on, every record's
   // coordinates, in day order.
-  std::vector<Move> all;
-  for (const std::vector<Move>& m : moves) all.insert(all.end(), m.begin(), m.end());
-  moves = {};
-  std::stable_sort(all.begin(), all.end(), [](const Move& a, const Move& b) { return a.p < b.p; });
+  std::vector<PlaceChange> all;
+  for (const std::vector<PlaceChange>& m : changes) all.insert(all.end(), m.begin(), m.end());
+  changes = {};
+  std::stable_sort(all.begin(), all.end(),
+                   [](const PlaceChange& a, const PlaceChange& b) { return a.p < b.p; });
   for (std::size_t i = 0; i < all.size();) {
     const std::int32_t p = all[i].p;
     const auto pp = static_cast<std::size_t>(p);

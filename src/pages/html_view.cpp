@@ -32,7 +32,7 @@
 namespace dv98 {
 
 std::string html_view_name(const std::string& hdrname, const Species& species) {
-  return name_prefix(hdrname) + "_dv_view_" + species.part() + ".html";
+  return file_set_name(hdrname, species, &FileSet::view);
 }
 
 namespace page {
@@ -388,7 +388,7 @@ void write_html_view(OutFile& f, const ViewData& v) {
   h << "<footer>Written by dv98 from the input whose name line is &#8220;";
   h.esc(page::header_line_text(v.results.header->hdrname))
       << "&#8221;. Values in deciviews (dv), as in the summary report ";
-  h.esc(file_set_name(v.results.header->hdrname, v.results.species, "_dv_report_"))
+  h.esc(file_set_name(v.results.header->hdrname, v.results.species, &FileSet::report))
       << ".</footer>\n</main>\n</body>\n</html>\n";
   h.finish();
 }

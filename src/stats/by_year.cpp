@@ -102,8 +102,12 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
       cut.store_day_date(e, cut.encode_date(date.year, date.day));
     }
     for (std::int32_t p = 0; p < tables.maxrecpt; ++p) {
+      // A receptor that keeps its place has it from its first record of the cut on; only
+      // one that moves needs each record's.
       const ReceptorCells cells = tables.receptor(p);
-      for (std::size_t e = 0; e < days.size(); ++e) {
+      const std::size_t places =
+          cells.moves() ? days.size() : std::min<std::size_t>(days.size(), 1);
+      for (std::size_t e = 0; e < places; ++e) {
         copy_place(cut, p, cut.first_slot(p) + e, cells, days[e]);
       }
     }

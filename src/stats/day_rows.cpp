@@ -70,11 +70,12 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
 }
 
 DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
-  if (last_year_ >= years_.size() || years_[last_year_].year != year) {
+  if (last_year_ >= years_.size() || years_[last_year_]->year != year) {
     last_year_ = 0;
-    while (last_year_ < years_.size() && years_[last_year_].year != year) ++last_year_;
+    while (last_year_ < years_.size() && years_[last_year_]->year != year) ++last_year_;
     if (last_year_ == years_.size()) {
-      YearPart part;
+      auto made = std::make_unique<YearPart>();
+      YearPart& part = *made;
       part.year = year;
       // A year may hold few of the rows: its rankers grow as its rows come, so that the
       // years' rankers together hold no more than the rows.
@@ -83,10 +84,10 @@ DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
         part.rankers.emplace_back(key_count_, static_cast<std::size_t>(depth_),
                                   std::vector<RankItem<std::int64_t>>{}, 0U);
       }
-      years_.push_back(std::move(part));
+      years_.push_back(std::move(made));
     }
   }
-  return years_[last_year_];
+  return *years_[last_year_];
 }
 
 namespace {
@@ -120,17 +121,21 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
     row.d = d;
     if (by_year_) {
       YearPart& part = year_part(year);
-      row.part = static_cast<std::int32_t>(last_year_);
-      row.e = static_cast<std::uint32_t>(part.daily.size());
-      part.daily.emplace_back();
-      part.at_threshold.push_back(0);
-      part.at_one.push_back(0);
+      row.part = &part;
+      row.e = static_cast<std::uint32_t>(part.days.size());
+      part.days.push_back(static_cast<std::uint32_t>(d));
     }
     Batch& b = batches_[filling_];
     std::copy(millionths.begin(), millionths.end(),
               b.values.begin() + static_cast<std::ptrdiff_t>(b.rows.size() * millionths.size()));
     b.rows.push_back(row);
-    if (b.rows.size() == batch_ || d + 1 == static_cast<std::size_t>(mdays_)) hand_over();
+    const bool last = d + 1 == static_cast<std::size_t>(mdays_);
+    if (b.rows.size() == batch_ || last) hand_over();
+    // The years' statistics are read as they stand once the last row is in (year_rows).
+    if (last && by_year_ && gathering_) {
+      gathering_->finish();
+      gathering_.reset();
+    }
     return;
   }
   const auto day = static_cast<std::uint32_t>(d);
@@ -144,11 +149,9 @@ void DayRowStats::add_day(std::size_t d, std::int32_t year,
   // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
   // the depth the year's day count needs).
   YearPart& part = year_part(year);
-  const auto e = static_cast<std::uint32_t>(part.daily.size());
+  const auto e = static_cast<std::uint32_t>(part.days.size());
   for (std::size_t r = 0; r < millionths.size(); ++r) part.rankers[r].add(e, millionths[r]);
-  part.daily.push_back(st.first);
-  part.at_threshold.push_back(st.at_threshold);
-  part.at_one.push_back(st.at_one);
+  part.days.push_back(static_cast<std::uint32_t>(d));
 }
 
 void DayRowStats::hand_over() {
@@ -157,12 +160,8 @@ void DayRowStats::hand_over() {
     gathering_.reset();
   }
   Batch& b = batches_[filling_];
-  if (by_year_) {
-    // The years' parts grow as the rows come: their rows are gathered here.
-    gather(b);
-    return;
-  }
-  // The rows' statistics go to entries of their own, which the rows after them never touch.
+  // The rows' statistics go to entries of their own, which the rows after them never touch;
+  // their years' rankers stay in parts that the rows after them do not move.
   gathering_ = std::make_unique<Background>(true, [this, &b] { gather(b); });
   filling_ ^= 1;
 }
@@ -191,12 +190,6 @@ void DayRowStats::gather(Batch& batch) {
       daily_[row.d] = st.first;
       at_threshold_[row.d] = st.at_threshold;
       at_one_[row.d] = st.at_one;
-      if (row.part >= 0) {
-        YearPart& part = years_[static_cast<std::size_t>(row.part)];
-        part.daily[row.e] = st.first;
-        part.at_threshold[row.e] = st.at_threshold;
-        part.at_one[row.e] = st.at_one;
-      }
     }
   });
   // The rankers, receptors apart from each other, each taking the rows in order.
@@ -206,9 +199,8 @@ void DayRowStats::gather(Batch& batch) {
       const std::int32_t* v = values.data() + k * n;
       const auto day = static_cast<std::uint32_t>(row.d);
       for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
-      if (row.part >= 0) {
-        std::vector<TopRanker<std::int64_t>>& part =
-            years_[static_cast<std::size_t>(row.part)].rankers;
+      if (row.part != nullptr) {
+        std::vector<TopRanker<std::int64_t>>& part = row.part->rankers;
         for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
       }
     }
@@ -218,7 +210,7 @@ void DayRowStats::gather(Batch& batch) {
 
 std::vector<std::int32_t> DayRowStats::years() const {
   std::vector<std::int32_t> out;
-  for (const YearPart& part : years_) out.push_back(part.year);
+  for (const std::unique_ptr<YearPart>& part : years_) out.push_back(part->year);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -226,16 +218,19 @@ std::vector<std::int32_t> DayRowStats::years() const {
 DayRowStats DayRowStats::year_rows(std::int32_t year) const {
   DayRowStats out(0.0);
   out.threshold_units_ = threshold_units_;
-  for (const YearPart& part : years_) {
+  for (const std::unique_ptr<YearPart>& made : years_) {
+    const YearPart& part = *made;
     if (part.year != year) continue;
     out.receptors_ = receptors_;
-    out.mdays_ = static_cast<std::int32_t>(part.daily.size());
+    out.mdays_ = static_cast<std::int32_t>(part.days.size());
     out.depth_ = statistics_depth(percentile_rank(out.mdays_));
     out.key_count_ = key_count_;
     out.rankers_ = part.rankers;
-    out.daily_ = part.daily;
-    out.at_threshold_ = part.at_threshold;
-    out.at_one_ = part.at_one;
+    for (const std::uint32_t d : part.days) {
+      out.daily_.push_back(daily_[d]);
+      out.at_threshold_.push_back(at_threshold_[d]);
+      out.at_one_.push_back(at_one_[d]);
+    }
   }
   return out;
 }

@@ -45,28 +45,33 @@ class DayRowStats final : public DayRowSink {
   // ranking of the ranks the statistics read (statistics_depth), with their values; the
   // receptors at or above the threshold, and at or above 1.0, by day position. The ranking's
   // receptors are finished on up to `threads` threads.
+  // With years, the row statistics are kept for the years' own (year_rows) and given as
+  // copies.
   std::vector<DailyMax> take_daily() {
     gather_pending();
+    if (by_year_) return daily_;
     return std::move(daily_);
   }
   Ranking take_ranking(unsigned threads = 1);
   std::vector<std::int32_t> take_at_threshold() {
     gather_pending();
+    if (by_year_) return at_threshold_;
     return std::move(at_threshold_);
   }
   std::vector<std::int32_t> take_at_one() {
     gather_pending();
+    if (by_year_) return at_one_;
     return std::move(at_one_);
   }
 
  private:
-  // The rows of one year: the same statistics over them, by their place among the year's rows.
+  // The rows of one year: their day positions, in order, and every receptor's ranker of them,
+  // by their place among the year's rows. A row's own statistics are the whole run's of its
+  // day position.
   struct YearPart {
     std::int32_t year = 0;
     std::vector<TopRanker<std::int64_t>> rankers;
-    std::vector<DailyMax> daily;
-    std::vector<std::int32_t> at_threshold;
-    std::vector<std::int32_t> at_one;
+    std::vector<std::uint32_t> days;
   };
 
   std::int32_t threshold_units_;  // the least count whose value reaches the threshold
@@ -79,14 +84,16 @@ class DayRowStats final : public DayRowSink {
   std::vector<DailyMax> daily_;
   std::vector<std::int32_t> at_threshold_;
   std::vector<std::int32_t> at_one_;
-  std::vector<YearPart> years_;  // in the order the years first come
-  std::size_t last_year_ = 0;    // the part of the last row's year
+  // In the order the years first come; each part stays where it was made, so that a batch
+  // gathered beside the rows that come holds its rows' parts.
+  std::vector<std::unique_ptr<YearPart>> years_;
+  std::size_t last_year_ = 0;  // the part of the last row's year
 
   // The rows of a batch not yet gathered: their values, and for each its day position and
-  // its place in its year's part (part -1 without years).
+  // its place in its year's part (none without years).
   struct PendingRow {
     std::size_t d = 0;
-    std::int32_t part = -1;
+    YearPart* part = nullptr;
     std::uint32_t e = 0;
   };
   struct Batch {
@@ -94,8 +101,8 @@ class DayRowStats final : public DayRowSink {
     std::vector<PendingRow> rows;
   };
   void gather(Batch& batch);
-  // Hands the filled batch over: without years it is gathered beside the next batch's rows
-  // (once the batch before it is in), with years at once.
+  // Hands the filled batch over: it is gathered beside the next batch's rows, once the batch
+  // before it is in.
   void hand_over();
   // Every row in: waits for the batch being gathered and gathers the one being filled.
   void gather_pending();

@@ -455,8 +455,9 @@ bool parse_arguments(const std::vector<std::string>& args, Arguments& out, std::
     return false;
   }
   if (!out.study.empty() && !out.dirs.empty()) {
-    error = shown(out.study) + ": a sample sheet names the run directories; give no DIR with " +
-            "--study (here '" + shown(out.dirs.front()) + "')";
+    error = "'" + shown(out.study) +
+            "': a sample sheet names the run directories; give no DIR with --study (here '" +
+            shown(out.dirs.front()) + "')";
     return false;
   }
   if (out.baseline && out.study.empty()) {

@@ -48,31 +48,31 @@ bool read_parts(const std::vector<std::string>& parts, const char* version,
   std::string stamp_part;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const std::string& part = parts[p];
-    const std::string shown = shown_text(part, false);
+    const std::string shown = in_quotes(part);
     SummaryRead read;
     std::string error;
     if (!read_dv98_summary(part, version, SummaryForm::kCsv, read, error)) return refuse(error);
     if (p == 0) {
       labels = read.labels;
     } else if (read.labels != labels) {
-      return refuse(shown + ": its header differs from that of " +
-                    shown_text(parts.front(), false) + " (other label columns)");
+      return refuse(shown + ": its header differs from that of " + in_quotes(parts.front()) +
+                    " (other label columns)");
     }
     for (StudyRow& run : read.runs) {
       const std::string key = directory_key(run.directory);
       const auto [it, fresh] = part_of.emplace(key, part);
       if (!fresh) {
-        return refuse(shown + ": run directory '" + shown_text(run.directory, false) + "' is in " +
-                      (it->second == part ? std::string("this part twice")
-                                          : shown_text(it->second, false) + " too"));
+        return refuse(
+            shown + ": run directory '" + shown_text(run.directory, false) + "' is in " +
+            (it->second == part ? std::string("this part twice") : in_quotes(it->second) + " too"));
       }
       const std::string s = without_baseline(run.stamp_call);
       if (stamp_part.empty()) {
         stamp = s;
         stamp_part = part;
       } else if (s != stamp) {
-        return refuse(shown + ": written with other options than " + shown_text(stamp_part, false) +
-                      " ('" + shown_text(s, false) + "', not '" + shown_text(stamp, false) + "')");
+        return refuse(shown + ": written with other options than " + in_quotes(stamp_part) + " ('" +
+                      shown_text(s, false) + "', not '" + shown_text(stamp, false) + "')");
       }
       runs.push_back(std::move(run));
     }

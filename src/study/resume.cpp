@@ -57,7 +57,7 @@ std::vector<std::string> file_stamps(const std::string& dir,
 
 bool read_dv98_summary(const std::string& file, const char* version, SummaryForm form,
                        SummaryRead& out, std::string& error) {
-  const std::string shown = shown_text(file, false);
+  const std::string shown = in_quotes(file);
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = shown + ": cannot be read: " + std::strerror(errno);
@@ -75,8 +75,8 @@ bool read_dv98_summary(const std::string& file, const char* version, SummaryForm
   const char* what = form == SummaryForm::kJson ? "JSON" : "CSV";
   if (!read) {
     error = shown;
-    if (fault.line > 0) error += ':' + std::to_string(fault.line);
     error += ": ";
+    if (fault.line > 0) error += "line " + std::to_string(fault.line) + ": ";
     switch (fault.kind) {
       case SummaryFault::kOtherColumns:
         error += "a summary of another version of dv98 (" + fault.what + ")";
@@ -131,8 +131,8 @@ std::string stale_reason(const StudyRow& old, const std::vector<std::string>& ol
     if (b == std::string::npos) return "no file stamps";
     const std::string name = line.substr(b + 1);
     std::string now;
-    if (!stamp_line(dir, name, now)) return shown_text(name, false) + " is gone";
-    if (now != line) return shown_text(name, false) + " changed";
+    if (!stamp_line(dir, name, now)) return in_quotes(name) + " is gone";
+    if (now != line) return in_quotes(name) + " changed";
   }
   return "";
 }

@@ -37,14 +37,6 @@
 namespace dv98 {
 namespace {
 
-// A path as the messages name it: in quotes, control bytes as \xNN.
-std::string in_quotes(const std::string& path) {
-  std::string out = "'";
-  out += shown_text(path, false);
-  out += '\'';
-  return out;
-}
-
 // What the run's row says of how it ended.
 void note_end(const Terminal& term, int status, StudyRow& row) {
   row.status = status;
@@ -414,7 +406,7 @@ bool baseline_fits(const Arguments& args, const SampleSheet& sheet, std::string&
     runs[i].labels = sheet.runs[i].labels;
   }
   if (add_improvements(runs, sheet.labels, *args.baseline, error)) return true;
-  error = shown_text(args.study, false) + ": " + error;
+  error = in_quotes(args.study) + ": " + error;
   return false;
 }
 

@@ -24,13 +24,6 @@
 namespace dv98 {
 namespace {
 
-std::string in_quotes(const std::string& path) {
-  std::string out = "'";
-  out += shown_text(path, false);
-  out += '\'';
-  return out;
-}
-
 // The directory dv98 started in, as the messages name it.
 std::string start_directory() {
   std::string buf(PATH_MAX, '\0');

@@ -63,7 +63,7 @@ TEST(E2eArguments, HelpVersionAndRefusedArguments) {
       {{"--study=s.csv", "a"},
        2,
        "",
-       "dv98: s.csv: a sample sheet names the run directories; give no DIR with --study (here "
+       "dv98: 's.csv': a sample sheet names the run directories; give no DIR with --study (here "
        "'a')\n"},
       {{"--summary=s.txt", "a"},
        2,

@@ -178,14 +178,14 @@ TEST(E2eBaseline, RefusedBeforeAnyRun) {
        "dv98: option --baseline given twice (try dv98 --help)\n"},
       {"not a label column",
        {"--study", "s.csv", "--baseline", "directory=a"},
-       "dv98: s.csv: --baseline directory=a: 'directory' is not a label column of the sheet "
+       "dv98: 's.csv': --baseline directory=a: 'directory' is not a label column of the sheet "
        "(its labels: area, scenario)\n"},
       {"a value no row holds",
        {"--study", "s.csv", "--baseline", "scenario=c2"},
-       "dv98: s.csv: --baseline scenario=c2: no run of the sheet has 'c2' as its scenario\n"},
+       "dv98: 's.csv': --baseline scenario=c2: no run of the sheet has 'c2' as its scenario\n"},
       {"two baselines of one group",
        {"--study", "s.csv", "--baseline", "scenario=base"},
-       "dv98: s.csv: --baseline scenario=base: runs 'a' and 'c' would both be the baseline of "
+       "dv98: 's.csv': --baseline scenario=base: runs 'a' and 'c' would both be the baseline of "
        "area='x'\n"},
       {"with --part",
        {"--study", "s.csv", "--baseline", "scenario=base", "--part", "1/2"},

@@ -217,23 +217,24 @@ TEST(Merge, APartThatCannotBeMergedIsRefusedBeforeAnythingIsWritten) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"parts/1.csv", "parts/9.csv"}, "parts/9.csv: cannot be read: No such file or directory"},
+      {{"parts/1.csv", "parts/9.csv"}, "'parts/9.csv': cannot be read: No such file or directory"},
       {{"sheet.csv"},
-       "sheet.csv:1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
-      {{"parts/1.csv", "parts/empty.csv"}, "parts/empty.csv: not a dv98 CSV summary (it is empty)"},
+       "'sheet.csv': line 1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
+      {{"parts/1.csv", "parts/empty.csv"},
+       "'parts/empty.csv': not a dv98 CSV summary (it is empty)"},
       {{"parts/1.json"},
-       "parts/1.json:1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
+       "'parts/1.json': line 1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
       {{"parts/1.csv", "parts/labels.csv"},
-       "parts/labels.csv: its header differs from that of parts/1.csv (other label columns)"},
+       "'parts/labels.csv': its header differs from that of 'parts/1.csv' (other label columns)"},
       {{"parts/1.csv", "parts/plain.csv"},
-       "parts/plain.csv: written with other options than parts/1.csv ('dv98 " + v +
+       "'parts/plain.csv': written with other options than 'parts/1.csv' ('dv98 " + v +
            "', not 'dv98 " + v + " --html')"},
       {{"parts/2.csv", "parts/older.csv"},
-       "parts/older.csv: a summary written by dv98 0.0.1, not by dv98 " + v},
+       "'parts/older.csv': a summary written by dv98 0.0.1, not by dv98 " + v},
       {{"parts/1.csv", "parts/2.csv", "parts/again.csv"},
-       "parts/again.csv: run directory 'study/bibe/base' is in parts/1.csv too"},
+       "'parts/again.csv': run directory 'study/bibe/base' is in 'parts/1.csv' too"},
       {{"parts/2.csv", "parts/cut.csv"},
-       "parts/cut.csv:" + std::to_string(last_row_line) +
+       "'parts/cut.csv': line " + std::to_string(last_row_line) +
            ": cut short: its last row is incomplete"},
   };
   for (const Case& c : cases) {

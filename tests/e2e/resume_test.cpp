@@ -195,17 +195,17 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
          const timespec times[2] = {{st.st_mtim.tv_sec + 10, 0}, {st.st_mtim.tv_sec + 10, 0}};
          ::utimensat(AT_FDCWD, path.c_str(), times, 0);
        },
-       "deciview24.dat changed"},
+       "'deciview24.dat' changed"},
       {"its options changed", "study/r2",
        [](const RunDir& top, const std::string& dir) {
          top.write(dir + "/nephel_options.txt", "ALL\n0.25\nn\n");
        },
-       "nephel_options.txt changed"},
+       "'nephel_options.txt' changed"},
       {"one of its files removed", "study/r3",
        [](const RunDir& top, const std::string& dir) {
          std::filesystem::remove(top.path() + "/" + dir + "/EXAMPLE_Method1_1st-High_NO3.txt");
        },
-       "EXAMPLE_Method1_1st-High_NO3.txt is gone"},
+       "'EXAMPLE_Method1_1st-High_NO3.txt' is gone"},
       {"its label changed", "study/r0",
        [](const RunDir& top, const std::string&) {
          std::vector<RunSpec> changed = study_runs(4);
@@ -217,7 +217,7 @@ TEST(ResumedStudy, JustTheRunThatChangedRunsAgain) {
        [](const RunDir& top, const std::string& dir) {
          top.write(dir + "/nephel_options.txt", "yy\n0.5\nn\n");
        },
-       "nephel_options.txt changed"},
+       "'nephel_options.txt' changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -346,18 +346,19 @@ TEST(ResumedStudy, ASummaryDv98DidNotWriteIsRefusedBeforeAnyRun) {
   };
   const std::vector<Case> cases = {
       {"a sample sheet", "x.csv", sheet_of(runs),
-       "x.csv:1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
+       "'x.csv': line 1: not a dv98 CSV summary (its header is not that of a dv98 summary)"},
       {"another version's CSV", "x.csv", older(csv),
-       "x.csv: a summary written by dv98 0.0.1, not by dv98 " + version},
+       "'x.csv': a summary written by dv98 0.0.1, not by dv98 " + version},
       {"another version's JSON", "x.json", older(json),
-       "x.json: a summary written by dv98 0.0.1, not by dv98 " + version},
+       "'x.json': a summary written by dv98 0.0.1, not by dv98 " + version},
       {"an earlier version's columns", "x.csv", "directory,period,status,message\r\nd,all,0,\r\n",
-       "x.csv:1: a summary of another version of dv98 (its columns are not those of a summary "
+       "'x.csv': line 1: a summary of another version of dv98 (its columns are not those of a "
+       "summary "
        "this version of dv98 writes)"},
       {"a CSV cut short", "x.csv", csv.substr(0, csv.size() - 3),
-       "x.csv:" + std::to_string(gone_line) + ": cut short: its last row is incomplete"},
+       "'x.csv': line " + std::to_string(gone_line) + ": cut short: its last row is incomplete"},
       {"a JSON text that is no summary", "x.json", "{\"a\": 1}\n",
-       "x.json: not a dv98 JSON summary (not an array of summary rows)"},
+       "'x.json': not a dv98 JSON summary (not an array of summary rows)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

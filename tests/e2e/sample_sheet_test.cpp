@@ -151,7 +151,7 @@ TEST(SampleSheet, RefusedBeforeAnyRun) {
       {"with a DIR",
        "directory\r\na\r\n",
        {"b"},
-       "dv98: s.csv: a sample sheet names the run directories; give no DIR with --study (here "
+       "dv98: 's.csv': a sample sheet names the run directories; give no DIR with --study (here "
        "'b')\n"},
   };
   // A summary over the sheet would lose it.

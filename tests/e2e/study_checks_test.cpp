@@ -157,14 +157,14 @@ TEST(StudyChecks, SureFailuresAreRefusedBeforeAnyRun) {
   }
 }
 
-// A directory that cannot be written in: refused the same way (root may write anywhere).
+// A directory that cannot be written in: refused the same way (run as a user whom the
+// directory's permissions stop, as root may write anywhere).
 TEST(StudyChecks, ASummaryInADirectoryThatCannotBeWrittenIn) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any directory";
   RunDir top;
   lay_out(top, {"a", "b"});
   std::filesystem::create_directory(top.path() + "/ro");
   ASSERT_EQ(::chmod((top.path() + "/ro").c_str(), 0555), 0);
-  const RunResult r = top.run({"--summary", "ro/s.csv", "a", "b"});
+  const RunResult r = top.run_unprivileged({"--summary", "ro/s.csv", "a", "b"});
   ::chmod((top.path() + "/ro").c_str(), 0755);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,

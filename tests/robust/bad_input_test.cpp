@@ -297,7 +297,9 @@ struct Row {
   std::optional<std::string> input = kBaseInput;      // nullopt: no input file
   void (*prepare)(const RunDir&) = nullptr;
   void (*child_setup)() = nullptr;
-  bool needs_non_root = false;
+  // The run meets a permission's refusal: it runs as a user whom permissions stop
+  // (RunDir::run_unprivileged), whom a file the harness reads back may refuse too.
+  bool unprivileged = false;
   int status = 0;
   std::string out;  // expected standard output, byte for byte
   // Fault rows whose failure may surface at any write: standard output then runs from
@@ -931,7 +933,7 @@ std::vector<Row> rows() {
     Row w;
     w.name = "InputUnreadable";
     w.prepare = make_input_unreadable;
-    w.needs_non_root = true;
+    w.unprivileged = true;
     w.status = 2;
     w.out = dialogue();
     w.outputs = {{"deciview24.dat", "<unreadable>"}};  // as the harness reports it
@@ -1066,9 +1068,6 @@ void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResu
 
 TEST_P(BadInput, ConsoleStatusAndFiles) {
   const Row& row = GetParam();
-  if (row.needs_non_root && ::geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not stop root from reading the file";
-  }
   std::optional<RunResult> first;
   for (const ThreadCount& t : thread_counts()) {
     SCOPED_TRACE(t.label);
@@ -1100,7 +1099,15 @@ void check_row(const Row& row, const ThreadCount& threads, std::optional<RunResu
     row.prepare(dir);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  const RunResult r = dir.run(threads.args, row.child_setup);
+  const RunResult r = row.unprivileged ? dir.run_unprivileged(threads.args)
+                                       : dir.run(threads.args, row.child_setup);
+  // The harness reads back as the tests' user: root reads the input that the run's user could
+  // not, and finds it as it was written.
+  if (const auto it = expected.find("deciview24.dat"); row.unprivileged && ::geteuid() == 0 &&
+                                                       it != expected.end() &&
+                                                       it->second == "<unreadable>") {
+    it->second = *row.input;
+  }
   if (first) {
     expect_same_run(r, *first);
   } else {
@@ -1362,6 +1369,7 @@ TEST(Resources, ARunThatFitsOnOneThreadFitsOnAny) {
 #endif
 }
 
+#ifndef DV98_SANITIZED
 // The peak memory (resident, in bytes) of dv98 run in `dir` with `args`, and its status.
 std::pair<long, int> peak_memory_of_run(const std::string& dir,
                                         const std::vector<std::string>& args) {
@@ -1381,6 +1389,7 @@ std::pair<long, int> peak_memory_of_run(const std::string& dir,
   if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return {0, -1};
   return {ru.ru_maxrss * 1024L, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
+#endif
 
 // The year results' memory is bounded by the records, not by years x receptors: 200
 // receptors over 1500 days, each day in a year of its own, answer n, with the page (which

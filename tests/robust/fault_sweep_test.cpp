@@ -443,8 +443,8 @@ TEST(FaultSweep, AFailedSummaryLeavesNoSummaryFile) {
       EXPECT_EQ(f.log, call + " " + c.summary + "\n");
       EXPECT_EQ(f.r.status, 2);
       const std::string what = call == "write" ? "write" : "finish";
-      EXPECT_EQ(f.r.err, "dv98: " + std::string(c.summary) + ": cannot " + what +
-                             " the output file: No space left on device\n");
+      EXPECT_EQ(f.r.err, "dv98: cannot " + what + " the summary file '" + c.summary +
+                             "': No space left on device\n");
       EXPECT_EQ(f.r.out, clean.out);
       Files want = clean.files;
       want.erase(c.summary);

@@ -186,6 +186,16 @@ int open_when_held(const std::string& fifo) {
   return -1;
 }
 
+// Under ThreadSanitizer a signal's handler runs only once a thread of the process enters a
+// call the sanitizer watches; a run held in the shim's own read of the FIFO never does.
+bool signals_wait_for_the_sanitizer() {
+#if defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 // The number of writes of the rerun's run (answer y, --html) in a fresh directory: the
 // shim's signal 0 at each position in turn, until a run ends without meeting it.
 int writes_of_a_run() {
@@ -210,6 +220,9 @@ int writes_of_a_run() {
 // rerun is complete under its temporary name. SIGINT, SIGTERM and SIGHUP each end it by the
 // signal, and the directory holds the earlier files as they were, and no temporary.
 TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
+  if (signals_wait_for_the_sanitizer()) {
+    GTEST_SKIP() << "the run is held where ThreadSanitizer takes no signal";
+  }
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     Rerun r;
@@ -242,6 +255,9 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
 // study is passed on to the run held at its report's write; the run removes its temporaries,
 // the study writes its summary and ends with 130, and the earlier files stand as they were.
 TEST(Rerun, AnInterruptedStudyRerunKeepsTheEarlierFiles) {
+  if (signals_wait_for_the_sanitizer()) {
+    GTEST_SKIP() << "the run is held where ThreadSanitizer takes no signal";
+  }
   Rerun r;
   prepare(r);
   if (::testing::Test::HasFatalFailure()) return;
@@ -480,18 +496,18 @@ TEST(Rerun, ARerunThatEndsReplacesItsFiles) {
 }
 
 // A summary that cannot be written over a write-protected file of its name leaves that file
-// as it was: nothing that the call did not create is removed.
+// as it was: nothing that the call did not create is removed. The study runs as a user whom
+// the file's permissions stop (root writes any file).
 TEST(Rerun, AWriteProtectedSummaryIsLeftAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
   RunDir top;
   top.write("a/deciview24.dat", kInput);
   top.write("a/nephel_options.txt", "ALL\n0.5\nn\n");
   top.write("s.csv", "kept\n");
   ASSERT_EQ(::chmod((top.path() + "/s.csv").c_str(), 0444), 0);
-  const RunResult r = top.run({"--summary", "s.csv", "a"});
+  const RunResult r = top.run_unprivileged({"--summary", "s.csv", "a"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "dv98: s.csv: cannot create the output file: Permission denied\n");
-  EXPECT_EQ(r.files.at("s.csv"), "kept\n");
+  EXPECT_EQ(r.err, "dv98: cannot create the summary file 's.csv': Permission denied\n");
+  expect_files(r, {{"s.csv", "kept\n"}});  // and no temporary of it
 }
 
 }  // namespace

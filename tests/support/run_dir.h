@@ -33,10 +33,19 @@ class RunDir {
   // Runs dv98 there with the given arguments. `setup` runs in the child before exec (for
   // resource limits); it must only call async-signal-safe functions.
   RunResult run(const std::vector<std::string>& args = {}, void (*setup)() = nullptr) const;
+  // Runs dv98 as a user whom permissions stop, for a test of a file it may not read or a
+  // directory it may not write in: the tests' own user, or, where they run as root (whom
+  // permissions do not stop), nobody (uid and gid kUnprivileged). The directory's whole tree
+  // is given to that user first, so that, as for a user's own files, the permission bits
+  // decide. Files are read back as the tests' user.
+  RunResult run_unprivileged(const std::vector<std::string>& args = {}) const;
 
  private:
   std::string path_;
 };
+
+// The user and group nobody, whom a run started by root is taken to by run_unprivileged.
+inline constexpr unsigned kUnprivileged = 65534;
 
 // Sets a file's modification (and access) time, in nanoseconds since the epoch.
 void set_mtime(const std::string& path, long long ns);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,6 +132,34 @@ RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) con
       }
     }
   }
+  return r;
+}
+
+namespace {
+
+// A run's setup: from root, to nobody, all its groups dropped (each call async-signal-safe);
+// a run that cannot be taken there ends at once with status 125 instead of running as root.
+void drop_to_unprivileged() {
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 ||
+      ::setuid(kUnprivileged) != 0 || ::geteuid() == 0) {
+    ::_exit(125);
+  }
+}
+
+}  // namespace
+
+RunResult RunDir::run_unprivileged(const std::vector<std::string>& args) const {
+  if (::geteuid() != 0) return run(args);
+  const auto give = [](const std::filesystem::path& p) {
+    if (::lchown(p.c_str(), kUnprivileged, kUnprivileged) != 0) {
+      throw std::runtime_error("cannot give " + p.string() + " to the unprivileged user");
+    }
+  };
+  give(path_);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(path_)) give(e.path());
+  const RunResult r = run(args, drop_to_unprivileged);
+  EXPECT_NE(r.status, 125) << "the run could not be taken to the unprivileged user";
   return r;
 }
 
