@@ -1,3 +1,5 @@
+// The merge of the parts' CSV summaries: every part read and checked first, in order, then
+// the runs of all written as one call writes them. Nothing is written when a part is refused.
 #include "study/merge.h"
 
 #include <sys/stat.h>

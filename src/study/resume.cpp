@@ -1,3 +1,6 @@
+// The stamps of a run's row and the test of whether it is up to date: a stamp line is
+// "SIZE SECONDS.NANOSECONDS NAME", taken by stat(2) of NAME in the run's directory, so that a
+// file rewritten, touched, replaced or removed since shows.
 #include "study/resume.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// The summary's CSV and JSON text read back into the study's rows: the header checked against
+// the fields (summary_fields.h) with the labels after `directory`, each value read as its
+// field's kind, and a run's year rows folded into the run. Every fault names its line.
 #include "summary/summary_read.h"
 
 #include <charconv>

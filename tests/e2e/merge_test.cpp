@@ -162,6 +162,18 @@ TEST(Merge, TheStatusIsThatOfOneCall) {
   ASSERT_EQ(top.run({"--merge", "--summary", "m.csv", "parts/3.csv", "parts/1.csv"}).status, 2);
   const std::string csv = read_file(top.path() + "/m.csv");
   EXPECT_LT(csv.find("\r\nstudy/cave/ctl,"), csv.find("\r\nstudy/bibe/base,"));
+  // A part that got no run (of 7 runs, part 1 of 8) adds no row.
+  ASSERT_EQ(
+      top.run({"--study", "sheet.csv", "--part", "1/8", "--summary", "parts/none.csv"}).status, 0);
+  ASSERT_EQ(
+      top.run({"--merge", "--summary", "all.csv", "parts/1.csv", "parts/2.csv", "parts/3.csv"})
+          .status,
+      2);
+  ASSERT_EQ(top.run({"--merge", "--summary", "with_none.csv", "parts/none.csv", "parts/1.csv",
+                     "parts/2.csv", "parts/3.csv"})
+                .status,
+            2);
+  EXPECT_EQ(read_file(top.path() + "/with_none.csv"), read_file(top.path() + "/all.csv"));
   // An interrupted part's rows have status 143; the merge of it exits 143, as the call did.
   std::string part = read_file(top.path() + "/parts/1.csv");
   const std::size_t row = part.find("\r\nstudy/bibe/ctl,");
