@@ -22,13 +22,6 @@
 namespace dv98 {
 namespace {
 
-// The directory's lexical form: "runs/a/", "./runs/a" and "runs//a" are all "runs/a".
-std::string path_key(const std::string& dir) {
-  std::string s = std::filesystem::path(dir).lexically_normal().string();
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
-}
-
 // An argument as a message shows it: control bytes as \xNN, so that the message stays one line.
 std::string shown(const std::string& arg) { return shown_text(arg, false); }
 
@@ -265,6 +258,12 @@ bool read_count(const OptionRow& row, const std::string& spelled, const std::str
 }
 
 }  // namespace
+
+std::string path_key(const std::string& dir) {
+  std::string s = std::filesystem::path(dir).lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
 
 SummaryForm summary_form_of(const std::string& file) {
   std::string ext = std::filesystem::path(file).extension().string();

@@ -43,6 +43,10 @@ struct Arguments {
   bool resume = false;
 };
 
+// A path's lexical form, by which the call tells its directories and files apart: "runs/a/",
+// "./runs/a" and "runs//a" are all "runs/a".
+std::string path_key(const std::string& dir);
+
 // The summary form of a file name's ending, whatever its case; kNone for any other.
 SummaryForm summary_form_of(const std::string& file);
 

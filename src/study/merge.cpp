@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/warnings.h"
 #include "run/diagnostics.h"
+#include "study/arguments.h"
 #include "study/resume.h"
 #include "study/summary_files.h"
 #include "summary/improvements.h"
@@ -21,13 +22,6 @@
 
 namespace dv98 {
 namespace {
-
-// A run directory's lexical form, so that "runs/a/" and "./runs/a" are one directory.
-std::string directory_key(const std::string& dir) {
-  std::string s = std::filesystem::path(dir).lexically_normal().string();
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
-}
 
 // The call's stamp without the baseline: what parts of one study share.
 std::string without_baseline(const std::string& stamp) {
@@ -59,7 +53,7 @@ bool read_parts(const std::vector<std::string>& parts, const char* version,
                     " (other label columns)");
     }
     for (StudyRow& run : read.runs) {
-      const std::string key = directory_key(run.directory);
+      const std::string key = path_key(run.directory);
       const auto [it, fresh] = part_of.emplace(key, part);
       if (!fresh) {
         return refuse(

@@ -16,6 +16,7 @@
 
 #include "base/warnings.h"
 #include "format/csv_read.h"
+#include "study/arguments.h"
 #include "summary/summary_fields.h"
 
 namespace dv98 {
@@ -59,13 +60,6 @@ std::string shown(const std::string& s) {
   out += shown_text(s, false);
   out += '\'';
   return out;
-}
-
-// The directory's lexical form: "runs/a/", "./runs/a" and "runs//a" are all "runs/a".
-std::string dir_key(const std::string& dir) {
-  std::string s = std::filesystem::path(dir).lexically_normal().string();
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
 }
 
 bool has_control(const std::string& s) {
@@ -188,7 +182,7 @@ bool read_sample_sheet(const std::string& path, SampleSheet& out, std::string& e
                                 " starts or ends with a blank, which names another directory; "
                                 "remove the blank");
     }
-    if (const auto [it, fresh] = lexical.emplace(dir_key(run.directory), rec.line); !fresh) {
+    if (const auto [it, fresh] = lexical.emplace(path_key(run.directory), rec.line); !fresh) {
       return fail(rec.line, "the directory " + shown(run.directory) +
                                 " is given twice (first on line " + std::to_string(it->second) +
                                 ")");
