@@ -41,6 +41,8 @@ class RunDir {
   RunResult run_unprivileged(const std::vector<std::string>& args = {}) const;
 
  private:
+  RunResult run_binary(const std::string& bin, const std::vector<std::string>& args,
+                       void (*setup)()) const;
   std::string path_;
 };
 

@@ -87,10 +87,14 @@ void RunDir::copy_from(const std::string& dir) const {
 }
 
 RunResult RunDir::run(const std::vector<std::string>& args, void (*setup)()) const {
+  return run_binary(dv98_binary(), args, setup);
+}
+
+RunResult RunDir::run_binary(const std::string& bin, const std::vector<std::string>& args,
+                             void (*setup)()) const {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  const std::string bin = dv98_binary();
   const std::vector<char*> argv = argv_of(bin, args);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -147,6 +151,38 @@ void drop_to_unprivileged() {
   }
 }
 
+// A copy of dv98 that the unprivileged user can run: the build tree may lie under a
+// directory only root may enter (a clone in /root, say). Made once, in a directory of its own
+// under the system's temporary directory, and removed when the test program ends.
+class UnprivilegedBinary {
+ public:
+  UnprivilegedBinary() {
+    std::string dir =
+        (std::filesystem::temp_directory_path() / "dv98-unprivileged-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr || ::chmod(dir.c_str(), 0755) != 0) {
+      throw std::runtime_error("cannot make a directory for the unprivileged run's dv98");
+    }
+    dir_ = dir;
+    path_ = dir_ + "/dv98";
+    std::filesystem::copy_file(dv98_binary(), path_);
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
+  }
+  ~UnprivilegedBinary() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  UnprivilegedBinary(const UnprivilegedBinary&) = delete;
+  UnprivilegedBinary& operator=(const UnprivilegedBinary&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
 }  // namespace
 
 RunResult RunDir::run_unprivileged(const std::vector<std::string>& args) const {
@@ -158,7 +194,8 @@ RunResult RunDir::run_unprivileged(const std::vector<std::string>& args) const {
   };
   give(path_);
   for (const auto& e : std::filesystem::recursive_directory_iterator(path_)) give(e.path());
-  const RunResult r = run(args, drop_to_unprivileged);
+  static const UnprivilegedBinary binary;
+  const RunResult r = run_binary(binary.path(), args, drop_to_unprivileged);
   EXPECT_NE(r.status, 125) << "the run could not be taken to the unprivileged user";
   return r;
 }
