@@ -144,10 +144,10 @@ constexpr std::array kOptions = {
               "its records (the run's own row has period 'all')",
               [](Arguments& out, const Given&, std::string&) { return out.by_year = true; }},
     OptionRow{"baseline", 0, Takes::kText, "LABEL=VALUE", "LABEL=VALUE", 0, false,
-              "with --study: each summary row also\n"
-              "holds its run's improvement over its baseline, the run\n"
-              "of the same other labels whose LABEL is VALUE (the\n"
-              "baseline's value minus the run's)",
+              "with --study: each summary row also holds its run's\n"
+              "improvement over its baseline (the baseline's value minus\n"
+              "the run's), the run of the same other labels whose LABEL\n"
+              "is VALUE",
               [](Arguments& out, const Given& v, std::string& error) {
                 const std::size_t eq = v.text.find('=');
                 if (eq == std::string::npos || eq == 0) {
@@ -294,7 +294,9 @@ std::string usage_text() {
     std::string label = "  ";
     if (row.letter != 0) label += std::string("-") + row.letter + value + ", ";
     label += std::string("--") + row.name + value;
-    label.resize(std::max(kColumn, label.size() + 1), ' ');
+    // A label that reaches the column has its description start on the next line.
+    if (label.size() + 1 > kColumn) label += "\n";
+    label.resize(label.back() == '\n' ? label.size() + kColumn : kColumn, ' ');
     out += label;
     for (const char* c = row.help; *c != '\0'; ++c) {
       out += *c;
