@@ -102,9 +102,12 @@ Key rank_key_value(RankItem<Key> item) {
 }
 
 // The first `top` ranks of rank_order, for a few ranks, of keys given one at a time in input
-// order. It gathers the sort keys that may be among the `top` smallest (a key strictly below
-// the key of the worst kept one cannot be), and whenever twice `top` are gathered, a selection
-// keeps the `top` smallest; the end sorts only those. Linear in the keys, whatever their order.
+// order. It keeps the sort keys that may be among the `top` smallest (a key strictly below
+// the key of the worst kept one cannot be). For a few ranks (at most kSortedTop) they are kept
+// sorted, at most `top` of them, each new one put in its place: a key that cannot rank costs
+// one comparison, and the end has nothing left to sort. For more ranks they are gathered, and
+// whenever twice `top` are, a selection keeps the `top` smallest; the end sorts only those.
+// Either way linear in the keys, whatever their order, and the same ranks.
 template <class Key>
 class TopRanker {
  public:
@@ -113,7 +116,10 @@ class TopRanker {
   // `reserve_for` keys, n where not given: a ranker that may take few keys grows as they come.
   TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {},
             std::optional<std::uint32_t> reserve_for = std::nullopt)
-      : make_(n), top_(std::min<std::size_t>(top, n)), items_(std::move(store)) {
+      : make_(n),
+        top_(std::min<std::size_t>(top, n)),
+        sorted_(top_ <= kSortedTop),
+        items_(std::move(store)) {
     items_.clear();
     items_.reserve(std::min<std::size_t>(gathered(), reserve_for.value_or(n)));
   }
@@ -126,6 +132,10 @@ class TopRanker {
     }
     const RankItem<Key> item = make_.next(i, k);
     if (item > worst_) return;
+    if (sorted_) {
+      place(item);
+      return;
+    }
     items_.push_back(item);
     if (items_.size() == gathered()) keep_smallest();
   }
@@ -135,6 +145,7 @@ class TopRanker {
   // Once all keys are in: the top ranks' sort keys, smallest (rank 1) first; rank_key_index
   // gives their input indexes and rank_key_value their keys.
   std::span<const RankItem<Key>> finish() {
+    if (sorted_) return items_;
     if (items_.size() > top_) keep_smallest();
     std::sort(items_.begin(), items_.end());
     return items_;
@@ -142,7 +153,25 @@ class TopRanker {
   std::vector<RankItem<Key>> release() { return std::move(items_); }
 
  private:
-  std::size_t gathered() const { return 2 * top_ + 16; }
+  // Up to this many ranks, the kept sort keys are kept sorted.
+  static constexpr std::size_t kSortedTop = 48;
+  std::size_t gathered() const { return sorted_ ? top_ : 2 * top_ + 16; }
+  // A sort key below the worst kept one (or any, while fewer than `top` are kept) put in its
+  // place among the kept ones, ascending; the worst one drops out once `top` are kept.
+  void place(RankItem<Key> item) {
+    std::size_t j = items_.size();
+    if (j < top_) {
+      items_.push_back(item);
+    } else {
+      --j;  // the worst kept one gives its place
+    }
+    for (; j > 0 && items_[j - 1] > item; --j) items_[j] = items_[j - 1];
+    items_[j] = item;
+    if (items_.size() == top_) {
+      worst_ = items_.back();
+      floor_ = rank_key_value<Key>(worst_);
+    }
+  }
   void keep_smallest() {
     const auto last = items_.begin() + static_cast<std::ptrdiff_t>(top_ - 1);
     std::nth_element(items_.begin(), last, items_.end());
@@ -160,6 +189,7 @@ class TopRanker {
 
   SortKeys<Key> make_;
   std::size_t top_;
+  bool sorted_;
   std::vector<RankItem<Key>> items_;
   // Until `top` keys are kept, every key may rank.
   RankItem<Key> worst_ = ~RankItem<Key>{0};

@@ -76,6 +76,28 @@ void expect_same_as_slow(const std::vector<Key>& in, const std::string& what) {
     ASSERT_TRUE(std::equal(top.begin(), top.end(), slow.from.begin())) << "depth " << depth;
   }
 
+  // The same ranks from a ranker fed one key at a time, as the day rows feed theirs (keys
+  // below the floor through skip()), at depths on both sides of the few ranks that are kept
+  // sorted as they come, growing from no room: the ranks and their keys.
+  for (const std::size_t depth : {std::size_t{1}, std::size_t{22}, std::size_t{47}, std::size_t{48},
+                                  std::size_t{49}, std::size_t{80}, in.size()}) {
+    const auto n = static_cast<std::uint32_t>(in.size());
+    TopRanker<Key> ranker(n, depth, {}, 0U);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (i > 0 && in[i] < ranker.floor() && (i % 2) == 0) {
+        ranker.skip(in[i]);
+      } else {
+        ranker.add(i, in[i]);
+      }
+    }
+    const std::span<const RankItem<Key>> ranked = ranker.finish();
+    ASSERT_EQ(ranked.size(), std::min(depth, in.size())) << "depth " << depth;
+    for (std::size_t r = 0; r < ranked.size(); ++r) {
+      ASSERT_EQ(rank_key_index(ranked[r], n), slow.from[r]) << "depth " << depth << " rank " << r;
+      ASSERT_EQ(rank_key_value<Key>(ranked[r]), in[slow.from[r]]) << "depth " << depth;
+    }
+  }
+
   // Five companions that all identify the input element, each in its own way.
   std::vector<Key> key = in;
   std::vector<std::int64_t> c1, c2, c3;
