@@ -167,6 +167,7 @@ void DayRowStats::hand_over() {
   // The rows' statistics go to entries of their own, which the rows after them never touch;
   // their years' rankers stay in parts that the rows after them do not move.
   Batch& b = batches_[filling_];
+  grow_year_rankers(b);
   post_gather(b);
   gathering_ = &b;
   filling_ ^= 1;
@@ -177,11 +178,24 @@ void DayRowStats::gather_pending() {
   Batch& b = batches_[filling_];
   if (b.rows.empty()) return;
   if (pool_) {
+    grow_year_rankers(b);
     post_gather(b);
     gathering_ = &b;
     finish_gathering();
   } else {
     gather(b);
+  }
+}
+
+void DayRowStats::grow_year_rankers(const Batch& batch) {
+  // Each year's rankers get room for what they keep after the year's rows so far, here
+  // between batches rather than on the gathering threads as the keys come: a year's room stays
+  // within its rows, and the threads allocate nothing.
+  const YearPart* grown = nullptr;
+  for (const PendingRow& row : batch.rows) {
+    if (row.part == nullptr || row.part == grown) continue;
+    grown = row.part;
+    for (TopRanker<std::int64_t>& r : row.part->rankers) r.reserve(row.part->days.size());
   }
 }
 

@@ -107,6 +107,9 @@ class DayRowStats final : public DayRowSink {
   // positions [first, last) over every row of the batch.
   void gather_rows(const Batch& batch, std::size_t first, std::size_t last);
   void gather_rankers(const Batch& batch, std::size_t first, std::size_t last);
+  // Room in the rankers of the batch's years for the years' rows so far, before the batch is
+  // gathered.
+  void grow_year_rankers(const Batch& batch);
   // The work of gathering a batch on the pool: its rows' own statistics and its receptors'
   // rankers, in blocks.
   void post_gather(Batch& batch);

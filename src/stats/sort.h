@@ -140,6 +140,9 @@ class TopRanker {
     if (items_.size() == gathered()) keep_smallest();
   }
   void skip(Key k) { make_.skip(k); }
+  // Room for the sort keys kept after `keys` keys in all have come (at most as many as are
+  // ever kept at once), so that taking them allocates nothing.
+  void reserve(std::size_t keys) { items_.reserve(std::min(gathered(), keys)); }
   // No key below this one can rank among the top ones.
   Key floor() const { return floor_; }
   // Once all keys are in: the top ranks' sort keys, smallest (rank 1) first; rank_key_index
