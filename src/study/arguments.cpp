@@ -78,11 +78,11 @@ bool read_part(const std::string& text, StudyPart& part, std::string& error) {
     return false;
   }
   if (part.k < 1) {
-    error = "--part " + shown(text) + ": K counts the parts from 1";
+    error = "--part '" + shown(text) + "': K counts the parts from 1";
     return false;
   }
   if (part.k > part.n) {
-    error = "--part " + shown(text) + ": K is above N, the number of parts";
+    error = "--part '" + shown(text) + "': K is above N, the number of parts";
     return false;
   }
   return true;

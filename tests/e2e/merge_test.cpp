@@ -162,7 +162,7 @@ TEST(Merge, TheStatusIsThatOfOneCall) {
   ASSERT_EQ(top.run({"--merge", "--summary", "m.csv", "parts/3.csv", "parts/1.csv"}).status, 2);
   const std::string csv = read_file(top.path() + "/m.csv");
   EXPECT_LT(csv.find("\r\nstudy/cave/ctl,"), csv.find("\r\nstudy/bibe/base,"));
-  // A part that got no run (of 7 runs, part 1 of 8) adds no row.
+  // A part that got no run (of 7 runs, the first of 8 parts) adds no row.
   ASSERT_EQ(
       top.run({"--study", "sheet.csv", "--part", "1/8", "--summary", "parts/none.csv"}).status, 0);
   ASSERT_EQ(

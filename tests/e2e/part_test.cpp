@@ -137,9 +137,9 @@ TEST(E2ePart, RefusedBeforeAnyRun) {
       {{"--part", "/3"}, malformed + "not '/3'\n"},
       {{"--part", "99999999999/3"}, malformed + "not '99999999999/3'\n"},
       {{"--part="}, malformed + "not ''\n"},
-      {{"--part", "0/3"}, "dv98: --part 0/3: K counts the parts from 1\n"},
-      {{"--part", "4/3"}, "dv98: --part 4/3: K is above N, the number of parts\n"},
-      {{"--part", "1/0"}, "dv98: --part 1/0: K is above N, the number of parts\n"},
+      {{"--part", "0/3"}, "dv98: --part '0/3': K counts the parts from 1\n"},
+      {{"--part", "4/3"}, "dv98: --part '4/3': K is above N, the number of parts\n"},
+      {{"--part", "1/0"}, "dv98: --part '1/0': K is above N, the number of parts\n"},
       {{"--part", "1/2", "--part", "2/2"}, "dv98: option --part given twice (try dv98 --help)\n"},
       {{"--part"}, "dv98: --part needs K/N (try dv98 --help)\n"},
   };
