@@ -38,14 +38,15 @@ struct InputHeader {
 // millionths (every such value is a plain field other than -0.0, whose double is the count
 // divided by 10^6), with the year of the day row (every receptor's record there has the same
 // date). The values are then not kept by cell (InputFile::rows_given). Where the
-// file turns out not to be of that kind after rows were given, discard() forgets them: the
-// loading then gives the values by cell instead.
+// file turns out not to be of that kind after rows were given, or the sink cannot take a row
+// (add_day gives false), discard() forgets them: the loading then gives the values by cell
+// instead.
 class DayRowSink {
  public:
   virtual ~DayRowSink() = default;
   virtual void start(std::int32_t receptors, std::int32_t mdays) = 0;
-  virtual void add_day(std::size_t d, std::int32_t year,
-                       std::span<const std::int32_t> millionths) = 0;
+  [[nodiscard]] virtual bool add_day(std::size_t d, std::int32_t year,
+                                     std::span<const std::int32_t> millionths) = 0;
   virtual void discard() = 0;
 };
 

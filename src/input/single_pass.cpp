@@ -331,7 +331,7 @@ void load_regular(const InputSource& source, const RegularLayout& layout, const 
       p += run;
       i += run;
       if (p == n) {
-        rows->add_day(d++, year, day_row);
+        if (!rows->add_day(d++, year, day_row)) throw NotRegular{};
         p = 0;
       }
     }

@@ -9,6 +9,7 @@
 
 #include "base/parallel.h"
 #include "base/value_code.h"
+#include "stats/by_year.h"
 
 namespace dv98 {
 namespace {
@@ -40,14 +41,20 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   mdays_ = mdays;
   depth_ = statistics_depth(percentile_rank(mdays));
   key_count_ = static_cast<std::uint32_t>(mdays);
+  // The ranks a year of up to n rows needs, for each n a year may hold: the most that any day
+  // count up to n needs.
+  year_depth_.assign(1, 1);
+  if (by_year_) {
+    const std::int32_t most = std::min<std::int32_t>(mdays, 366);
+    for (std::int32_t n = 1; n <= most; ++n) {
+      year_depth_.push_back(std::max(year_depth_.back(), statistics_depth(percentile_rank(n))));
+    }
+  }
   years_.clear();
   last_year_ = 0;
   const auto days = static_cast<std::size_t>(mdays);
-  rankers_.clear();
-  rankers_.reserve(static_cast<std::size_t>(receptors));
-  for (std::int32_t p = 0; p < receptors; ++p) {
-    rankers_.emplace_back(static_cast<std::uint32_t>(mdays), static_cast<std::size_t>(depth_));
-  }
+  rankers_ = TopRankers(static_cast<std::size_t>(receptors), static_cast<std::uint32_t>(mdays),
+                        static_cast<std::size_t>(depth_));
   daily_.assign(days, DailyMax{});
   at_threshold_.assign(days, 0);
   at_one_.assign(days, 0);
@@ -80,13 +87,12 @@ DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
       auto made = std::make_unique<YearPart>();
       YearPart& part = *made;
       part.year = year;
+      part.fits =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(mdays_, days_in_calendar_year(year)));
       // A year may hold few of the rows: its rankers grow as its rows come, so that the
       // years' rankers together hold no more than the rows.
-      part.rankers.reserve(static_cast<std::size_t>(receptors_));
-      for (std::int32_t r = 0; r < receptors_; ++r) {
-        part.rankers.emplace_back(key_count_, static_cast<std::size_t>(depth_),
-                                  std::vector<RankItem<std::int64_t>>{}, 0U);
-      }
+      part.rankers = TopRankers(static_cast<std::size_t>(receptors_), key_count_,
+                                static_cast<std::size_t>(year_depth_[part.fits]), 0U);
       years_.push_back(std::move(made));
     }
   }
@@ -116,42 +122,37 @@ RowStats row_stats(std::span<const std::int32_t> millionths, std::int32_t thresh
 
 }  // namespace
 
-void DayRowStats::add_day(std::size_t d, std::int32_t year,
+bool DayRowStats::add_day(std::size_t d, std::int32_t year,
                           std::span<const std::int32_t> millionths) {
+  // The row's year's part, and its place among the year's rows.
+  YearPart* part = nullptr;
+  std::uint32_t e = 0;
+  if (by_year_) {
+    part = &year_part(year);
+    if (part->days.size() >= part->fits) return false;
+    e = static_cast<std::uint32_t>(part->days.size());
+    part->days.push_back(static_cast<std::uint32_t>(d));
+  }
   if (batch_ > 0) {
-    // Kept for the batch; its year's part takes its place among the year's rows now.
-    PendingRow row;
-    row.d = d;
-    if (by_year_) {
-      YearPart& part = year_part(year);
-      row.part = &part;
-      row.e = static_cast<std::uint32_t>(part.days.size());
-      part.days.push_back(static_cast<std::uint32_t>(d));
-    }
+    // Kept for the batch, which its year's rankers take with the other rows' values.
     Batch& b = batches_[filling_];
     std::copy(millionths.begin(), millionths.end(),
               b.values.begin() + static_cast<std::ptrdiff_t>(b.rows.size() * millionths.size()));
-    b.rows.push_back(row);
+    b.rows.push_back(PendingRow{d, part, e});
     const bool last = d + 1 == static_cast<std::size_t>(mdays_);
     if (b.rows.size() == batch_ || last) hand_over();
     // The years' statistics are read as they stand once the last row is in (year_rows).
     if (last && by_year_) finish_gathering();
-    return;
+    return true;
   }
   const auto day = static_cast<std::uint32_t>(d);
   const RowStats st = row_stats(millionths, threshold_units_);
-  for (std::size_t p = 0; p < millionths.size(); ++p) rankers_[p].add(day, millionths[p]);
+  rankers_.add(day, 0, millionths);
   daily_[d] = st.first;
   at_threshold_[d] = st.at_threshold;
   at_one_[d] = st.at_one;
-  if (!by_year_) return;
-  // The year's part; each year's rows are ranked by their place among the year's rows, with
-  // sort keys made for mdays elements (at least as many), and the whole run's depth (at least
-  // the depth the year's day count needs).
-  YearPart& part = year_part(year);
-  const auto e = static_cast<std::uint32_t>(part.days.size());
-  for (std::size_t r = 0; r < millionths.size(); ++r) part.rankers[r].add(e, millionths[r]);
-  part.days.push_back(static_cast<std::uint32_t>(d));
+  if (part != nullptr) part->rankers.add(e, 0, millionths);
+  return true;
 }
 
 void DayRowStats::finish_gathering() {
@@ -195,7 +196,7 @@ void DayRowStats::grow_year_rankers(const Batch& batch) {
   for (const PendingRow& row : batch.rows) {
     if (row.part == nullptr || row.part == grown) continue;
     grown = row.part;
-    for (TopRanker<std::int64_t>& r : row.part->rankers) r.reserve(row.part->days.size());
+    row.part->rankers.reserve(row.part->days.size());
   }
 }
 
@@ -234,13 +235,9 @@ void DayRowStats::gather_rankers(const Batch& batch, std::size_t first, std::siz
   const auto n = static_cast<std::size_t>(receptors_);
   for (std::size_t k = 0; k < batch.rows.size(); ++k) {
     const PendingRow& row = batch.rows[k];
-    const std::int32_t* v = batch.values.data() + k * n;
-    const auto day = static_cast<std::uint32_t>(row.d);
-    for (std::size_t p = first; p < last; ++p) rankers_[p].add(day, v[p]);
-    if (row.part != nullptr) {
-      std::vector<TopRanker<std::int64_t>>& part = row.part->rankers;
-      for (std::size_t p = first; p < last; ++p) part[p].add(row.e, v[p]);
-    }
+    const std::span<const std::int32_t> keys(batch.values.data() + k * n + first, last - first);
+    rankers_.add(static_cast<std::uint32_t>(row.d), first, keys);
+    if (row.part != nullptr) row.part->rankers.add(row.e, first, keys);
   }
 }
 
@@ -266,6 +263,7 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
     out.receptors_ = receptors_;
     out.mdays_ = static_cast<std::int32_t>(part.days.size());
     out.depth_ = statistics_depth(percentile_rank(out.mdays_));
+    // The rankers kept at least the ranks of the year's day count (add_day took no more rows).
     out.key_count_ = key_count_;
     out.rankers_ = part.rankers;
     for (const std::uint32_t d : part.days) {
@@ -288,7 +286,7 @@ void DayRowStats::discard() {
   receptors_ = 0;
   mdays_ = 0;
   depth_ = 0;
-  rankers_.clear();
+  rankers_ = TopRankers();
   daily_.clear();
   at_threshold_.clear();
   at_one_.clear();
@@ -311,14 +309,14 @@ Ranking DayRowStats::take_ranking(unsigned threads) {
   parallel_blocks(threads, rankers_.size(), 8,
                   [&](std::size_t, std::size_t first, std::size_t last) {
                     for (std::size_t p = first; p < last; ++p) {
-                      const std::span<const RankItem<std::int64_t>> ranked = rankers_[p].finish();
+                      const std::span<const RankItem<std::int64_t>> ranked = rankers_.finish(p);
                       for (std::size_t k = 0; k < depth; ++k) {
                         r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
                         values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
                       }
                     }
                   });
-  rankers_.clear();
+  rankers_ = TopRankers();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);
   return r;

@@ -32,7 +32,10 @@ class DayRowStats final : public DayRowSink {
                        std::size_t batch_rows = 0);
 
   void start(std::int32_t receptors, std::int32_t mdays) override;
-  void add_day(std::size_t d, std::int32_t year, std::span<const std::int32_t> millionths) override;
+  // Gives false, taking nothing, for a row of a year that already has as many rows as its
+  // calendar year has days (a date came twice): its ranks would need more than its rankers
+  // keep.
+  bool add_day(std::size_t d, std::int32_t year, std::span<const std::int32_t> millionths) override;
   void discard() override;
 
   // Whether the rows were gathered year by year; the years of the rows, ascending.
@@ -68,10 +71,12 @@ class DayRowStats final : public DayRowSink {
  private:
   // The rows of one year: their day positions, in order, and every receptor's ranker of them,
   // by their place among the year's rows. A row's own statistics are the whole run's of its
-  // day position.
+  // day position. The rankers keep the ranks that a year of at most `fits` rows needs: as
+  // many rows as its calendar year has days, or as the run has, whichever is fewer.
   struct YearPart {
     std::int32_t year = 0;
-    std::vector<TopRanker<std::int64_t>> rankers;
+    std::uint32_t fits = 0;
+    TopRankers rankers;
     std::vector<std::uint32_t> days;
   };
 
@@ -80,8 +85,9 @@ class DayRowStats final : public DayRowSink {
   std::int32_t receptors_ = 0;
   std::int32_t mdays_ = 0;
   std::int32_t depth_ = 0;
-  std::uint32_t key_count_ = 0;  // the element count the rankers' sort keys were made for
-  std::vector<TopRanker<std::int64_t>> rankers_;  // by receptor position
+  std::uint32_t key_count_ = 0;           // the element count the rankers' sort keys were made for
+  std::vector<std::int32_t> year_depth_;  // by the rows a year may hold, up to 366
+  TopRankers rankers_;                    // by receptor position
   std::vector<DailyMax> daily_;
   std::vector<std::int32_t> at_threshold_;
   std::vector<std::int32_t> at_one_;

@@ -199,6 +199,89 @@ class TopRanker {
   Key floor_ = lowest();
 };
 
+// One TopRanker for each of many elements' keys, taken a row at a time: a row holds one 32-bit
+// key for each ranker, and every ranker takes key i of its own keys from row i. Most keys lie
+// below their ranker's floor and change only its running minimum, so each ranker's floor and
+// running minimum are kept apart, side by side in arrays: a block of keys all below their
+// floors costs a few vector instructions, and only a key that may rank goes to its ranker. The
+// ranks are those of the rankers fed key by key.
+//
+// Rankers apart from each other: threads may add the keys of disjoint ranges of rankers at once.
+class TopRankers {
+ public:
+  using Ranker = TopRanker<std::int64_t>;
+
+  TopRankers() = default;
+  // `count` rankers of TopRanker(n, top, {}, reserve_for).
+  TopRankers(std::size_t count, std::uint32_t n, std::size_t top,
+             std::optional<std::uint32_t> reserve_for = std::nullopt)
+      : floors_(count, std::numeric_limits<std::int32_t>::min()),
+        lows_(count, std::numeric_limits<std::int32_t>::max()) {
+    rankers_.reserve(count);
+    for (std::size_t p = 0; p < count; ++p)
+      rankers_.emplace_back(n, top, std::vector<RankItem<std::int64_t>>{}, reserve_for);
+  }
+
+  std::size_t size() const { return rankers_.size(); }
+  bool empty() const { return rankers_.empty(); }
+
+  // Key i of rankers first .. first + keys.size() - 1: keys[j] goes to ranker first + j.
+  void add(std::uint32_t i, std::size_t first, std::span<const std::int32_t> keys) {
+    const std::int32_t* key = keys.data();
+    std::int32_t* floor = floors_.data() + first;
+    std::int32_t* low = lows_.data() + first;
+    const std::size_t n = keys.size();
+    constexpr std::size_t kBlock = 16;
+    std::size_t j = 0;
+    for (; j + kBlock <= n; j += kBlock) {
+      // Copies, so that the compiler sees no overlap and takes each loop in vector steps.
+      std::int32_t k[kBlock];
+      std::int32_t f[kBlock];
+      std::int32_t l[kBlock];
+      std::copy_n(key + j, kBlock, k);
+      std::copy_n(floor + j, kBlock, f);
+      std::copy_n(low + j, kBlock, l);
+      std::int32_t may_rank = 0;
+      for (std::size_t b = 0; b < kBlock; ++b) may_rank |= k[b] >= f[b] ? 1 : 0;
+      if (may_rank != 0) {
+        for (std::size_t b = 0; b < kBlock; ++b) {
+          if (k[b] >= f[b]) offer(first + j + b, i, k[b]);
+        }
+      }
+      for (std::size_t b = 0; b < kBlock; ++b) l[b] = k[b] < l[b] ? k[b] : l[b];
+      std::copy_n(l, kBlock, low + j);
+    }
+    for (; j < n; ++j) {
+      if (key[j] >= floor[j]) offer(first + j, i, key[j]);
+      low[j] = std::min(low[j], key[j]);
+    }
+  }
+  // Room in every ranker for what it keeps after `keys` keys (TopRanker::reserve).
+  void reserve(std::size_t keys) {
+    for (Ranker& r : rankers_) r.reserve(keys);
+  }
+  // Once all keys are in: ranker p's top ranks (TopRanker::finish).
+  std::span<const RankItem<std::int64_t>> finish(std::size_t p) { return rankers_[p].finish(); }
+
+ private:
+  // Key i of ranker p, at or above the floor kept for it: the ranker gets the running minimum
+  // of the keys before i that it was not given, then the key.
+  void offer(std::size_t p, std::uint32_t i, std::int32_t key) {
+    Ranker& r = rankers_[p];
+    if (i > 0) r.skip(lows_[p]);
+    r.add(i, key);
+    floors_[p] = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(r.floor(), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+  }
+
+  std::vector<Ranker> rankers_;
+  // By ranker: no key below floors_[p] can rank (the ranker's floor, within the keys' range),
+  // and lows_[p] is the least of ranker p's keys so far (the greatest key before the first).
+  std::vector<std::int32_t> floors_;
+  std::vector<std::int32_t> lows_;
+};
+
 // The first order.size() ranks of rank_order, for a few ranks (see TopRanker).
 template <class Key>
 void rank_order_top(std::span<const Key> keys, std::span<std::uint32_t> order,

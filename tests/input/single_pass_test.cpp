@@ -403,11 +403,12 @@ class RecordingSink final : public DayRowSink {
     receptors_ = receptors;
     mdays_ = mdays;
   }
-  void add_day(std::size_t d, std::int32_t year,
+  bool add_day(std::size_t d, std::int32_t year,
                std::span<const std::int32_t> millionths) override {
     days.push_back(d);
     years.push_back(year);
     rows.emplace_back(millionths.begin(), millionths.end());
+    return true;
   }
   void discard() override {
     days.clear();

@@ -351,6 +351,21 @@ TEST(ResultsByYear, EachYearEqualsARunOnTheCutFile) {
     }
     cases.push_back({"out of step, all equal", 2, recs, 1, 0.7});
   }
+  {
+    // The usual kind of file, but 2001 has 800 day rows, its dates met twice or three times:
+    // more rows than its calendar days, whose ranks go deeper than a year's. The single pass
+    // leaves it to the other passes, which give the values by cell.
+    std::vector<Rec> recs;
+    std::mt19937 gen(11);
+    for (int i = 0; i < 805; ++i) {
+      const bool late = i >= 800;
+      for (int r = 1; r <= 2; ++r) {
+        recs.push_back({late ? 2002 : 2001, late ? i - 799 : 1 + i % 365, r,
+                        static_cast<double>(gen() % 400) / 100});
+      }
+    }
+    cases.push_back({"regular, a year of more rows than days", 2, recs, 1, 0.5});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = file_text(c.nrecpt, c.recs);

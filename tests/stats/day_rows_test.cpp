@@ -88,7 +88,7 @@ Results from_rows(const Tables& t, const PercentileRank& rank, double threshold,
     for (std::size_t p = 0; p < row.size(); ++p) {
       row[p] = t.receptor(static_cast<std::int32_t>(p)).code(static_cast<std::int32_t>(d), 1);
     }
-    r.rows->add_day(d, t.receptor(0).date(static_cast<std::int32_t>(d)).year, row);
+    EXPECT_TRUE(r.rows->add_day(d, t.receptor(0).date(static_cast<std::int32_t>(d)).year, row));
   }
   // Nothing by cell from here on.
   r.source = std::make_unique<DayRowValues>(t, *r.rows);

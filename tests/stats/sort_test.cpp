@@ -376,3 +376,77 @@ TEST(SortTieOrder, IntegerRankingMatchesInsertionSort) {
 
 }  // namespace
 }  // namespace dv98
+
+namespace dv98 {
+namespace {
+
+// The rankers fed a row at a time give each element's ranks as the insertion sort of that
+// element's keys does: rankers in ranges taken apart (as the gathering threads take them),
+// counts on both sides of the vector blocks, depths on both sides of the sorted ranks, ties,
+// runs that climb (every key may rank), the widest range of 32-bit keys, and keys that dip
+// below the floor between keys equal to it (a key that cannot rank still puts the next equal
+// one in front).
+TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
+  std::mt19937_64 rng(424242);
+  struct Shape {
+    std::size_t rankers;
+    std::uint32_t rows;
+    std::size_t depth;
+    std::int64_t span;  // keys from lowest to lowest + span
+    std::int32_t lowest;
+    bool climbing;      // each row's keys at least the row before's
+    bool dips = false;  // lowest + span on every row but each third, lowest there
+  };
+  const Shape shapes[] = {{1, 1, 1, 10, 0, false},
+                          {5, 40, 3, 4, -2, false},
+                          {16, 60, 9, 3, 0, false},
+                          {17, 100, 22, 50, -25, false},
+                          {33, 200, 48, 1000, 0, false},
+                          {40, 150, 49, 7, 0, false},
+                          {31, 120, 80, 100000, -500, false},
+                          {20, 90, 9, 5, 0, true},
+                          {18, 70, 10, 4294967295LL, INT32_MIN, false},
+                          {3, 30, 50, 2, 0, false},
+                          {20, 9, 1, 2, 3, false, true},
+                          {70, 30, 2, 1, -1, false, true}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE("rankers " + std::to_string(s.rankers) + " rows " + std::to_string(s.rows) +
+                 " depth " + std::to_string(s.depth));
+    std::vector<std::vector<std::int32_t>> rows(s.rows, std::vector<std::int32_t>(s.rankers));
+    for (std::uint32_t i = 0; i < s.rows; ++i) {
+      for (std::size_t p = 0; p < s.rankers; ++p) {
+        const auto draw = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(s.span + 1));
+        std::int64_t key = s.lowest + draw;
+        if (s.climbing) key = std::min<std::int64_t>(s.lowest + i / 4 + draw, INT32_MAX);
+        if (s.dips) key = i % 3 == 2 ? s.lowest : s.lowest + s.span;
+        rows[i][p] = static_cast<std::int32_t>(key);
+      }
+    }
+    TopRankers rankers(s.rankers, s.rows, s.depth);
+    // The rankers in three ranges, each range's rows in order.
+    const std::size_t cut1 = s.rankers / 3;
+    const std::size_t cut2 = 2 * s.rankers / 3 + 1;
+    for (const auto& [first, last] :
+         {std::pair{std::size_t{0}, cut1}, std::pair{cut1, cut2}, std::pair{cut2, s.rankers}}) {
+      if (first >= last || last > s.rankers) continue;
+      for (std::uint32_t i = 0; i < s.rows; ++i) {
+        rankers.add(i, first, std::span<const std::int32_t>(rows[i].data() + first, last - first));
+      }
+    }
+    for (std::size_t p = 0; p < s.rankers; ++p) {
+      std::vector<std::int64_t> keys;
+      for (std::uint32_t i = 0; i < s.rows; ++i) keys.push_back(rows[i][p]);
+      const Slow<std::int64_t> slow = slow_sort(keys);
+      const std::span<const RankItem<std::int64_t>> ranked = rankers.finish(p);
+      ASSERT_EQ(ranked.size(), std::min<std::size_t>(s.depth, s.rows)) << "ranker " << p;
+      for (std::size_t r = 0; r < ranked.size(); ++r) {
+        ASSERT_EQ(rank_key_index(ranked[r], s.rows), slow.from[r])
+            << "ranker " << p << " rank " << r;
+        ASSERT_EQ(rank_key_value<std::int64_t>(ranked[r]), keys[slow.from[r]]) << "ranker " << p;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dv98
