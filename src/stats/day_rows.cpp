@@ -265,7 +265,7 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
     out.depth_ = statistics_depth(percentile_rank(out.mdays_));
     // The rankers kept at least the ranks of the year's day count (add_day took no more rows).
     out.key_count_ = key_count_;
-    out.rankers_ = part.rankers;
+    out.year_rankers_ = &part.rankers;
     for (const std::uint32_t d : part.days) {
       out.daily_.push_back(daily_[d]);
       out.at_threshold_.push_back(at_threshold_[d]);
@@ -305,17 +305,19 @@ Ranking DayRowStats::take_ranking(unsigned threads) {
   r.day_of_rank.resize(static_cast<std::size_t>(receptors_) * depth);
   std::vector<double> values(r.day_of_rank.size());
   const std::uint32_t n = key_count_;
-  // Each receptor's ranker is finished apart from the others.
-  parallel_blocks(threads, rankers_.size(), 8,
-                  [&](std::size_t, std::size_t first, std::size_t last) {
-                    for (std::size_t p = first; p < last; ++p) {
-                      const std::span<const RankItem<std::int64_t>> ranked = rankers_.finish(p);
-                      for (std::size_t k = 0; k < depth; ++k) {
-                        r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-                        values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
-                      }
-                    }
-                  });
+  const TopRankers& rankers = year_rankers_ != nullptr ? *year_rankers_ : rankers_;
+  // Each receptor's ranker is read apart from the others.
+  parallel_blocks(
+      threads, rankers.size(), 8, [&](std::size_t, std::size_t first, std::size_t last) {
+        std::vector<RankItem<std::int64_t>> scratch;
+        for (std::size_t p = first; p < last; ++p) {
+          const std::span<const RankItem<std::int64_t>> ranked = rankers.ranked(p, scratch);
+          for (std::size_t k = 0; k < depth; ++k) {
+            r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
+            values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
+          }
+        }
+      });
   rankers_ = TopRankers();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);

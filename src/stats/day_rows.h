@@ -42,7 +42,8 @@ class DayRowStats final : public DayRowSink {
   bool by_year() const { return by_year_; }
   std::vector<std::int32_t> years() const;
   // What the rows of year `year` alone, in their order, give: the statistics of a run on
-  // them, each result once, as from the whole run's rows.
+  // them, each result once, as from the whole run's rows. Their ranks are read from the
+  // year's rankers here, which are left as they are: these statistics must not outlive them.
   DayRowStats year_rows(std::int32_t year) const;
 
   // Once every row is in, each result once: the highest value of each day position; the
@@ -88,6 +89,8 @@ class DayRowStats final : public DayRowSink {
   std::uint32_t key_count_ = 0;           // the element count the rankers' sort keys were made for
   std::vector<std::int32_t> year_depth_;  // by the rows a year may hold, up to 366
   TopRankers rankers_;                    // by receptor position
+  // A year's statistics: its rankers, in the statistics of the whole run's rows, instead.
+  const TopRankers* year_rankers_ = nullptr;
   std::vector<DailyMax> daily_;
   std::vector<std::int32_t> at_threshold_;
   std::vector<std::int32_t> at_one_;

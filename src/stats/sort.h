@@ -154,6 +154,19 @@ class TopRanker {
     return items_;
   }
   std::vector<RankItem<Key>> release() { return std::move(items_); }
+  // What finish() gives, leaving the ranker as it is: the kept sort keys themselves where they
+  // are kept sorted, else the top ones of them sorted in `scratch`.
+  std::span<const RankItem<Key>> ranked(std::vector<RankItem<Key>>& scratch) const {
+    if (sorted_) return items_;
+    scratch.assign(items_.begin(), items_.end());
+    if (scratch.size() > top_) {
+      std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(top_ - 1),
+                       scratch.end());
+      scratch.resize(top_);
+    }
+    std::sort(scratch.begin(), scratch.end());
+    return scratch;
+  }
 
  private:
   // Up to this many ranks, the kept sort keys are kept sorted.
@@ -260,8 +273,11 @@ class TopRankers {
   void reserve(std::size_t keys) {
     for (Ranker& r : rankers_) r.reserve(keys);
   }
-  // Once all keys are in: ranker p's top ranks (TopRanker::finish).
-  std::span<const RankItem<std::int64_t>> finish(std::size_t p) { return rankers_[p].finish(); }
+  // Once all keys are in: ranker p's top ranks, leaving the ranker as it is (TopRanker::ranked).
+  std::span<const RankItem<std::int64_t>> ranked(
+      std::size_t p, std::vector<RankItem<std::int64_t>>& scratch) const {
+    return rankers_[p].ranked(scratch);
+  }
 
  private:
   // Key i of ranker p, at or above the floor kept for it: the ranker gets the running minimum

@@ -437,7 +437,8 @@ TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
       std::vector<std::int64_t> keys;
       for (std::uint32_t i = 0; i < s.rows; ++i) keys.push_back(rows[i][p]);
       const Slow<std::int64_t> slow = slow_sort(keys);
-      const std::span<const RankItem<std::int64_t>> ranked = rankers.finish(p);
+      std::vector<RankItem<std::int64_t>> scratch;
+      const std::span<const RankItem<std::int64_t>> ranked = rankers.ranked(p, scratch);
       ASSERT_EQ(ranked.size(), std::min<std::size_t>(s.depth, s.rows)) << "ranker " << p;
       for (std::size_t r = 0; r < ranked.size(); ++r) {
         ASSERT_EQ(rank_key_index(ranked[r], s.rows), slow.from[r])
