@@ -151,7 +151,10 @@ bool DayRowStats::add_day(std::size_t d, std::int32_t year,
   daily_[d] = st.first;
   at_threshold_[d] = st.at_threshold;
   at_one_[d] = st.at_one;
-  if (part != nullptr) part->rankers.add(e, 0, millionths);
+  if (part != nullptr) {
+    part->rankers.reserve(std::size_t{e} + 1);
+    part->rankers.add(e, 0, millionths);
+  }
   return true;
 }
 
@@ -264,7 +267,6 @@ DayRowStats DayRowStats::year_rows(std::int32_t year) const {
     out.mdays_ = static_cast<std::int32_t>(part.days.size());
     out.depth_ = statistics_depth(percentile_rank(out.mdays_));
     // The rankers kept at least the ranks of the year's day count (add_day took no more rows).
-    out.key_count_ = key_count_;
     out.year_rankers_ = &part.rankers;
     for (const std::uint32_t d : part.days) {
       out.daily_.push_back(daily_[d]);
@@ -304,20 +306,17 @@ Ranking DayRowStats::take_ranking(unsigned threads) {
   const auto depth = static_cast<std::size_t>(depth_);
   r.day_of_rank.resize(static_cast<std::size_t>(receptors_) * depth);
   std::vector<double> values(r.day_of_rank.size());
-  const std::uint32_t n = key_count_;
   const TopRankers& rankers = year_rankers_ != nullptr ? *year_rankers_ : rankers_;
-  // Each receptor's ranker is read apart from the others.
-  parallel_blocks(
-      threads, rankers.size(), 8, [&](std::size_t, std::size_t first, std::size_t last) {
-        std::vector<RankItem<std::int64_t>> scratch;
-        for (std::size_t p = first; p < last; ++p) {
-          const std::span<const RankItem<std::int64_t>> ranked = rankers.ranked(p, scratch);
-          for (std::size_t k = 0; k < depth; ++k) {
-            r.day_of_rank[p * depth + k] = rank_key_index(ranked[k], n);
-            values[p * depth + k] = value_of(rank_key_value<std::int64_t>(ranked[k]));
-          }
-        }
-      });
+  // Each receptor's ranks are read apart from the others.
+  parallel_blocks(threads, rankers.size(), 8,
+                  [&](std::size_t, std::size_t first, std::size_t last) {
+                    for (std::size_t p = first; p < last; ++p) {
+                      for (std::size_t k = 0; k < depth; ++k) {
+                        r.day_of_rank[p * depth + k] = rankers.index(p, k);
+                        values[p * depth + k] = value_of(rankers.key(p, k));
+                      }
+                    }
+                  });
   rankers_ = TopRankers();
   r.own_values(std::move(values));
   r.fraction = rank_fractions(mdays_);

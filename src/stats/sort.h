@@ -154,19 +154,6 @@ class TopRanker {
     return items_;
   }
   std::vector<RankItem<Key>> release() { return std::move(items_); }
-  // What finish() gives, leaving the ranker as it is: the kept sort keys themselves where they
-  // are kept sorted, else the top ones of them sorted in `scratch`.
-  std::span<const RankItem<Key>> ranked(std::vector<RankItem<Key>>& scratch) const {
-    if (sorted_) return items_;
-    scratch.assign(items_.begin(), items_.end());
-    if (scratch.size() > top_) {
-      std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(top_ - 1),
-                       scratch.end());
-      scratch.resize(top_);
-    }
-    std::sort(scratch.begin(), scratch.end());
-    return scratch;
-  }
 
  private:
   // Up to this many ranks, the kept sort keys are kept sorted.
@@ -212,33 +199,37 @@ class TopRanker {
   Key floor_ = lowest();
 };
 
-// One TopRanker for each of many elements' keys, taken a row at a time: a row holds one 32-bit
-// key for each ranker, and every ranker takes key i of its own keys from row i. Most keys lie
-// below their ranker's floor and change only its running minimum, so each ranker's floor and
-// running minimum are kept apart, side by side in arrays: a block of keys all below their
-// floors costs a few vector instructions, and only a key that may rank goes to its ranker. The
-// ranks are those of the rankers fed key by key.
+// Rankers of many elements' 32-bit keys, each giving the ranks a TopRanker fed that element's
+// keys would, taken a row at a time: a row holds one key for each ranker, and every ranker
+// takes key i of its own keys from row i.
+//
+// Most keys lie below their ranker's floor and change only its running minimum, so each
+// ranker's floor and running minimum are kept apart, side by side in arrays: a block of keys
+// all below their floors costs a few vector instructions. A key that may rank becomes a 64-bit
+// sort key (the key's complemented image above the tie order, as SortKeys makes them, which a
+// 32-bit key and fewer than 2^31 elements leave room for) and is put in its place among its
+// ranker's kept ones, at most `top` of them, ascending, in one flat array.
 //
 // Rankers apart from each other: threads may add the keys of disjoint ranges of rankers at once.
 class TopRankers {
  public:
-  using Ranker = TopRanker<std::int64_t>;
-
   TopRankers() = default;
-  // `count` rankers of TopRanker(n, top, {}, reserve_for).
+  // `count` rankers of n keys each (at most) and their first `top` ranks (at least 1). Room is
+  // made for the ranks of `reserve_for` keys (n where not given); reserve() makes more.
   TopRankers(std::size_t count, std::uint32_t n, std::size_t top,
              std::optional<std::uint32_t> reserve_for = std::nullopt)
-      : floors_(count, std::numeric_limits<std::int32_t>::min()),
-        lows_(count, std::numeric_limits<std::int32_t>::max()) {
-    rankers_.reserve(count);
-    for (std::size_t p = 0; p < count; ++p)
-      rankers_.emplace_back(n, top, std::vector<RankItem<std::int64_t>>{}, reserve_for);
-  }
+      : n_(n),
+        top_(static_cast<std::uint32_t>(std::min<std::size_t>(std::max<std::size_t>(top, 1), n))),
+        room_(std::min(top_, reserve_for.value_or(n))),
+        floors_(count, std::numeric_limits<std::int32_t>::min()),
+        lows_(count, std::numeric_limits<std::int32_t>::max()),
+        kept_(count, 0),
+        items_(count * room_) {}
 
-  std::size_t size() const { return rankers_.size(); }
-  bool empty() const { return rankers_.empty(); }
+  std::size_t size() const { return kept_.size(); }
 
-  // Key i of rankers first .. first + keys.size() - 1: keys[j] goes to ranker first + j.
+  // Key i of rankers first .. first + keys.size() - 1: keys[j] goes to ranker first + j. Room
+  // must have been made for the ranks of i + 1 keys.
   void add(std::uint32_t i, std::size_t first, std::span<const std::int32_t> keys) {
     const std::int32_t* key = keys.data();
     std::int32_t* floor = floors_.data() + first;
@@ -269,33 +260,72 @@ class TopRankers {
       low[j] = std::min(low[j], key[j]);
     }
   }
-  // Room in every ranker for what it keeps after `keys` keys (TopRanker::reserve).
+  // Room for the ranks of `keys` keys in all, in every ranker; not while keys are added.
   void reserve(std::size_t keys) {
-    for (Ranker& r : rankers_) r.reserve(keys);
+    const auto room = static_cast<std::uint32_t>(std::min<std::size_t>(top_, keys));
+    if (room <= room_) return;
+    std::vector<std::uint64_t> items(kept_.size() * room);
+    for (std::size_t p = 0; p < kept_.size(); ++p) {
+      std::copy_n(items_.begin() + static_cast<std::ptrdiff_t>(p * room_), kept_[p],
+                  items.begin() + static_cast<std::ptrdiff_t>(p * room));
+    }
+    items_ = std::move(items);
+    room_ = room;
   }
-  // Once all keys are in: ranker p's top ranks, leaving the ranker as it is (TopRanker::ranked).
-  std::span<const RankItem<std::int64_t>> ranked(
-      std::size_t p, std::vector<RankItem<std::int64_t>>& scratch) const {
-    return rankers_[p].ranked(scratch);
+
+  // Once all keys are in: the ranks ranker p has (`top`, or its keys where fewer came), and
+  // the input index and the key of its rank k (0 is the first).
+  std::size_t ranks(std::size_t p) const { return kept_[p]; }
+  std::uint32_t index(std::size_t p, std::size_t k) const {
+    const auto tie = static_cast<std::uint32_t>(items_[p * room_ + k]);
+    return tie < n_ ? n_ - 1 - tie : tie - n_;
+  }
+  std::int32_t key(std::size_t p, std::size_t k) const {
+    const auto image = ~static_cast<std::uint32_t>(items_[p * room_ + k] >> 32U);
+    return static_cast<std::int32_t>(image ^ 0x80000000U);
   }
 
  private:
-  // Key i of ranker p, at or above the floor kept for it: the ranker gets the running minimum
-  // of the keys before i that it was not given, then the key.
-  void offer(std::size_t p, std::uint32_t i, std::int32_t key) {
-    Ranker& r = rankers_[p];
-    if (i > 0) r.skip(lows_[p]);
-    r.add(i, key);
-    floors_[p] = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(r.floor(), std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+  // Key i of ranker p, at or above its floor: its sort key, put in its place among the kept
+  // ones unless `top` better ones are kept. The running minimum is that of the keys before i.
+  void offer(std::size_t p, std::uint32_t i, std::int32_t k) {
+    const bool front = i > 0 && lows_[p] < k;
+    const std::uint32_t tie = front ? n_ - 1 - i : n_ + i;
+    const std::uint64_t image = static_cast<std::uint32_t>(k) ^ 0x80000000U;
+    const std::uint64_t item = (~image << 32U) | tie;
+    std::uint64_t* kept = items_.data() + p * room_;
+    std::uint32_t& count = kept_[p];
+    std::uint32_t j = count;
+    if (count == top_) {
+      if (item > kept[top_ - 1]) return;
+      --j;  // the worst kept one gives its place
+    } else {
+      ++count;
+    }
+    if (top_ <= kLinearTop) {
+      for (; j > 0 && kept[j - 1] > item; --j) kept[j] = kept[j - 1];
+      kept[j] = item;
+    } else {
+      std::uint64_t* at = std::upper_bound(kept, kept + j, item);
+      std::copy_backward(at, kept + j, kept + j + 1);
+      *at = item;
+    }
+    if (count == top_) floors_[p] = key(p, top_ - 1);
   }
 
-  std::vector<Ranker> rankers_;
-  // By ranker: no key below floors_[p] can rank (the ranker's floor, within the keys' range),
-  // and lows_[p] is the least of ranker p's keys so far (the greatest key before the first).
+  // Up to this many ranks a new sort key finds its place by stepping down from the worst.
+  static constexpr std::uint32_t kLinearTop = 32;
+
+  std::uint32_t n_ = 0;
+  std::uint32_t top_ = 1;
+  std::uint32_t room_ = 0;  // kept sort keys each ranker has room for (at most top_)
+  // By ranker: no key below floors_[p] can rank; lows_[p] is the least of ranker p's keys so
+  // far (the greatest key before the first); kept_[p] is how many sort keys it keeps, in
+  // items_[p * room_ ..], ascending.
   std::vector<std::int32_t> floors_;
   std::vector<std::int32_t> lows_;
+  std::vector<std::uint32_t> kept_;
+  std::vector<std::uint64_t> items_;
 };
 
 // The first order.size() ranks of rank_order, for a few ranks (see TopRanker).

@@ -422,7 +422,10 @@ TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
         rows[i][p] = static_cast<std::int32_t>(key);
       }
     }
-    TopRankers rankers(s.rankers, s.rows, s.depth);
+    // Every other shape starts with no room and gets it row by row, as a year's rankers do.
+    const bool growing = (&s - shapes) % 2 == 1;
+    TopRankers rankers(s.rankers, s.rows, s.depth,
+                       growing ? std::optional<std::uint32_t>(0U) : std::nullopt);
     // The rankers in three ranges, each range's rows in order.
     const std::size_t cut1 = s.rankers / 3;
     const std::size_t cut2 = 2 * s.rankers / 3 + 1;
@@ -430,6 +433,7 @@ TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
          {std::pair{std::size_t{0}, cut1}, std::pair{cut1, cut2}, std::pair{cut2, s.rankers}}) {
       if (first >= last || last > s.rankers) continue;
       for (std::uint32_t i = 0; i < s.rows; ++i) {
+        if (growing) rankers.reserve(i + 1);
         rankers.add(i, first, std::span<const std::int32_t>(rows[i].data() + first, last - first));
       }
     }
@@ -437,13 +441,10 @@ TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
       std::vector<std::int64_t> keys;
       for (std::uint32_t i = 0; i < s.rows; ++i) keys.push_back(rows[i][p]);
       const Slow<std::int64_t> slow = slow_sort(keys);
-      std::vector<RankItem<std::int64_t>> scratch;
-      const std::span<const RankItem<std::int64_t>> ranked = rankers.ranked(p, scratch);
-      ASSERT_EQ(ranked.size(), std::min<std::size_t>(s.depth, s.rows)) << "ranker " << p;
-      for (std::size_t r = 0; r < ranked.size(); ++r) {
-        ASSERT_EQ(rank_key_index(ranked[r], s.rows), slow.from[r])
-            << "ranker " << p << " rank " << r;
-        ASSERT_EQ(rank_key_value<std::int64_t>(ranked[r]), keys[slow.from[r]]) << "ranker " << p;
+      ASSERT_EQ(rankers.ranks(p), std::min<std::size_t>(s.depth, s.rows)) << "ranker " << p;
+      for (std::size_t r = 0; r < rankers.ranks(p); ++r) {
+        ASSERT_EQ(rankers.index(p, r), slow.from[r]) << "ranker " << p << " rank " << r;
+        ASSERT_EQ(rankers.key(p, r), keys[slow.from[r]]) << "ranker " << p;
       }
     }
   }
