@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -238,22 +239,24 @@ class TopRankers {
     constexpr std::size_t kBlock = 16;
     std::size_t j = 0;
     for (; j + kBlock <= n; j += kBlock) {
-      // Copies, so that the compiler sees no overlap and takes each loop in vector steps.
-      std::int32_t k[kBlock];
-      std::int32_t f[kBlock];
-      std::int32_t l[kBlock];
-      std::copy_n(key + j, kBlock, k);
-      std::copy_n(floor + j, kBlock, f);
-      std::copy_n(low + j, kBlock, l);
-      std::int32_t may_rank = 0;
-      for (std::size_t b = 0; b < kBlock; ++b) may_rank |= k[b] >= f[b] ? 1 : 0;
-      if (may_rank != 0) {
+      // Four lanes at a time: whether every key lies below its floor, and the new minima.
+      Lanes k[kBlock / 4];
+      Lanes f[kBlock / 4];
+      std::memcpy(k, key + j, sizeof k);
+      std::memcpy(f, floor + j, sizeof f);
+      const Lanes below = (k[0] < f[0]) & (k[1] < f[1]) & (k[2] < f[2]) & (k[3] < f[3]);
+      if ((below[0] & below[1] & below[2] & below[3]) != -1) {
         for (std::size_t b = 0; b < kBlock; ++b) {
-          if (k[b] >= f[b]) offer(first + j + b, i, k[b]);
+          if (key[j + b] >= floor[j + b]) offer(first + j + b, i, key[j + b]);
         }
       }
-      for (std::size_t b = 0; b < kBlock; ++b) l[b] = k[b] < l[b] ? k[b] : l[b];
-      std::copy_n(l, kBlock, low + j);
+      Lanes l[kBlock / 4];
+      std::memcpy(l, low + j, sizeof l);
+      for (std::size_t q = 0; q < kBlock / 4; ++q) {
+        const Lanes lower = k[q] < l[q];
+        l[q] = (k[q] & lower) | (l[q] & ~lower);
+      }
+      std::memcpy(low + j, l, sizeof l);
     }
     for (; j < n; ++j) {
       if (key[j] >= floor[j]) offer(first + j, i, key[j]);
@@ -312,6 +315,9 @@ class TopRankers {
     }
     if (count == top_) floors_[p] = key(p, top_ - 1);
   }
+
+  // Four keys side by side, compared and chosen lane by lane (-1 where a comparison holds).
+  using Lanes = std::int32_t __attribute__((vector_size(16)));
 
   // Up to this many ranks a new sort key finds its place by stepping down from the worst.
   static constexpr std::uint32_t kLinearTop = 32;

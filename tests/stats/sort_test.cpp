@@ -408,7 +408,9 @@ TEST(SortTieOrder, RankersTakingRowsMatchInsertionSort) {
                           {18, 70, 10, 4294967295LL, INT32_MIN, false},
                           {3, 30, 50, 2, 0, false},
                           {20, 9, 1, 2, 3, false, true},
-                          {70, 30, 2, 1, -1, false, true}};
+                          {70, 30, 2, 1, -1, false, true},
+                          {100, 120, 8, 1000, 0, false},
+                          {64, 80, 22, 50, -25, false}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE("rankers " + std::to_string(s.rankers) + " rows " + std::to_string(s.rows) +
                  " depth " + std::to_string(s.depth));
