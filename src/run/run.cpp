@@ -222,34 +222,41 @@ int run_phases(Terminal& term, FileSet& files, const RunExtras& extras) {
   std::vector<KeyRecord> keys;
   std::vector<YearResults> by_year;
   std::vector<std::vector<std::string>> year_warnings;  // of each of by_year
-  if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
-  if (years) {
-    // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
-    // characters (read again from the input where the passes met any) and what its tables
-    // give, naming the lines of the whole file.
-    const bool year_rows = extras.by_year && row != nullptr;
-    std::map<std::int32_t, YearInvalid> invalid;
-    if (year_rows) invalid = reader.invalid_by_year();
-    std::map<std::int32_t, std::vector<std::string>> year_lines;  // as standard error has them
-    by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold, threads,
-                              [&](std::int32_t year, const Tables& cut) {
-                                if (year_rows) {
-                                  year_lines[year] = year_warning_lines(input, invalid[year], cut);
-                                }
-                              });
-    for (const YearResults& y : by_year) {
-      std::vector<std::string>& lines = year_warnings.emplace_back();
-      for (const std::string& line : year_lines[y.year]) {
-        lines.push_back(without_program_name(line));
-      }
+  // A study's year rows carry the warnings of a run on each year's cut: the year's invalid
+  // characters (read again from the input where the passes met any) and what its tables
+  // give, naming the lines of the whole file.
+  const bool year_rows = extras.by_year && row != nullptr;
+  std::map<std::int32_t, std::vector<std::string>> year_lines;  // as standard error has them
+  {
+    // On several threads the years' results are had beside the page's key records and the
+    // writing out of the files before the page: from here on the statistics only read the
+    // tables and the values, and neither of those reads any of the years' own.
+    Background year_results(years && threads > 1, [&] {
+      if (!years) return;
+      std::map<std::int32_t, YearInvalid> invalid;
+      if (year_rows) invalid = reader.invalid_by_year();
+      by_year = results_by_year(tables, *values, opt.species.number(), opt.threshold, threads,
+                                [&](std::int32_t year, const Tables& cut) {
+                                  if (year_rows) {
+                                    year_lines[year] =
+                                        year_warning_lines(input, invalid[year], cut);
+                                  }
+                                });
+    });
+    if (extras.html) keys = key_records(input, in, reader.stamp(), m1);
+    // The summary report's body, once every other file of the run, the page included, has
+    // been written out and closed without error: a report with its results never stands
+    // beside a file that failed. The report is closed last, and only then is any file of the
+    // run put in place.
+    finish_files_before(files, &FileSet::view);
+    year_results.finish();
+  }
+  for (const YearResults& y : by_year) {
+    std::vector<std::string>& lines = year_warnings.emplace_back();
+    for (const std::string& line : year_lines[y.year]) {
+      lines.push_back(without_program_name(line));
     }
   }
-
-  // The summary report's body, once every other file of the run, the page included, has
-  // been written out and closed without error: a report with its results never stands
-  // beside a file that failed. The report is closed last, and only then is any file of the
-  // run put in place.
-  finish_files_before(files, &FileSet::view);
   const ResultsView results{.header = &in.header,
                             .species = opt.species,
                             .threshold = opt.threshold,
