@@ -40,7 +40,6 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   receptors_ = receptors;
   mdays_ = mdays;
   depth_ = statistics_depth(percentile_rank(mdays));
-  key_count_ = static_cast<std::uint32_t>(mdays);
   // The ranks a year of up to n rows needs, for each n a year may hold: the most that any day
   // count up to n needs.
   year_depth_.assign(1, 1);
@@ -91,8 +90,9 @@ DayRowStats::YearPart& DayRowStats::year_part(std::int32_t year) {
           static_cast<std::uint32_t>(std::min<std::int64_t>(mdays_, days_in_calendar_year(year)));
       // A year may hold few of the rows: its rankers grow as its rows come, so that the
       // years' rankers together hold no more than the rows.
-      part.rankers = TopRankers(static_cast<std::size_t>(receptors_), key_count_,
-                                static_cast<std::size_t>(year_depth_[part.fits]), 0U);
+      part.rankers =
+          TopRankers(static_cast<std::size_t>(receptors_), static_cast<std::uint32_t>(mdays_),
+                     static_cast<std::size_t>(year_depth_[part.fits]), 0U);
       years_.push_back(std::move(made));
     }
   }

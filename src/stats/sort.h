@@ -113,16 +113,14 @@ template <class Key>
 class TopRanker {
  public:
   // n keys will come (at most: the sort keys are made for n), and the first `top` ranks (at
-  // least 1) are wanted; `store` is room to reuse. Room for the keys gathered is reserved for
-  // `reserve_for` keys, n where not given: a ranker that may take few keys grows as they come.
-  TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {},
-            std::optional<std::uint32_t> reserve_for = std::nullopt)
+  // least 1) are wanted; `store` is room to reuse.
+  TopRanker(std::uint32_t n, std::size_t top, std::vector<RankItem<Key>> store = {})
       : make_(n),
         top_(std::min<std::size_t>(top, n)),
         sorted_(top_ <= kSortedTop),
         items_(std::move(store)) {
     items_.clear();
-    items_.reserve(std::min<std::size_t>(gathered(), reserve_for.value_or(n)));
+    items_.reserve(std::min<std::size_t>(gathered(), n));
   }
   // Key i; a key below floor() may come through skip() instead (not the first key), which
   // costs less.
@@ -141,9 +139,6 @@ class TopRanker {
     if (items_.size() == gathered()) keep_smallest();
   }
   void skip(Key k) { make_.skip(k); }
-  // Room for the sort keys kept after `keys` keys in all have come (at most as many as are
-  // ever kept at once), so that taking them allocates nothing.
-  void reserve(std::size_t keys) { items_.reserve(std::min(gathered(), keys)); }
   // No key below this one can rank among the top ones.
   Key floor() const { return floor_; }
   // Once all keys are in: the top ranks' sort keys, smallest (rank 1) first; rank_key_index

@@ -78,11 +78,11 @@ void expect_same_as_slow(const std::vector<Key>& in, const std::string& what) {
 
   // The same ranks from a ranker fed one key at a time, as the day rows feed theirs (keys
   // below the floor through skip()), at depths on both sides of the few ranks that are kept
-  // sorted as they come, growing from no room: the ranks and their keys.
+  // sorted as they come: the ranks and their keys.
   for (const std::size_t depth : {std::size_t{1}, std::size_t{22}, std::size_t{47}, std::size_t{48},
                                   std::size_t{49}, std::size_t{80}, in.size()}) {
     const auto n = static_cast<std::uint32_t>(in.size());
-    TopRanker<Key> ranker(n, depth, {}, 0U);
+    TopRanker<Key> ranker(n, depth);
     for (std::uint32_t i = 0; i < n; ++i) {
       if (i > 0 && in[i] < ranker.floor() && (i % 2) == 0) {
         ranker.skip(in[i]);
