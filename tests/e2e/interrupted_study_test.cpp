@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/run_dir.h"
 #include "support/stamp_times.h"
 
@@ -73,18 +74,6 @@ Started start_dv98(const std::string& dir, const std::vector<std::string>& args,
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   return {pid, out_pipe[0], err_pipe[0]};
-}
-
-// Opens the FIFO for writing once a reader has it open: the run is then under way, waiting
-// for its input. -1 when no reader came within a generous time.
-int open_when_read(const std::string& fifo) {
-  for (int tries = 0; tries < 2000; ++tries) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
 }
 
 // What dv98 wrote and how it ended, once it has ended. Should it not end of itself (a run it
@@ -365,28 +354,6 @@ TEST(WorkingDirectoryStudy, AnInterruptionStillWritesTheSummary) {
       << row;
 }
 
-// The processes whose parent is `parent`, from /proc.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> out;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat;
-    try {
-      stat = read_file(e.path().string() + "/stat");
-    } catch (const std::runtime_error&) {
-      continue;  // ended meanwhile
-    }
-    const std::size_t close = stat.rfind(')');
-    int ppid = 0;
-    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) == 1 &&
-        ppid == parent) {
-      out.push_back(std::stoi(name));
-    }
-  }
-  return out;
-}
-
 // Whether a process is gone (or ended, and not yet waited for).
 bool ended_process(pid_t pid) {
   std::string stat;
@@ -436,32 +403,6 @@ TEST(KilledStudy, ItsRunsEndWithIt) {
   ::close(dv.out);
   ::close(dv.err);
 }
-
-// Sets environment variables for the runs started while it lives, and restores them after.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::vector<std::pair<std::string, std::string>>& vars) {
-    for (const auto& [k, v] : vars) {
-      const char* old = std::getenv(k.c_str());
-      old_.emplace_back(k, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(k.c_str(), v.c_str(), 1);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        ::unsetenv(it->first.c_str());
-      }
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> old_;
-};
 
 // A SIGTERM while the summary files are written, here as the first one's bytes go out, is
 // held until the last is whole: every file holds what an uninterrupted study writes, and the

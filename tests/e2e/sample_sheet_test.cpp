@@ -11,23 +11,16 @@
 
 #include "support/run_dir.h"
 #include "support/stamp_times.h"
+#include "support/two_day_run.h"
 
 namespace dv98::test {
 namespace {
 
-const std::string kOptions = "ALL\n0.5\nn\n";
-const std::string kInput =
-    "RUN1.DAT\nt1\nt2\nt3\n     1\n"
-    "2016     1          1    300.000  4000.000      0.100000  0.100000  0.000000  0.000000"
-    "  0.000000  0.000000  0.000000\n"
-    "2016     2          1    300.000  4000.000      0.300000  0.100000  0.000000  0.000000"
-    "  0.000000  0.000000  0.000000\n";
-
 // Run directories a, b and c with their inputs.
 void lay_out(const RunDir& top) {
   for (const char* d : {"a", "b", "c"}) {
-    top.write(std::string(d) + "/nephel_options.txt", kOptions);
-    top.write(std::string(d) + "/deciview24.dat", kInput);
+    top.write(std::string(d) + "/nephel_options.txt", kTwoDayOptions);
+    top.write(std::string(d) + "/deciview24.dat", kTwoDayInput);
   }
 }
 

@@ -13,22 +13,15 @@
 #include <vector>
 
 #include "support/run_dir.h"
+#include "support/two_day_run.h"
 
 namespace dv98::test {
 namespace {
 
-const std::string kOptions = "ALL\n0.5\nn\n";
-const std::string kInput =
-    "RUN1.DAT\nt1\nt2\nt3\n     1\n"
-    "2016     1          1    300.000  4000.000      0.100000  0.100000  0.000000  0.000000"
-    "  0.000000  0.000000  0.000000\n"
-    "2016     2          1    300.000  4000.000      0.300000  0.100000  0.000000  0.000000"
-    "  0.000000  0.000000  0.000000\n";
-
 void lay_out(const RunDir& top, const std::vector<std::string>& dirs) {
   for (const std::string& d : dirs) {
-    top.write(d + "/nephel_options.txt", kOptions);
-    top.write(d + "/deciview24.dat", kInput);
+    top.write(d + "/nephel_options.txt", kTwoDayOptions);
+    top.write(d + "/deciview24.dat", kTwoDayInput);
   }
 }
 
@@ -133,8 +126,8 @@ TEST(StudyChecks, SureFailuresAreRefusedBeforeAnyRun) {
        "dv98: summary file 'in.csv' is './deciview24.dat', the input of the run in '.'; give the "
        "summary another name\n",
        [](const RunDir& top) {
-         top.write("nephel_options.txt", kOptions);
-         top.write("deciview24.dat", kInput);
+         top.write("nephel_options.txt", kTwoDayOptions);
+         top.write("deciview24.dat", kTwoDayInput);
          std::filesystem::create_symlink("deciview24.dat", top.path() + "/in.csv");
        }},
   };
@@ -179,9 +172,9 @@ TEST(StudyChecks, TheClosingLineCountsTheRunsAndNamesTheSummaries) {
   RunDir top;
   lay_out(top, {"a", "b", "c"});
   top.write("stop/nephel_options.txt", "xx\n0.5\nn\n");
-  top.write("stop/deciview24.dat", kInput);
+  top.write("stop/deciview24.dat", kTwoDayInput);
   std::filesystem::create_directory(top.path() + "/fails");
-  top.write("fails/nephel_options.txt", kOptions);
+  top.write("fails/nephel_options.txt", kTwoDayOptions);
   std::filesystem::create_directory(top.path() + "/out dir");
   const RunResult r = top.run(
       {"--summary", "s.csv", "--summary", "out dir/s, all.json", "a", "stop", "b", "fails", "c"});
@@ -223,8 +216,8 @@ TEST(StudyChecks, ControlCharactersInADirectorysNameAreShownEscaped) {
 TEST(StudyChecks, ARunThatCannotBeStartedFailsAloneAndTheSummaryIsWritten) {
   const std::vector<std::string> dirs = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8"};
   RunDir alone;
-  alone.write("nephel_options.txt", kOptions);
-  alone.write("deciview24.dat", kInput);
+  alone.write("nephel_options.txt", kTwoDayOptions);
+  alone.write("deciview24.dat", kTwoDayInput);
   const RunResult single = alone.run();
   ASSERT_EQ(single.status, 0);
   RunDir top;

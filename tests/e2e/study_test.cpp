@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/run_dir.h"
 #include "support/stamp_times.h"
 
@@ -383,28 +384,6 @@ std::string wait_channel(pid_t pid) {
   } catch (const std::runtime_error&) {
     return "";
   }
-}
-
-// The processes whose parent is `parent`, from /proc.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> out;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat;
-    try {
-      stat = read_file(e.path().string() + "/stat");
-    } catch (const std::runtime_error&) {
-      continue;  // ended meanwhile
-    }
-    const std::size_t close = stat.rfind(')');
-    int ppid = 0;
-    if (close != std::string::npos && std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) == 1 &&
-        ppid == parent) {
-      out.push_back(std::stoi(name));
-    }
-  }
-  return out;
 }
 
 // A dv98 started in a process group of its own; killed with its runs unless waited for.

@@ -17,18 +17,11 @@
 namespace dv98::test {
 namespace {
 
-std::string record(int day, int recpt, const std::string& total) {
-  return record_text(
-             1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
-             {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) +
-         "\n";
-}
-
 TEST(FileSet, TheTableNamesEveryFileARunLeaves) {
   std::string input = "FT.DAT\nT1\nT2\nT3\n     3\n";
   for (int d = 1; d <= 40; ++d) {
     for (int r = 1; r <= 3; ++r) {
-      input += record(d, r, "0." + std::to_string(100000 + (d * 37 + r * 11) % 900000));
+      input += record_1990(d, r, "0." + std::to_string(100000 + (d * 37 + r * 11) % 900000));
     }
   }
   const std::vector<std::string> always = {"FT_Method1_1st-High_so4.txt", "FT_dv_report_so4.txt"};

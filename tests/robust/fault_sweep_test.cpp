@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/record_text.h"
 #include "support/run_dir.h"
 
@@ -37,20 +38,15 @@ void stamp_input(const RunDir& dir) {
 }
 
 // One 117-column record line with its LF.
-std::string record(int day, int recpt, const std::string& total) {
-  return record_text(
-             1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
-             {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) +
-         "\n";
-}
-
 const std::string kHeader = "FS.DAT\nT1\nT2\nT3\n     2\n";
 // Day by day, receptors 1, 2 in turn: the file the run reads in a single pass.
-const std::string kRegular = kHeader + record(1, 1, "0.500000") + record(1, 2, "1.250000") +
-                             record(2, 1, "0.250000") + record(2, 2, "0.750000");
+const std::string kRegular = kHeader + record_1990(1, 1, "0.500000") +
+                             record_1990(1, 2, "1.250000") + record_1990(2, 1, "0.250000") +
+                             record_1990(2, 2, "0.750000");
 // The same records receptor by receptor: the run counts, then loads, in two passes.
-const std::string kTwoPass = kHeader + record(1, 1, "0.500000") + record(2, 1, "0.250000") +
-                             record(1, 2, "1.250000") + record(2, 2, "0.750000");
+const std::string kTwoPass = kHeader + record_1990(1, 1, "0.500000") +
+                             record_1990(2, 1, "0.250000") + record_1990(1, 2, "1.250000") +
+                             record_1990(2, 2, "0.750000");
 // Four receptors over 2400 days, day by day: an unranked table of more than 1 MiB, which a
 // run on several threads writes in parts on its threads.
 std::string large_input() {
@@ -58,8 +54,8 @@ std::string large_input() {
   for (int d = 1; d <= 2400; ++d) {
     for (int r = 1; r <= 4; ++r) {
       const int v = (d * 7 + r * 13) % 1000;
-      s +=
-          record(d, r, std::to_string(v / 1000) + "." + std::to_string(1000 + v).substr(1) + "000");
+      s += record_1990(d, r,
+                       std::to_string(v / 1000) + "." + std::to_string(1000 + v).substr(1) + "000");
     }
   }
   return s;
@@ -127,33 +123,6 @@ bool runs(const RunSetup& s) {
   }
   return true;
 }
-
-// Sets environment variables for the runs started while it lives (the test program runs
-// one thread), and restores them after.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::vector<std::pair<std::string, std::string>>& vars) {
-    for (const auto& [k, v] : vars) {
-      const char* old = std::getenv(k.c_str());
-      old_.emplace_back(k, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(k.c_str(), v.c_str(), 1);
-    }
-  }
-  ~ScopedEnv() {
-    for (auto it = old_.rbegin(); it != old_.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        ::unsetenv(it->first.c_str());
-      }
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> old_;
-};
 
 // A hung run ends by SIGALRM and shows as status 128 + 14.
 void time_limit() { ::alarm(60); }
@@ -387,12 +356,13 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
     SCOPED_TRACE(s.label);
     const RunResult clean = clean_run(s);
     ASSERT_EQ(clean.status, 0) << clean.err;
-    const int met = sweep(
-        s, "touch",
-        {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
-        [&](const Faulted& f) {
-          expect_failed_run(clean, f, "the file changed while it was being read", true);
-        });
+    const int met =
+        sweep(s, "touch",
+              {{"DV98_FAULT_FILE", "deciview24.dat"},
+               {"DV98_FAULT_APPEND", record_1990(3, 1, "9.000000")}},
+              [&](const Faulted& f) {
+                expect_failed_run(clean, f, "the file changed while it was being read", true);
+              });
     EXPECT_GE(met, 2);
   }
 }
@@ -401,7 +371,7 @@ TEST(FaultSweep, InputThatGrowsWhileItIsRead) {
 // heading, then closes the files: the Method 1 file before the report, as at a normal end. When
 // the first write fails, it is the Method 1 file's, and the run leaves neither file.
 TEST(FaultSweep, StopWithoutReceptorsFailsOnTheMethod1FileFirst) {
-  const std::string no_receptor = "FS.DAT\nT1\nT2\nT3\n     0\n" + record(1, 1, "0.500000");
+  const std::string no_receptor = "FS.DAT\nT1\nT2\nT3\n     0\n" + record_1990(1, 1, "0.500000");
   const RunSetup s{"receptor count 0", &no_receptor, "ALL\n0.5\nn\n", false, false};
   const RunResult clean = clean_run(s);
   ASSERT_EQ(clean.status, 1) << clean.err;
@@ -488,7 +458,8 @@ TEST(FaultSweep, EveryFaultOnARerunKeepsTheEarlierFiles) {
     sweep(s, "read-from", {},
           [&](const Faulted& f) { expect_failed_run(clean, f, "cannot read"); });
     sweep(s, "touch",
-          {{"DV98_FAULT_FILE", "deciview24.dat"}, {"DV98_FAULT_APPEND", record(3, 1, "9.000000")}},
+          {{"DV98_FAULT_FILE", "deciview24.dat"},
+           {"DV98_FAULT_APPEND", record_1990(3, 1, "9.000000")}},
           [&](const Faulted& f) {
             expect_failed_run(clean, f, "the file changed while it was being read", true);
           });

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/processes.h"
 #include "support/record_text.h"
 #include "support/run_dir.h"
 
@@ -29,16 +30,9 @@ extern char** environ;
 namespace dv98::test {
 namespace {
 
-std::string record(int day, int recpt, const std::string& total) {
-  return record_text(
-             1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
-             {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) +
-         "\n";
-}
-
-const std::string kInput = "RR.DAT\nT1\nT2\nT3\n     2\n" + record(1, 1, "0.500000") +
-                           record(1, 2, "1.250000") + record(2, 1, "0.250000") +
-                           record(2, 2, "0.750000");
+const std::string kInput = "RR.DAT\nT1\nT2\nT3\n     2\n" + record_1990(1, 1, "0.500000") +
+                           record_1990(1, 2, "1.250000") + record_1990(2, 1, "0.250000") +
+                           record_1990(2, 2, "0.750000");
 const std::string kReport = "RR_dv_report_ALL.txt";
 const std::string kPage = "RR_dv_view_ALL.html";
 constexpr long long kEarlierTime = 946684800LL * 1000000000LL + 987654321;  // 2000-01-01
@@ -174,18 +168,6 @@ Ended wait_for(const Started& s) {
   return e;
 }
 
-// Opens the FIFO for writing once the held run has opened it for reading: the run then waits
-// at its write until the FIFO is closed. -1 when no reader came within a generous time.
-int open_when_held(const std::string& fifo) {
-  for (int tries = 0; tries < 3000; ++tries) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
 // Under ThreadSanitizer a signal's handler runs only once a thread of the process enters a
 // call the sanitizer watches; a run held in the shim's own read of the FIFO never does.
 bool signals_wait_for_the_sanitizer() {
@@ -234,7 +216,7 @@ TEST(Rerun, AnInterruptedRerunKeepsTheEarlierFiles) {
     const Started s =
         start(r.dir.path(), {"--html"},
               {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
-    const int held = open_when_held(fifo);
+    const int held = open_when_read(fifo);
     ASSERT_GE(held, 0);
     // Held at the report's write: the rerun's files are there under temporary names.
     int temporaries = 0;
@@ -267,7 +249,7 @@ TEST(Rerun, AnInterruptedStudyRerunKeepsTheEarlierFiles) {
   const Started s =
       start(r.dir.path(), {"--html", "--summary", "s.csv"},
             {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
-  const int held = open_when_held(fifo);
+  const int held = open_when_read(fifo);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::kill(s.pid, SIGINT), 0);
   const Ended e = wait_for(s);
@@ -321,7 +303,7 @@ TEST(Rerun, AKilledRerunLeavesItsTemporariesToTheNextRun) {
   const Started s =
       start(r.dir.path(), {"--html"},
             {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_FILE", kReport}, {"DV98_FAULT_HOLD", fifo}});
-  const int held = open_when_held(fifo);
+  const int held = open_when_read(fifo);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::kill(s.pid, SIGKILL), 0);
   const Ended e = wait_for(s);
@@ -363,7 +345,7 @@ TEST(Rerun, ASecondRunInTheDirectoryIsRefused) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Started first =
       start(r.dir.path(), {"--html"}, {{"DV98_FAULT", "hold:1"}, {"DV98_FAULT_HOLD", fifo}});
-  const int held = open_when_held(fifo);
+  const int held = open_when_read(fifo);
   ASSERT_GE(held, 0);
   const Entries during = entries(r.dir.path());
   const std::string other = std::to_string(first.pid);
@@ -479,7 +461,7 @@ TEST(Rerun, ARerunThatEndsReplacesItsFiles) {
     prepare(r);
     if (::testing::Test::HasFatalFailure()) return;
     // No receptor in range: the stop writes the report's titles and the Method 1 heading.
-    const std::string none = "RR.DAT\nT1\nT2\nT3\n     0\n" + record(1, 1, "0.500000");
+    const std::string none = "RR.DAT\nT1\nT2\nT3\n     0\n" + record_1990(1, 1, "0.500000");
     r.dir.write("deciview24.dat", none);
     RunDir fresh;
     fresh.write("deciview24.dat", none);

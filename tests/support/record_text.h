@@ -89,4 +89,14 @@ inline std::string record_text(long long year, long long day, long long recpt, d
                      texts);
 }
 
+// A record of 1990 with its line end, receptor recpt at x = 100 recpt, y = 200, the total
+// `total` and the same small species values everywhere: the records of the tests whose
+// inputs differ only in their days, receptors and totals.
+inline std::string record_1990(int day, int recpt, const std::string& total) {
+  return record_text(
+             1990, day, recpt, std::to_string(100 * recpt) + ".000", "200.000",
+             {total, "0.100000", "0.050000", "0.050000", "0.025000", "0.012500", "0.012500"}) +
+         "\n";
+}
+
 }  // namespace dv98::test
