@@ -40,42 +40,6 @@ Files regular_files(const std::string& dir) {
   return f;
 }
 
-// dv98 started in `dir` with `args`, its standard output and error on pipes, and SIGINT and
-// SIGTERM taking their default actions whatever the test runner set.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
-
-Started start_dv98(const std::string& dir, const std::vector<std::string>& args,
-                   void (*setup)() = nullptr) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const std::string bin = dv98_binary();
-  const std::vector<char*> argv = argv_of(bin, args);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (setup != nullptr) setup();
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execv(bin.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  return {pid, out_pipe[0], err_pipe[0]};
-}
-
 // What dv98 wrote and how it ended, once it has ended. Should it not end of itself (a run it
 // failed to stop), it is killed after a while, so that the test fails instead of hanging.
 struct Ended {
@@ -226,7 +190,8 @@ TEST(StudyInterruptedAtItsStart, NoRunStartsAndTheirRowsSaySo) {
     top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
     top.write(std::string(d) + "/deciview24.dat", input);
   }
-  const Started dv = start_dv98(top.path(), {"--summary", "s.json", "a", "b"}, sigint_pending);
+  const Started dv =
+      start_dv98(top.path(), {"--summary", "s.json", "a", "b"}, nullptr, sigint_pending);
   ASSERT_GT(dv.pid, 0);
   const Ended e = collect(dv);
   ASSERT_TRUE(e.waited);
@@ -258,8 +223,8 @@ TEST(StudyInterruptedAtItsStart, ASummaryThatCannotBeWrittenKeepsTheSignalsStatu
   RunDir top;
   for (const char* d : {"a", "b"})
     top.write(std::string(d) + "/nephel_options.txt", "ALL\n0.5\nn\n");
-  const Started dv =
-      start_dv98(top.path(), {"--summary", "s.csv", "a", "b"}, sigint_pending_and_tiny_files);
+  const Started dv = start_dv98(top.path(), {"--summary", "s.csv", "a", "b"}, nullptr,
+                                sigint_pending_and_tiny_files);
   ASSERT_GT(dv.pid, 0);
   const Ended e = collect(dv);
   ASSERT_TRUE(e.waited);

@@ -99,12 +99,6 @@ void expect_earlier_kept(const Rerun& r, const Files& more = {}) {
 
 // dv98 started in `dir` with the fault shim and `vars` added to the environment, its output
 // and error on pipes (read once it has ended), and the interrupts at their default actions.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  int err = -1;
-};
-
 Started start(const std::string& dir, const std::vector<std::string>& args,
               const std::vector<std::pair<std::string, std::string>>& vars,
               const char* shim = DV98_FAULT_SHIM) {
@@ -126,29 +120,8 @@ Started start(const std::string& dir, const std::vector<std::string>& args,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string bin = dv98_binary();
-  const std::vector<char*> argv = argv_of(bin, args);
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], STDOUT_FILENO);
-    ::dup2(err_pipe[1], STDERR_FILENO);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::alarm(60);  // a run that is never released fails the test instead of hanging it
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(bin.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  return {pid, out_pipe[0], err_pipe[0]};
+  // A run that is never released fails the test instead of hanging it.
+  return start_dv98(dir, args, envp.data(), [] { ::alarm(60); });
 }
 
 struct Ended {

@@ -1,8 +1,10 @@
-// What the tests that start dv98 themselves share: environment variables set for a while,
-// the writing end of a FIFO opened once a run reads it, and the children of a process.
+// What the tests that start dv98 themselves share: dv98 started with its output on pipes,
+// environment variables set for a while, the writing end of a FIFO opened once a run reads
+// it, and the children of a process.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -21,6 +23,47 @@
 #include "support/run_dir.h"
 
 namespace dv98::test {
+
+// dv98 started in `dir` with `args` and the environment `envp` (the test's own where null),
+// its standard output and error on pipes, SIGINT, SIGTERM and SIGHUP at their default actions
+// and no signal blocked, whatever the test runner set; `setup`, where given, runs in the
+// child just before dv98 starts. No pid where the pipes cannot be had.
+struct Started {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+};
+
+inline Started start_dv98(const std::string& dir, const std::vector<std::string>& args,
+                          char* const* envp = nullptr, void (*setup)() = nullptr) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  const std::string bin = dv98_binary();
+  const std::vector<char*> argv = argv_of(bin, args);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], STDOUT_FILENO);
+    ::dup2(err_pipe[1], STDERR_FILENO);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (setup != nullptr) setup();
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (envp != nullptr) {
+      ::execve(bin.c_str(), argv.data(), envp);
+    } else {
+      ::execv(bin.c_str(), argv.data());
+    }
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  return {pid, out_pipe[0], err_pipe[0]};
+}
 
 // Sets environment variables for the runs started while it lives (the test program runs
 // one thread), and restores them after.
