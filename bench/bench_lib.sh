@@ -1,5 +1,6 @@
-# Helpers shared by the whole-run benchmark scripts (sourced, not run). The caller sets
-# `repo`, `build_dir`, `dv98`, `gen`, `scratch` and `keep`, and names itself in `me`.
+# Helpers shared by the whole-run benchmark scripts (sourced, not run, before the arguments
+# are read: it only defines functions). The caller sets `repo`, `build_dir`, `dv98`, `gen`,
+# `scratch` and `keep`, and names itself in `me`.
 
 log() { echo "$*" >&2; }
 
@@ -8,21 +9,44 @@ now_ns() { date +%s%N; }
 # Nanoseconds as seconds with three decimals.
 seconds() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
 
+# An option's value that must be a positive count: exits naming the option otherwise.
+positive() {  # option value
+  case "$2" in ''|*[!0-9]*|0) echo "$me: $1 needs a positive count" >&2; exit 2 ;; esac
+}
+
+# Builds the targets given in build_dir (Release).
+bench_build() {
+  log "building $* in $build_dir (Release)"
+  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)" --target "$@" >/dev/null
+}
+
+# The path $1 made absolute; exits unless it is an executable.
+absolute_program() {
+  local p
+  p="$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")"
+  [ -x "$p" ] || { echo "$me: $1 is not an executable" >&2; exit 2; }
+  echo "$p"
+}
+
+# Builds dv98 (Release) unless given, and makes its path absolute.
+bench_dv98() {
+  if [ -z "$dv98" ]; then
+    bench_build dv98
+    dv98="$build_dir/dv98"
+  fi
+  dv98="$(absolute_program "$dv98")" || exit 2
+}
+
 # Builds dv98 and dv98_gen (Release) unless both are given, and makes both paths absolute.
 bench_programs() {
   if [ -z "$dv98" ] || [ -z "$gen" ]; then
-    log "building dv98 and dv98_gen in $build_dir (Release)"
-    cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build_dir" -j "$(nproc)" --target dv98 dv98_gen >/dev/null
+    bench_build dv98 dv98_gen
     [ -n "$dv98" ] || dv98="$build_dir/dv98"
     [ -n "$gen" ] || gen="$build_dir/tools/dv98_gen"
   fi
-  dv98="$(cd "$(dirname "$dv98")" && pwd)/$(basename "$dv98")"
-  gen="$(cd "$(dirname "$gen")" && pwd)/$(basename "$gen")"
-  local p
-  for p in "$dv98" "$gen"; do
-    [ -x "$p" ] || { echo "$me: $p is not an executable" >&2; exit 2; }
-  done
+  dv98="$(absolute_program "$dv98")" || exit 2
+  gen="$(absolute_program "$gen")" || exit 2
 }
 
 # Makes the scratch directory (a new one under $TMPDIR or /tmp unless given) and `work`

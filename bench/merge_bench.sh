@@ -36,9 +36,8 @@ usage: bench/merge_bench.sh [options]
 USAGE
 }
 
-positive() {  # option value
-  case "$2" in ''|*[!0-9]*|0) echo "$me: $1 needs a positive count" >&2; exit 2 ;; esac
-}
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -55,16 +54,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# shellcheck source=bench/bench_lib.sh
-. "$here/bench_lib.sh"
 
-if [ -z "$dv98" ]; then
-  log "building dv98 in $build_dir (Release)"
-  cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target dv98 >/dev/null
-  dv98="$build_dir/dv98"
-fi
-dv98="$(cd "$(dirname "$dv98")" && pwd)/$(basename "$dv98")"
+bench_dv98
 bench_scratch
 
 # One part: a study of `rows` runs of the example input, labelled by a sample sheet.

@@ -68,11 +68,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-case "$repeat" in ''|*[!0-9]*|0) echo "run_bench.sh: --repeat needs a positive count" >&2; exit 2 ;; esac
 
 me=run_bench.sh
 # shellcheck source=bench/bench_lib.sh
 . "$here/bench_lib.sh"
+positive --repeat "$repeat"
 
 # ---------------------------------------------------------------------------------------------
 # The programs.

@@ -52,9 +52,8 @@ usage: bench/year_bench.sh [options]
 EOF
 }
 
-positive() {  # option value
-  case "$2" in '' | *[!0-9]* | 0) echo "$me: $1 needs a positive count" >&2; exit 2 ;; esac
-}
+# shellcheck source=bench/bench_lib.sh
+. "$here/bench_lib.sh"
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -78,8 +77,6 @@ if [ -n "$base" ]; then
   base="$(cd "$(dirname "$base")" && pwd)/$(basename "$base")"
 fi
 
-# shellcheck source=bench/bench_lib.sh
-. "$here/bench_lib.sh"
 
 bench_programs
 bench_scratch
