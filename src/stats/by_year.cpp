@@ -89,10 +89,8 @@ std::vector<YearResults> by_day_rows(const Tables& tables, const DayRowStats& ro
   const std::vector<std::int32_t> years = rows.years();
   return each_year(years.size(), threads, [&](std::size_t k, unsigned year_threads) {
     const std::int32_t year = years[k];
-    std::vector<std::int32_t> days;
-    for (std::int32_t d = 0; d < tables.mdays; ++d) {
-      if (first.date(d).year == year) days.push_back(d);
-    }
+    const std::span<const std::uint32_t> year_days = rows.year_days(year);
+    const std::vector<std::int32_t> days(year_days.begin(), year_days.end());
     Tables cut;
     cut.assign_receptors(numbers, std::vector<std::uint32_t>(
                                       numbers.size(), static_cast<std::uint32_t>(days.size())));

@@ -257,6 +257,13 @@ std::vector<std::int32_t> DayRowStats::years() const {
   return out;
 }
 
+std::span<const std::uint32_t> DayRowStats::year_days(std::int32_t year) const {
+  for (const std::unique_ptr<YearPart>& part : years_) {
+    if (part->year == year) return part->days;
+  }
+  return {};
+}
+
 DayRowStats DayRowStats::year_rows(std::int32_t year) const {
   DayRowStats out(0.0);
   out.threshold_units_ = threshold_units_;

@@ -41,6 +41,8 @@ class DayRowStats final : public DayRowSink {
   // Whether the rows were gathered year by year; the years of the rows, ascending.
   bool by_year() const { return by_year_; }
   std::vector<std::int32_t> years() const;
+  // The day positions of the rows of year `year`, in order (none for a year of no rows).
+  std::span<const std::uint32_t> year_days(std::int32_t year) const;
   // What the rows of year `year` alone, in their order, give: the statistics of a run on
   // them, each result once, as from the whole run's rows. Their ranks are read from the
   // year's rankers here, which are left as they are: these statistics must not outlive them.
