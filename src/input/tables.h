@@ -34,6 +34,13 @@ struct Date {
   bool operator==(const Date&) const = default;
 };
 
+// The days of calendar year `year` in the Gregorian calendar: 366 in a leap year, else 365.
+inline constexpr std::int32_t kMostDaysInCalendarYear = 366;
+constexpr std::int64_t days_in_calendar_year(std::int64_t year) {
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return leap ? kMostDaysInCalendarYear : kMostDaysInCalendarYear - 1;
+}
+
 // The first day position at which a receptor's date differs from the first receptor's: the
 // day position d (0-based), the receptor position p there (the first one at d), and the two
 // dates.

@@ -20,12 +20,6 @@ struct YearResults {
 // Called with each year and its cut's tables, once the year's results are had.
 using CutTablesFn = std::function<void(std::int32_t year, const Tables& cut)>;
 
-// The days of calendar year `year` in the Gregorian calendar: 366 in a leap year, else 365.
-constexpr std::int64_t days_in_calendar_year(std::int64_t year) {
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return leap ? 366 : 365;
-}
-
 // Whether a year's results cover fewer days than its calendar year has: a partial year, whose
 // n and values are those of a shorter run (183 days give n = 4).
 constexpr bool partial_year(const YearResults& y) {

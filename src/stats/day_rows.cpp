@@ -9,7 +9,6 @@
 
 #include "base/parallel.h"
 #include "base/value_code.h"
-#include "stats/by_year.h"
 
 namespace dv98 {
 namespace {
@@ -44,7 +43,7 @@ void DayRowStats::start(std::int32_t receptors, std::int32_t mdays) {
   // count up to n needs.
   year_depth_.assign(1, 1);
   if (by_year_) {
-    const std::int32_t most = std::min<std::int32_t>(mdays, 366);
+    const std::int32_t most = std::min(mdays, kMostDaysInCalendarYear);
     for (std::int32_t n = 1; n <= most; ++n) {
       year_depth_.push_back(std::max(year_depth_.back(), statistics_depth(percentile_rank(n))));
     }

@@ -88,7 +88,7 @@ class DayRowStats final : public DayRowSink {
   std::int32_t receptors_ = 0;
   std::int32_t mdays_ = 0;
   std::int32_t depth_ = 0;
-  std::vector<std::int32_t> year_depth_;  // by the rows a year may hold, up to 366
+  std::vector<std::int32_t> year_depth_;  // by the rows a year may hold (kMostDaysInCalendarYear)
   TopRankers rankers_;                    // by receptor position
   // A year's statistics: its rankers, in the statistics of the whole run's rows, instead.
   const TopRankers* year_rankers_ = nullptr;
