@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -450,20 +451,30 @@ TEST(Study, OneRunAtATimeStartsTheNextOnlyOnceTheFirstHasEnded) {
   EXPECT_EQ(files_of(top.path() + "/" + second.name), second.inputs);
 
   // Each time the FIFO's run opens it for reading, it gets the bytes of an input, until dv98
-  // ends.
+  // ends. A run may also open it only to look at what it is and close it at once: a write it
+  // then meets without a reader fails (EPIPE, with SIGPIPE ignored here), and the bytes go to
+  // its next opening.
   const std::string input = second.inputs.at("deciview24.dat");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
   int st = 0;
   pid_t done = 0;
   for (int tries = 0; tries < 3000 && done == 0; ++tries) {
     const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       EXPECT_EQ(::fcntl(fd, F_SETFL, 0), 0);
-      EXPECT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      const ssize_t wrote = ::write(fd, input.data(), input.size());
+      if (wrote >= 0 || errno != EPIPE) {
+        EXPECT_EQ(wrote, static_cast<ssize_t>(input.size()));
+      }
       ::close(fd);
     }
     done = ::waitpid(dv98.pid, &st, WNOHANG);
     if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ::sigaction(SIGPIPE, &before, nullptr);
   ASSERT_EQ(done, dv98.pid) << "dv98 did not end";
   dv98.waited = true;
   ASSERT_TRUE(WIFEXITED(st));
